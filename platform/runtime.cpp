@@ -1,0 +1,10 @@
+#include "platform/runtime.h"
+
+namespace qm {
+
+Runtime& Rt() {
+  static Runtime runtime;
+  return runtime;
+}
+
+}  // namespace qm

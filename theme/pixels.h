@@ -1,0 +1,43 @@
+// Pixel and blit helpers of the nine-slice stretcher: the key colour of a skin image, and the
+// copy of one rectangle to another size, either transparently (nearest neighbour, key colour
+// left out) or pixel-wise with bilinear colour interpolation.
+//
+// A "device context" here is simply the pixels it would have selected: the destination is a
+// Bitmap, the source a Bitmap or null (no bitmap selected, where GDI reads give the invalid
+// colour). All coordinates are pixels.
+#pragma once
+#include <cstdint>
+
+#include "platform/bitmap.h"
+#include "platform/color.h"
+#include "theme/guard.h"
+
+namespace qm {
+
+// The eight colours that may serve as a skin image's transparent colour, in test order.
+extern const Color kKeyColors[8];
+constexpr Color kMagenta = 0x00FF00FFu;
+
+// The image's top-left pixel if it is one of kKeyColors, otherwise magenta.
+Color GetKeyColor(const Bitmap* SourceDC);
+
+// Scales the source rectangle to the destination rectangle, by nearest neighbour with centre
+// sampling: destination column i takes source column
+// SourceX + floor((2i + 1) * SourceWidth / (2 * DestWidth)), rows likewise. Source pixels of
+// exactly KeyColor (and reads outside the source) are left out.
+void TransparentBlt(Bitmap& DestDC, int32_t DestX, int32_t DestY, int32_t DestWidth,
+                    int32_t DestHeight, const Bitmap* SourceDC, int32_t SourceX, int32_t SourceY,
+                    int32_t SourceWidth, int32_t SourceHeight, Color KeyColor);
+
+// Smooth exactly True: the arguments are converted to 16 bits (throws OverflowError when one
+// does not fit) and SmoothStretch runs. Otherwise TransparentBlt with KeyColor.
+void StretchPiece(Bitmap& DestDC, int32_t DestX, int32_t DestY, int32_t DestWidth,
+                  int32_t DestHeight, const Bitmap* SourceDC, int32_t SourceX, int32_t SourceY,
+                  int32_t SourceWidth, int32_t SourceHeight, Color KeyColor, Bool16 Smooth);
+
+// Block-wise bilinear enlargement: sets SubBusy and leaves it set.
+void SmoothStretch(const Bitmap* SourceDC, int16_t SourceX, int16_t SourceY, int16_t SourceWidth,
+                   int16_t SourceHeight, int16_t DestWidth, int16_t DestHeight, int16_t DestX,
+                   int16_t DestY, Bitmap& DestDC);
+
+}  // namespace qm
