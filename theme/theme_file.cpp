@@ -31,8 +31,8 @@ std::optional<size_t> FindBM(const uint8_t* data, size_t size, size_t from) {
 }
 
 bool SignatureAt(const uint8_t* b) {
-  return b[0] != 0 && b[1] == 0 && b[2] == 0 && b[3] == 0 && b[5] == 0 && b[6] == 0 &&
-         b[7] == 0 && b[8] == 'B' && b[9] == 'M';
+  return b[0] != 0 && b[1] == 0 && b[2] == 0 && b[3] == 0 && b[5] == 0 && b[6] == 0 && b[7] == 0 &&
+         b[8] == 'B' && b[9] == 'M';
 }
 
 }  // namespace
@@ -100,8 +100,8 @@ void LoadThemeFile(const std::string& FilePath, PictureList& Pictures) {
         CornerHeight[n] = record.vertical_margin;
         // Decoded straight from the file's bytes: no temporary file that could overwrite a
         // user's file of the same name, fail in a read-only folder or be left behind.
-        DecodedPicture decoded = DecodePicture(bytes->data() + record.image_offset,
-                                               record.image_size);
+        DecodedPicture decoded =
+            DecodePicture(bytes->data() + record.image_offset, record.image_size);
         if (!decoded.picture) throw RuntimeError(481, decoded.error);
         Pictures[n] = std::move(decoded.picture);
       }

@@ -55,9 +55,11 @@ PackResult PackTheme(std::vector<PackImage> images, bool nudge) {
     for (size_t at = 2; at + 1 < b.size(); ++at) {
       if (b[at] != 'B' || b[at + 1] != 'M') continue;
       if (!nudge)
-        return refuse(at, "would end the image there when Quillmar reads the theme (--nudge "
-                          "changes such pixel bytes by one step)");
-      if (!breakable(at + 1)) return refuse(at, "lies in the bitmap's headers and cannot be nudged");
+        return refuse(at,
+                      "would end the image there when Quillmar reads the theme (--nudge "
+                      "changes such pixel bytes by one step)");
+      if (!breakable(at + 1))
+        return refuse(at, "lies in the bitmap's headers and cannot be nudged");
       b[at + 1] = 'M' - 1;
       ++r.nudged;
     }
@@ -66,8 +68,9 @@ PackResult PackTheme(std::vector<PackImage> images, bool nudge) {
     if (next_is_m && b.back() == 'B') {
       const size_t at = b.size() - 1;
       if (!nudge)
-        return refuse(at, "(with the next image's vertical margin of 77) would end the image "
-                          "early (--nudge changes such pixel bytes by one step)");
+        return refuse(at,
+                      "(with the next image's vertical margin of 77) would end the image "
+                      "early (--nudge changes such pixel bytes by one step)");
       if (!breakable(at)) return refuse(at, "lies in the bitmap's headers and cannot be nudged");
       b[at] = 'B' - 1;
       ++r.nudged;

@@ -8,8 +8,8 @@
 namespace qm {
 
 struct PackImage {
-  std::string name;  // for messages (the bitmap's file name)
-  std::vector<uint8_t> bmp;  // a complete BMP file
+  std::string name;           // for messages (the bitmap's file name)
+  std::vector<uint8_t> bmp;   // a complete BMP file
   int vertical_margin = 0;    // pixels, 1 to 255
   int horizontal_margin = 0;  // pixels, 0 to 255
 };

@@ -93,8 +93,8 @@ int Render(const std::vector<std::string>& args) {
     if (a == "--size" || a == "--margins") {
       if (!need(2)) return Fail(kBadUsage, a + " needs two numbers");
       auto x = ParseInt(args[i + 1], kI32Min, kI32Max), y = ParseInt(args[i + 2], kI32Min, kI32Max);
-      if (!x || !y) return Fail(kBadUsage, a + ": not a 32-bit number: " + args[i + 1] + " " +
-                                              args[i + 2]);
+      if (!x || !y)
+        return Fail(kBadUsage, a + ": not a 32-bit number: " + args[i + 1] + " " + args[i + 2]);
       (a == "--size" ? w : mx) = x;
       (a == "--size" ? h : my) = y;
       i += 2;
@@ -162,8 +162,8 @@ int Render(const std::vector<std::string>& args) {
     return Fail(kBadUsage, "--size must come to 1 to 16384 pixels a side (15 twips each)");
   Bitmap target(static_cast<int>(pw), static_cast<int>(ph), ResolveColor(fill) & 0xFFFFFFu);
   try {
-    PaintSkin(picture, target, MarginX, MarginY, TargetWidth, TargetHeight,
-              smooth ? kTrue : kFalse, fill);
+    PaintSkin(picture, target, MarginX, MarginY, TargetWidth, TargetHeight, smooth ? kTrue : kFalse,
+              fill);
   } catch (const RuntimeError& e) {
     return Fail(kBadUsage, "cannot render: " + e.description());
   }
@@ -267,9 +267,9 @@ int Unpack(const std::vector<std::string>& args) {
     while (scanner.Next(rec)) {
       char name[16];
       std::snprintf(name, sizeof name, "%04d.bmp", ++count);
-      const std::vector<uint8_t> image(bytes->begin() + static_cast<ptrdiff_t>(rec.image_offset),
-                                       bytes->begin() + static_cast<ptrdiff_t>(rec.image_offset +
-                                                                               rec.image_size));
+      const std::vector<uint8_t> image(
+          bytes->begin() + static_cast<ptrdiff_t>(rec.image_offset),
+          bytes->begin() + static_cast<ptrdiff_t>(rec.image_offset + rec.image_size));
       if (!WriteAll((dir / name).string(), image, &error)) return Fail(kBadUsage, error);
       listing += std::string(name) + " " + std::to_string(rec.vertical_margin) + " " +
                  std::to_string(rec.horizontal_margin) + "\n";
