@@ -1,0 +1,107 @@
+#include "platform/win32/registry_win32.h"
+
+#include <windows.h>
+
+#include <string>
+
+#include "platform/text_util.h"
+
+namespace qm {
+namespace {
+
+std::wstring Wide(const std::string& utf8) {
+  const std::u16string s = Utf8ToUtf16(utf8);
+  return std::wstring(s.begin(), s.end());
+}
+
+std::string SystemMessage(LONG code) {
+  wchar_t* buffer = nullptr;
+  const DWORD n = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<LPWSTR>(&buffer), 0, nullptr);
+  std::u16string text;
+  if (n > 0 && buffer != nullptr) text.assign(buffer, buffer + n);
+  if (buffer != nullptr) LocalFree(buffer);
+  while (!text.empty() && (text.back() == u'\r' || text.back() == u'\n' || text.back() == u' '))
+    text.pop_back();
+  if (text.empty()) return "System error " + std::to_string(code) + ".";
+  return Utf16ToUtf8(text);
+}
+
+class KeyHandle {
+ public:
+  KeyHandle() = default;
+  ~KeyHandle() {
+    if (key_ != nullptr) RegCloseKey(key_);
+  }
+  KeyHandle(const KeyHandle&) = delete;
+  KeyHandle& operator=(const KeyHandle&) = delete;
+  HKEY* out() { return &key_; }
+  HKEY get() const { return key_; }
+
+ private:
+  HKEY key_ = nullptr;
+};
+
+bool IsWow64Process32() {
+  BOOL wow64 = FALSE;
+  return IsWow64Process(GetCurrentProcess(), &wow64) && wow64;
+}
+
+class Win32Registry : public RegistryAccess {
+ public:
+  void WriteString(const std::string& full, const std::string& data) override {
+    Target t = Resolve(full);
+    KeyHandle key;
+    LONG rc = RegCreateKeyExW(t.root, t.key.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                              KEY_SET_VALUE | t.view, nullptr, key.out(), nullptr);
+    if (rc != ERROR_SUCCESS) throw RegistryError(full, rc, SystemMessage(rc));
+    const std::wstring value = Wide(data);
+    rc = RegSetValueExW(key.get(), t.value.c_str(), 0, REG_SZ,
+                        reinterpret_cast<const BYTE*>(value.c_str()),
+                        static_cast<DWORD>((value.size() + 1) * sizeof(wchar_t)));
+    if (rc != ERROR_SUCCESS) throw RegistryError(full, rc, SystemMessage(rc));
+  }
+
+  void DeleteValue(const std::string& full) override {
+    Target t = Resolve(full);
+    KeyHandle key;
+    LONG rc = RegOpenKeyExW(t.root, t.key.c_str(), 0, KEY_SET_VALUE | t.view, key.out());
+    if (rc == ERROR_SUCCESS) rc = RegDeleteValueW(key.get(), t.value.c_str());
+    // Gone already is what we want.
+    if (rc != ERROR_SUCCESS && rc != ERROR_FILE_NOT_FOUND)
+      throw RegistryError(full, rc, SystemMessage(rc));
+  }
+
+ private:
+  struct Target {
+    HKEY root;
+    std::wstring key;
+    std::wstring value;
+    REGSAM view;
+  };
+
+  Target Resolve(const std::string& full) const {
+    std::string root, key, value;
+    if (!SplitValueName(full, &root, &key, &value))
+      throw RegistryError(full, ERROR_INVALID_PARAMETER, SystemMessage(ERROR_INVALID_PARAMETER));
+    Target t{nullptr, Wide(key), Wide(value), 0};
+    if (root == "HKEY_CURRENT_USER") {
+      t.root = HKEY_CURRENT_USER;
+    } else if (root == "HKEY_LOCAL_MACHINE") {
+      t.root = HKEY_LOCAL_MACHINE;
+      t.view = wow64_ ? KEY_WOW64_64KEY : 0;
+    } else {
+      throw RegistryError(full, ERROR_INVALID_PARAMETER, SystemMessage(ERROR_INVALID_PARAMETER));
+    }
+    return t;
+  }
+
+  bool wow64_ = IsWow64Process32();
+};
+
+}  // namespace
+
+std::unique_ptr<RegistryAccess> OpenWin32Registry() { return std::make_unique<Win32Registry>(); }
+
+}  // namespace qm

@@ -1,0 +1,119 @@
+// The recovery action against the real registry (of the test's throwaway Wine prefix).
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/recovery.h"
+#include "platform/text_util.h"
+#include "platform/win32/registry_win32.h"
+
+namespace qm {
+namespace {
+
+struct Where {
+  HKEY root;
+  std::wstring key;
+  std::wstring value;
+};
+
+Where Split(const std::string& full) {
+  std::string root, key, value;
+  EXPECT_TRUE(SplitValueName(full, &root, &key, &value));
+  auto wide = [](const std::string& s) {
+    const std::u16string w = Utf8ToUtf16(s);
+    return std::wstring(w.begin(), w.end());
+  };
+  return {root == "HKEY_LOCAL_MACHINE" ? HKEY_LOCAL_MACHINE : HKEY_CURRENT_USER, wide(key),
+          wide(value)};
+}
+
+REGSAM View(HKEY root) {
+  BOOL wow64 = FALSE;
+  return root == HKEY_LOCAL_MACHINE && IsWow64Process(GetCurrentProcess(), &wow64) && wow64
+             ? KEY_WOW64_64KEY
+             : 0;
+}
+
+bool ValueExists(const std::string& full) {
+  const Where w = Split(full);
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(w.root, w.key.c_str(), 0, KEY_QUERY_VALUE | View(w.root), &key) !=
+      ERROR_SUCCESS)
+    return false;
+  const LONG rc = RegQueryValueExW(key, w.value.c_str(), nullptr, nullptr, nullptr, nullptr);
+  RegCloseKey(key);
+  return rc == ERROR_SUCCESS;
+}
+
+bool KeyExists(HKEY root, const wchar_t* path) {
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(root, path, 0, KEY_READ, &key) != ERROR_SUCCESS) return false;
+  RegCloseKey(key);
+  return true;
+}
+
+void Plant(const std::string& full, bool as_dword) {
+  const Where w = Split(full);
+  HKEY key = nullptr;
+  ASSERT_EQ(RegCreateKeyExW(w.root, w.key.c_str(), 0, nullptr, 0, KEY_SET_VALUE | View(w.root),
+                            nullptr, &key, nullptr),
+            ERROR_SUCCESS);
+  if (as_dword) {
+    const DWORD one = 1;
+    RegSetValueExW(key, w.value.c_str(), 0, REG_DWORD, reinterpret_cast<const BYTE*>(&one),
+                   sizeof one);
+  } else {
+    const wchar_t text[] = L"1";
+    RegSetValueExW(key, w.value.c_str(), 0, REG_SZ, reinterpret_cast<const BYTE*>(text),
+                   sizeof text);
+  }
+  RegCloseKey(key);
+}
+
+const wchar_t kSystemPolicies[] =
+    L"Software\\Microsoft\\Windows\\CurrentVersion\\Policies\\System";
+
+TEST(Win32Registry, EveryValueIsGoneAfterARunWithAllBoxesTicked) {
+  // The current user's Policies\System key does not exist before the run.
+  RegDeleteTreeW(HKEY_CURRENT_USER, kSystemPolicies);
+  ASSERT_FALSE(KeyExists(HKEY_CURRENT_USER, kSystemPolicies));
+  // Some values exist beforehand, as DWORD 1 and as a string; the rest do not.
+  for (size_t i = 2; i < kPolicyValues.size(); i += 3) Plant(kPolicyValues[i].name, i % 2 == 0);
+  for (size_t i = 2; i < kPolicyValues.size(); i += 3)
+    ASSERT_TRUE(ValueExists(kPolicyValues[i].name));
+
+  for (int run = 0; run < 2; ++run) {
+    ASSERT_NO_THROW(RunRecovery(OpenWin32Registry, [](int) { return kChecked; })) << "run " << run;
+    for (const PolicyValue& v : kPolicyValues) EXPECT_FALSE(ValueExists(v.name)) << v.name;
+    EXPECT_TRUE(KeyExists(HKEY_CURRENT_USER, kSystemPolicies));
+  }
+}
+
+TEST(Win32Registry, UntickedOptionsKeepTheirValues) {
+  const std::string run_value = kPolicyValues[2].name;   // option 3, NoRun
+  const std::string cmd_value = kPolicyValues[14].name;  // option 8, DisableCMD
+  Plant(run_value, true);
+  Plant(cmd_value, false);
+  RunRecovery(OpenWin32Registry, [](int i) { return i == 7 ? kChecked : kUnchecked; });
+  EXPECT_TRUE(ValueExists(run_value));
+  EXPECT_FALSE(ValueExists(cmd_value));
+  RunRecovery(OpenWin32Registry, [](int i) { return i == 2 ? kChecked : kUnchecked; });
+  EXPECT_FALSE(ValueExists(run_value));
+}
+
+TEST(Win32Registry, AMalformedNameIsReportedWithTheName) {
+  auto registry = OpenWin32Registry();
+  try {
+    registry->WriteString("HKEY_NOWHERE\\Key\\Value", "0");
+    FAIL();
+  } catch (const RegistryError& e) {
+    EXPECT_EQ(e.value_name(), "HKEY_NOWHERE\\Key\\Value");
+    EXPECT_FALSE(e.reason().empty());
+  }
+}
+
+}  // namespace
+}  // namespace qm
