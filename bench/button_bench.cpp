@@ -34,12 +34,11 @@ void BM_Draw(benchmark::State& state) {
     button.Draw(look == 2, look);
     rt.text.drawn.clear();
   }
-  state.SetLabel(std::string(skinned ? "skinned" : "unskinned") +
-                 (look == 0 ? " normal" : look == 1 ? " hot" : " pressed"));
+  state.SetLabel(std::string(skinned ? "skinned" : "unskinned") + (look == 0   ? " normal"
+                                                                   : look == 1 ? " hot"
+                                                                               : " pressed"));
 }
-BENCHMARK(BM_Draw)
-    ->ArgsProduct({{0, 1}, {0, 1, 2}})
-    ->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_Draw)->ArgsProduct({{0, 1}, {0, 1, 2}})->Unit(benchmark::kMicrosecond);
 
 std::string StoredForm() {
   qm::mem::TestRuntime rt;

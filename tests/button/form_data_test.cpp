@@ -21,7 +21,8 @@ FormData Sample() {
   c.bag.Write("theme_no", int16_t{-32768});
   c.bag.Write("forecolor", static_cast<int32_t>(0x80000012u));
   c.bag.Write("toolbarmode", true);
-  c.bag.Write("caption", std::string("Recuperar opciones se\xC3\xB1" "aladas\n\t\r\"\\\x01\x7F ="));
+  c.bag.Write("caption", std::string("Recuperar opciones se\xC3\xB1"
+                                     "aladas\n\t\r\"\\\x01\x7F ="));
   c.bag.Write("empty_text", std::string());
   Bitmap b(3, 2, Rgb(1, 2, 3));
   b.SetPixel(2, 1, Rgb(250, 0, 9));

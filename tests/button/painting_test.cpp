@@ -53,8 +53,11 @@ TEST(CtlButtonPainting, SkinnedStateShowsItsImageAndReplacesEarlierContent) {
     Color shown;
     int16_t state_after;
   };
-  const Case cases[] = {{false, 1, hot, 1}, {true, 2, pressed, 2}, {false, 0, normal, 0},
-                        {false, 5, normal, 0}, {false, -1, normal, 0}};
+  const Case cases[] = {{false, 1, hot, 1},
+                        {true, 2, pressed, 2},
+                        {false, 0, normal, 0},
+                        {false, 5, normal, 0},
+                        {false, -1, normal, 0}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.state);
     rig.host.surface.SetPixel(3, 3, Rgb(1, 2, 3));
@@ -98,7 +101,7 @@ TEST(CtlButtonPainting, CaptionColourFollowsEnabledAndFontStyleIsOnlyBold) {
 // Caption-only layout: x = (W - labelW) / 2, y = (H - labelH) / 2, in twips, to pixels by
 // rounding halves to even; pressed adds 10 and 15 twips.
 TEST(CtlButtonPainting, CaptionPositionAndPressedOffset) {
-  ButtonRig rig;  // 2655 x 375
+  ButtonRig rig;                // 2655 x 375
   rig.button.SetCaption("OK");  // 180 x 195 twips
   rig.ClearRecords();
   rig.button.Draw(false, 0);
@@ -220,8 +223,7 @@ TEST(CtlButtonPainting, ControlGrowsToPicturePlusMargin) {
   rig.button.SetButtonPicture(SolidPicture(30, 30, 0));  // 450 x 450 twips
   EXPECT_EQ(rig.host.Height(), 520);
   EXPECT_EQ(rig.host.Width(), 520);
-  EXPECT_EQ(rig.host.resizes,
-            (std::vector<std::pair<int, int>>{{300, 520}, {520, 520}}));
+  EXPECT_EQ(rig.host.resizes, (std::vector<std::pair<int, int>>{{300, 520}, {520, 520}}));
   EXPECT_EQ(rig.host.surface.Width(), 34);
 }
 

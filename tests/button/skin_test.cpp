@@ -31,7 +31,8 @@ TEST(CtlButtonSkin, ChooserStyleIsStretchedToTheControl) {
   EXPECT_EQ(rig.button.theme_no(), 20);
   EXPECT_EQ(rig.host.announced, (Names{"PicState1", "PicState2", "PicState3", "Skin_Cords",
                                        "PicState1", "PicState2", "PicState3"}));
-  for (const Picture& p : {rig.button.PicState1(), rig.button.PicState2(), rig.button.PicState3()}) {
+  for (const Picture& p :
+       {rig.button.PicState1(), rig.button.PicState2(), rig.button.PicState3()}) {
     ASSERT_TRUE(p && p->GetBitmap());
     EXPECT_EQ(p->GetBitmap()->Width(), 177);
     EXPECT_EQ(p->GetBitmap()->Height(), 25);
@@ -53,7 +54,7 @@ TEST(CtlButtonSkin, InControlCallPutsImagesBackUnstretched) {
   rig.ClearRecords();
   rig.button.SetSkin(p1, p2, p3, " 7,x", 1, 2, true);
   EXPECT_TRUE(rig.host.announced.empty());
-  EXPECT_EQ(rig.button.PicState1(), p1);  // shared, not copied
+  EXPECT_EQ(rig.button.PicState1(), p1);       // shared, not copied
   EXPECT_EQ(rig.button.Skin_Cords(), " 7,x");  // stored unvalidated
   EXPECT_EQ(rig.Pixel(29, 9), Rgb(1, 2, 3));
   EXPECT_EQ(rig.Pixel(30, 9), Rgb(240, 240, 240));  // unscaled: the rest is background
@@ -63,8 +64,8 @@ TEST(CtlButtonSkin, EmptyFirstImageChangesNothing) {
   for (const Picture& empty : {Picture(), PictureObject::Empty()}) {
     ButtonRig rig;
     rig.ClearRecords();
-    rig.button.SetSkin(empty, SolidPicture(2, 2, 0), SolidPicture(2, 2, 0), "1,2,3,4,5,6,7,8", 3,
-                       4, false);
+    rig.button.SetSkin(empty, SolidPicture(2, 2, 0), SolidPicture(2, 2, 0), "1,2,3,4,5,6,7,8", 3, 4,
+                       false);
     EXPECT_EQ(rig.button.PicState2(), nullptr);
     EXPECT_EQ(rig.button.Skin_Cords(), "");
     EXPECT_EQ(rig.button.theme_file_no(), 0);
@@ -114,8 +115,7 @@ TEST(CtlButtonSkin, SaveAnnouncesTheImagesOnly) {
                        true);
     rig.ClearRecords();
     rig.button.ResizenSave(save);
-    EXPECT_EQ(rig.host.announced,
-              (save ? Names{"PicState1", "PicState2", "PicState3"} : Names{}));
+    EXPECT_EQ(rig.host.announced, (save ? Names{"PicState1", "PicState2", "PicState3"} : Names{}));
   }
 }
 
@@ -157,18 +157,18 @@ TEST(CtlButtonSkin, BackColorOnALoadedControlRestretchesFromThePreviousResult) {
 
 TEST(CtlButtonSkin, AFailedStretchIsPassedOnAndLeavesNoFlagSet) {
   ButtonRig rig;
-  EXPECT_THROW(rig.button.SetSkin(SkinImage(0), nullptr, nullptr, "1000,300,60,60,60,60,60,60",
-                                  0, 0, false),
-               RuntimeError);
+  EXPECT_THROW(
+      rig.button.SetSkin(SkinImage(0), nullptr, nullptr, "1000,300,60,60,60,60,60,60", 0, 0, false),
+      RuntimeError);
   EXPECT_EQ(SubBusy, kFalse);
 }
 
 TEST(CtlButtonSkin, ReachableByName) {
   ButtonRig rig;
   Dispatchable& d = rig.button;
-  d.CallByName("setskin", {SkinImage(0), SkinImage(0), SkinImage(0),
-                           std::string("1000,300,60,60,60,60,60,60"), int16_t{3}, int16_t{4},
-                           int16_t{0}});
+  d.CallByName("setskin",
+               {SkinImage(0), SkinImage(0), SkinImage(0), std::string("1000,300,60,60,60,60,60,60"),
+                int16_t{3}, int16_t{4}, int16_t{0}});
   EXPECT_EQ(std::get<std::string>(d.GetByName("Skin_Cords")), "2655,375,60,60,60,60,60,60");
   EXPECT_EQ(std::get<int16_t>(d.GetByName("theme_file_no")), 3);
   EXPECT_EQ(std::get<int16_t>(d.GetByName("THEME_NO")), 4);
@@ -195,8 +195,7 @@ TEST(CtlButtonSkin, ReachableByName) {
 
 TEST(CtlButtonSkin, DrawDuringResizenSaveEventsWaitsTheFullTwoSeconds) {
   ButtonRig rig;
-  rig.button.SetSkin(SkinImage(0), SkinImage(0), SkinImage(0), "1,1,60,60,60,60,60,60", 0, 0,
-                     true);
+  rig.button.SetSkin(SkinImage(0), SkinImage(0), SkinImage(0), "1,1,60,60,60,60,60,60", 0, 0, true);
   rig.rt.clock.step = 10;  // every clock read moves time 10 ms on
   uint32_t waited = 0;
   bool posted = false;

@@ -55,8 +55,8 @@ TEST(CtlButtonStored, NewUnchangedControlWritesOnlyWhatDiffersFromDefaults) {
   rig.button.WriteProperties(bag);
   std::vector<std::string> keys;
   for (const auto& [k, v] : bag.Entries()) keys.push_back(k);
-  EXPECT_EQ(keys,
-            (std::vector<std::string>{"font", "forecolor", "enabled", "toolbarmode", "skin_cords"}));
+  EXPECT_EQ(keys, (std::vector<std::string>{"font", "forecolor", "enabled", "toolbarmode",
+                                            "skin_cords"}));
   EXPECT_EQ(std::get<int32_t>(*bag.Find("Forecolor")), static_cast<int32_t>(0x80000012u));
   EXPECT_EQ(std::get<int32_t>(*bag.Find("Enabled")), -1);
   EXPECT_EQ(std::get<bool>(*bag.Find("ToolbarMode")), false);

@@ -84,9 +84,9 @@ int main(int argc, char** argv) {
   const Style normal{Rgb(252, 252, 252), Rgb(238, 238, 238), Rgb(222, 222, 222),
                      Rgb(232, 232, 232), Rgb(150, 150, 150), Rgb(255, 255, 255)};
   const Style hot{Rgb(242, 249, 255), Rgb(216, 236, 252), Rgb(188, 222, 249),
-                  Rgb(206, 232, 252), Rgb(60, 127, 177), Rgb(250, 253, 255)};
+                  Rgb(206, 232, 252), Rgb(60, 127, 177),  Rgb(250, 253, 255)};
   const Style pressed{Rgb(128, 143, 164), Rgb(142, 156, 176), Rgb(152, 165, 184),
-                      Rgb(162, 174, 192), Rgb(72, 86, 110), Rgb(108, 122, 144)};
+                      Rgb(162, 174, 192), Rgb(72, 86, 110),   Rgb(108, 122, 144)};
 
   qm::mem::MemoryHost host(kWidth, kHeight);
   host.display_name = "cmd_recuperar";
