@@ -8,6 +8,11 @@ namespace {
 constexpr wchar_t kClassName[] = L"Quillmar.ctlButton";
 constexpr UINT_PTR kHoverTimerId = 1;
 constexpr UINT kHoverInterval = 50;
+// Focus changes reach the control through this posted message, not inside WM_SETFOCUS or
+// WM_KILLFOCUS: those arrive in the middle of another window's handling of a click, and the
+// control's repaint lets pending events run, which would deliver that click's release before
+// the press was finished (a check box would then never see its release).
+constexpr UINT kFocusChanged = WM_APP + 1;
 
 void RegisterOnce() {
   static bool done = false;
@@ -218,10 +223,18 @@ LRESULT ControlWindow::Handle(UINT msg, WPARAM wp, LPARAM lp) {
       if (wp == kHoverTimerId && control_) control_->HoverTimer();
       return 0;
     case WM_SETFOCUS:
-      if (control_) control_->GotFocus();
+      PostMessageW(hwnd_, kFocusChanged, 1, 0);
       return 0;
     case WM_KILLFOCUS:
-      if (control_) control_->LostFocus();
+      PostMessageW(hwnd_, kFocusChanged, 0, 0);
+      return 0;
+    case kFocusChanged:
+      if (control_) {
+        if (wp)
+          control_->GotFocus();
+        else
+          control_->LostFocus();
+      }
       return 0;
     case WM_SIZE:
       if (!in_set_size_) {
