@@ -93,8 +93,8 @@ int CaptionLabel::Width() const {
 
 int CaptionLabel::Height() const {
   if (!Rt().text || !font) return 0;
-  const int tpp = Rt().screen && Rt().screen->TwipsPerPixelY() > 0 ? Rt().screen->TwipsPerPixelY()
-                                                                     : 15;
+  const int tpp =
+      Rt().screen && Rt().screen->TwipsPerPixelY() > 0 ? Rt().screen->TwipsPerPixelY() : 15;
   return Rt().text->Measure(*font, caption).height * tpp;
 }
 
@@ -123,8 +123,7 @@ void ctlButton::SetButtonPicture(const Picture& Pic1) {
   if (!Pic1) throw ObjectNotSetError();
   const int32_t w = TwipsFromHimetric(Pic1->WidthHimetric());
   const int32_t h = TwipsFromHimetric(Pic1->HeightHimetric());
-  const bool accepted =
-      w > 0 && h > 0 && w / kTwipsPerPixel <= 128 && h / kTwipsPerPixel <= 128;
+  const bool accepted = w > 0 && h > 0 && w / kTwipsPerPixel <= 128 && h / kTwipsPerPixel <= 128;
   if (!accepted) {
     if (Rt().dialogs)
       Rt().dialogs->MessageBox(
@@ -238,7 +237,8 @@ void ctlButton::ResizenSave(bool Save) {
       const int h = host_.Height();
       // Only the height decides: a stretch to no height at all falls back to the chooser's
       // placeholder size.
-      Skin_Cords_ = h > 0 ? NormalizedCords(Skin_Cords_, w, h) : NormalizedCords(Skin_Cords_, 1000, 300);
+      Skin_Cords_ =
+          h > 0 ? NormalizedCords(Skin_Cords_, w, h) : NormalizedCords(Skin_Cords_, 1000, 300);
 
       surface_.SetBackColor(demo_caption_.back_color);
       surface_.SetPicture(nullptr);
@@ -546,8 +546,7 @@ void ctlButton::WriteProperties(PropertyBag& bag) {
   WriteUnlessDefault(bag, "theme_no", theme_no_, theme_no_ == 0);
   WriteUnlessDefault(bag, "Forecolor", fore, fore == 0);
   WriteUnlessDefault(bag, "Backcolor", back, back == static_cast<int32_t>(kSysButtonFace));
-  WriteUnlessDefault(bag, "Caption", demo_caption_.caption,
-                     demo_caption_.caption == display_name);
+  WriteUnlessDefault(bag, "Caption", demo_caption_.caption, demo_caption_.caption == display_name);
   WriteUnlessDefault(bag, "Enabled", enabled, enabled == 0);
   bag.Write("ToolbarMode", ToolbarMode_);
   WriteUnlessDefault(bag, "PicState1", PicState1_, PicState1_ == nullptr);
@@ -577,9 +576,7 @@ void ctlButton::ReadProperties(const PropertyBag& bag) {
   Step([&] {
     demo_caption_.caption = (v = bag.Find("Caption")) ? BagToText(*v) : host_.DisplayName();
   });
-  Step([&] {
-    demo_caption_.fore_color = (v = bag.Find("Forecolor")) ? BagToInt32(*v) : 0;
-  });
+  Step([&] { demo_caption_.fore_color = (v = bag.Find("Forecolor")) ? BagToInt32(*v) : 0; });
   Step([&] {
     demo_caption_.back_color =
         (v = bag.Find("Backcolor")) ? static_cast<Color>(BagToInt32(*v)) : kSysButtonFace;

@@ -184,7 +184,8 @@ bool Unquote(std::string_view& s, std::string* out, std::string* error) {
         break;
       }
       default:
-        *error = std::string("unknown escape \\") + (static_cast<unsigned char>(e) < 0x20 ? '?' : e);
+        *error =
+            std::string("unknown escape \\") + (static_cast<unsigned char>(e) < 0x20 ? '?' : e);
         return false;
     }
   }
@@ -278,8 +279,8 @@ std::string FormatValue(const BagValue& value) {
         out += "bmp " + Base64Encode(EncodeBmp24(*p->GetBitmap()));
       } else {
         // Icons and metafiles keep only their room: their image is not ours to store.
-        out += std::string(PictureTypeWord(p->Type())) + " " +
-               std::to_string(p->WidthHimetric()) + " " + std::to_string(p->HeightHimetric());
+        out += std::string(PictureTypeWord(p->Type())) + " " + std::to_string(p->WidthHimetric()) +
+               " " + std::to_string(p->HeightHimetric());
       }
       break;
     }
@@ -368,8 +369,7 @@ bool ParseValue(std::string_view s, BagValue* out, std::string* error) {
     if (kind == "icon" || kind == "metafile") {
       int64_t w = 0, h = 0;
       const std::string_view ws = NextWord(s), hs = NextWord(s);
-      if (!ParseInteger(ws, 32, &w) || !ParseInteger(hs, 32, &h) || !s.empty() || w < 0 ||
-          h < 0) {
+      if (!ParseInteger(ws, 32, &w) || !ParseInteger(hs, 32, &h) || !s.empty() || w < 0 || h < 0) {
         *error = "an icon or metafile picture needs its width and height in HIMETRIC";
         return false;
       }
@@ -385,8 +385,8 @@ bool ParseValue(std::string_view s, BagValue* out, std::string* error) {
 }
 
 bool IsIdentChar(char c, bool allow_dot) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
-         c == '_' || (allow_dot && c == '.');
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+         (allow_dot && c == '.');
 }
 
 bool ValidIdent(std::string_view s, bool allow_dot) {
@@ -452,8 +452,8 @@ FormDataReadResult ReadFormData(std::string_view text) {
     if (!header_seen) {
       header_seen = true;
       if (line == kHeader) continue;
-      problem(line_no, "the file does not start with \"" + std::string(kHeader) +
-                           "\"; reading it anyway");
+      problem(line_no,
+              "the file does not start with \"" + std::string(kHeader) + "\"; reading it anyway");
       if (line.rfind("quillmar-form", 0) == 0) continue;
     }
 
@@ -467,8 +467,9 @@ FormDataReadResult ReadFormData(std::string_view text) {
       inner = inner.substr(1, inner.size() - 2);
       const std::string_view kind = NextWord(inner);
       if (kind != "control" || !ValidControlName(inner)) {
-        problem(line_no, "a section header is \"[control name]\" with a name of letters, "
-                         "digits and \"_\"");
+        problem(line_no,
+                "a section header is \"[control name]\" with a name of letters, "
+                "digits and \"_\"");
         continue;
       }
       if (result.form.Find(inner))
@@ -526,8 +527,8 @@ FormDataReadResult ReadFormData(std::string_view text) {
         problem(line_no, "\"" + attr + "\" is a whole number of twips");
         continue;
       }
-      int32_t& target = attr == "left"  ? current->left
-                        : attr == "top" ? current->top
+      int32_t& target = attr == "left"    ? current->left
+                        : attr == "top"   ? current->top
                         : attr == "width" ? current->width
                                           : current->height;
       target = static_cast<int32_t>(n);
