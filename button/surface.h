@@ -38,8 +38,9 @@ class DrawingSurface {
   // Text with its top-left corner at (x, y) twips, in the font and foreground colour, without
   // a background box.
   void Print(float x, float y, std::string_view text);
-  // Copies the whole bitmap at its own size to (x, y) pixels, leaving out pixels of `key`.
-  void DrawTransparent(const Bitmap& source, int x, int y, Color key);
+  // Copies the source's top-left width x height pixels unscaled to (x, y) pixels, leaving out
+  // pixels of exactly `key` and anything outside either bitmap.
+  void DrawTransparent(const Bitmap& source, int x, int y, int width, int height, Color key);
 
   // The current content as a new bitmap picture of the surface's size.
   Picture Snapshot();

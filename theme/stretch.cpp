@@ -1,0 +1,115 @@
+#include "theme/stretch.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "platform/errors.h"
+#include "platform/runtime.h"
+#include "theme/pixels.h"
+
+namespace qm {
+namespace {
+
+// A twips value in pixels: divided by the screen's twips per pixel and rounded to the nearest
+// whole number, halves to even. Each value is converted on its own.
+int32_t Px(int64_t twips, int twips_per_pixel) {
+  const double r = std::nearbyint(static_cast<double>(twips) / twips_per_pixel);
+  if (!(r >= -2147483648.0 && r <= 2147483647.0)) throw OverflowError();
+  return static_cast<int32_t>(r);
+}
+
+// Shrinks a margin until the stretched middle is larger than a fifth of the source:
+// "while size / 5 >= size - 2 * margin, margin -= 1". Done in closed form, since a margin of
+// a billion twips would otherwise take a billion steps; the result is the same value.
+int32_t ShrinkMargin(int32_t margin, int32_t size) {
+  const double fifth = size / 5.0;
+  auto too_wide = [&](int64_t m) { return fifth >= static_cast<double>(size - 2 * m); };
+  if (!too_wide(margin)) return margin;
+  int64_t m = static_cast<int64_t>(std::floor((size - fifth) / 2.0));
+  while (too_wide(m)) --m;
+  while (m + 1 < margin && !too_wide(m + 1)) ++m;
+  return static_cast<int32_t>(std::clamp<int64_t>(m, INT32_MIN, INT32_MAX));
+}
+
+// The largest work surface made; beyond this the surface cannot be created and nothing of the
+// image is drawn, as when the system refuses a bitmap that size.
+constexpr int64_t kMaxWorkPixels = int64_t{1} << 26;
+
+}  // namespace
+
+void PaintSkin(const Picture& SkinPicture, Bitmap& TargetDC, int32_t& MarginX, int32_t& MarginY,
+               int32_t& TargetWidth, int32_t& TargetHeight, Bool16 Smooth, Color FillColor) {
+  if (!SkinPicture) throw ObjectNotSetError();
+
+  // Only a bitmap picture has pixels to copy; a bitmap picture without them cannot be
+  // described and nothing at all is done.
+  const Bitmap* source = nullptr;
+  if (SkinPicture->Type() == PictureType::kBitmap) {
+    source = SkinPicture->GetBitmap().get();
+    if (source == nullptr) return;
+  }
+
+  if (TargetWidth < 1) {
+    TargetWidth = 1000;
+    TargetHeight = 300;
+  }
+
+  Screen* screen = Rt().screen;
+  const int tx = screen ? screen->TwipsPerPixelX() : 15;
+  const int ty = screen ? screen->TwipsPerPixelY() : 15;
+  auto px = [tx](int64_t v) { return Px(v, tx); };
+  auto py = [ty](int64_t v) { return Px(v, ty); };
+
+  const int32_t work_w = px(TargetWidth), work_h = py(TargetHeight);
+
+  const int32_t SW = TwipsFromHimetric(SkinPicture->WidthHimetric());
+  const int32_t SH = TwipsFromHimetric(SkinPicture->HeightHimetric());
+  const Color key = GetKeyColor(source);
+
+  if (MarginX < 1) {
+    MarginY = 60;
+    MarginX = 60;
+  }
+  MarginX = ShrinkMargin(MarginX, SW);
+  MarginY = ShrinkMargin(MarginY, SH);
+
+  const int64_t W = TargetWidth, H = TargetHeight, mx = MarginX, my = MarginY;
+  struct Piece {
+    int32_t dx, dy, dw, dh, sx, sy, sw, sh;
+  };
+  // Every value converted on its own; the stretched extents get 5 twips more than the room
+  // between the corners, so no column or row is left uncovered by rounding.
+  const Piece pieces[9] = {
+      {px(0), py(0), px(mx), py(my), px(0), py(0), px(mx), py(my)},
+      {px(W - mx), py(0), px(mx), py(my), px(SW - mx), py(0), px(mx), py(my)},
+      {px(0), py(H - my), px(mx), py(my), px(0), py(SH - my), px(mx), py(my)},
+      {px(W - mx), py(H - my), px(mx), py(my), px(SW - mx), py(SH - my), px(mx), py(my)},
+      {px(mx), py(0), px(W - 2 * mx + 5), py(my), px(mx), py(0), px(SW - 2 * mx), py(my)},
+      {px(mx), py(H - my), px(W - 2 * mx + 5), py(my), px(mx), py(SH - my), px(SW - 2 * mx),
+       py(my)},
+      {px(0), py(my), px(mx), py(H - 2 * my + 5), px(0), py(my), px(mx), py(SH - 2 * my)},
+      {px(W - mx), py(my), px(mx), py(H - 2 * my + 5), px(SW - mx), py(my), px(mx),
+       py(SH - 2 * my)},
+      {px(mx), py(my), px(W - 2 * mx + 5), py(H - 2 * my + 5), px(mx), py(my), px(SW - 2 * mx),
+       py(SH - 2 * my)},
+  };
+
+  // Only the part of the work surface that the final copy can bring onto the target matters,
+  // so the surface is cut to the target: the same pixels arrive, and a huge target size
+  // costs no huge allocation. A new surface starts in the fill colour, which makes the flood
+  // fill of the prepared surface a no-op: its start pixel already has the fill colour.
+  const int64_t surf_w = std::min<int64_t>(work_w, TargetDC.Width());
+  const int64_t surf_h = std::min<int64_t>(work_h, TargetDC.Height());
+  const bool have_surface = work_w >= 1 && work_h >= 1 && surf_w * surf_h <= kMaxWorkPixels;
+  Bitmap work(have_surface ? static_cast<int>(surf_w) : 0,
+              have_surface ? static_cast<int>(surf_h) : 0,
+              ResolveColor(FillColor) & 0x00FFFFFFu);
+
+  for (const Piece& p : pieces)
+    StretchPiece(work, p.dx, p.dy, p.dw, p.dh, source, p.sx, p.sy, p.sw, p.sh, key, Smooth);
+
+  if (have_surface)
+    TransparentBlt(TargetDC, 0, 0, work_w, work_h, &work, 0, 0, work_w, work_h, key);
+}
+
+}  // namespace qm
