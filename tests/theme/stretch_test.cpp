@@ -42,17 +42,16 @@ TEST_F(PaintSkinTest, WorkedExampleDrawsEveryPieceFromItsRectangle) {
     int x, y, w, h;
   };
   const std::pair<Rect, Rect> pieces[] = {
-      {{0, 0, 4, 4}, {0, 0, 4, 4}},       {{173, 0, 4, 4}, {26, 0, 4, 4}},
-      {{0, 21, 4, 4}, {0, 16, 4, 4}},     {{173, 21, 4, 4}, {26, 16, 4, 4}},
-      {{4, 0, 169, 4}, {4, 0, 22, 4}},    {{4, 21, 169, 4}, {4, 16, 22, 4}},
-      {{0, 4, 4, 17}, {0, 4, 4, 12}},     {{173, 4, 4, 17}, {26, 4, 4, 12}},
+      {{0, 0, 4, 4}, {0, 0, 4, 4}},      {{173, 0, 4, 4}, {26, 0, 4, 4}},
+      {{0, 21, 4, 4}, {0, 16, 4, 4}},    {{173, 21, 4, 4}, {26, 16, 4, 4}},
+      {{4, 0, 169, 4}, {4, 0, 22, 4}},   {{4, 21, 169, 4}, {4, 16, 22, 4}},
+      {{0, 4, 4, 17}, {0, 4, 4, 12}},    {{173, 4, 4, 17}, {26, 4, 4, 12}},
       {{4, 4, 169, 17}, {4, 4, 22, 12}},
   };
   Bitmap expected(180, 30, kSentinel);
   Bitmap work(177, 25, Rgb(9, 9, 9));
   for (const auto& [d, s] : pieces)
-    TransparentBlt(work, d.x, d.y, d.w, d.h, pic->GetBitmap().get(), s.x, s.y, s.w, s.h,
-                   kMagenta);
+    TransparentBlt(work, d.x, d.y, d.w, d.h, pic->GetBitmap().get(), s.x, s.y, s.w, s.h, kMagenta);
   TransparentBlt(expected, 0, 0, 177, 25, &work, 0, 0, 177, 25, kMagenta);
   EXPECT_EQ(target, expected);
   EXPECT_FALSE(IsSet(SubBusy));
@@ -64,7 +63,7 @@ TEST_F(PaintSkinTest, WorkedExampleDrawsEveryPieceFromItsRectangle) {
   for (int y = 0; y < 30; ++y)
     for (int x = 0; x < 180; ++x)
       ASSERT_EQ(smooth.GetPixel(x, y) == kSentinel, x >= 177 || y >= 25) << x << "," << y;
-  EXPECT_EQ(smooth.GetPixel(0, 0), Rgb(1, 1, 100));       // corners are copied 1:1
+  EXPECT_EQ(smooth.GetPixel(0, 0), Rgb(1, 1, 100));  // corners are copied 1:1
   EXPECT_EQ(smooth.GetPixel(176, 24), Rgb(204, 210, 100));
 }
 
@@ -74,10 +73,10 @@ TEST_F(PaintSkinTest, CorrectionsComeBackToTheCaller) {
     int32_t mx, my, w, h;
     int32_t want_mx, want_my, want_w, want_h;
   } cases[] = {
-      {10, 10, 75, 75, 150, 150, 59, 59, 150, 150},    // margins shrink to 4 px
-      {40, 40, 0, 45, 600, 600, 60, 60, 600, 600},     // only MarginX is tested
-      {10, 10, 0, 45, 600, 600, 59, 59, 600, 600},     // ... then shrink as usual
-      {30, 20, 60, 60, 0, 500, 60, 60, 1000, 300},     // only TargetWidth is tested
+      {10, 10, 75, 75, 150, 150, 59, 59, 150, 150},  // margins shrink to 4 px
+      {40, 40, 0, 45, 600, 600, 60, 60, 600, 600},   // only MarginX is tested
+      {10, 10, 0, 45, 600, 600, 59, 59, 600, 600},   // ... then shrink as usual
+      {30, 20, 60, 60, 0, 500, 60, 60, 1000, 300},   // only TargetWidth is tested
       {30, 20, 60, 60, 900, -5, 60, 60, 900, -5},
       {30, 20, 2000000000, 60, 900, 300, 179, 60, 900, 300},  // far too wide, in one go
   };
@@ -111,7 +110,8 @@ TEST_F(PaintSkinTest, DrawsTheCorrectedSizeInTheScreensPixels) {
 TEST_F(PaintSkinTest, SameSizePixelWiseCopyIsExactAndLeavesOutTheKey) {
   // A 6 x 4 image with magenta corners (its key) and one magenta pixel inside.
   Bitmap img = Coded(6, 4);
-  for (auto [x, y] : {std::pair{0, 0}, {5, 0}, {0, 3}, {5, 3}, {2, 2}}) img.SetPixel(x, y, kMagenta);
+  for (auto [x, y] : {std::pair{0, 0}, {5, 0}, {0, 3}, {5, 3}, {2, 2}})
+    img.SetPixel(x, y, kMagenta);
   Picture pic = PictureObject::FromBitmap(img);
   int32_t mx = 15, my = 15, w = 90, h = 60;
   Bitmap target(6, 4, kSentinel);
