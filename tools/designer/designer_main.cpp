@@ -17,6 +17,7 @@
 
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -92,6 +93,7 @@ class Designer {
   FormData form_;
   std::vector<std::unique_ptr<DesignedButton>> buttons_;
   bool modified_ = false;
+  bool new_controls_ = false;
   HWND main_ = nullptr;
   HWND panel_ = nullptr;
   HFONT font_ = nullptr;
@@ -115,12 +117,30 @@ void Message(const std::string& text) {
 
 bool Designer::Open() {
   std::string error;
-  auto bytes = Rt().files->ReadAll(path_, &error);
-  if (!bytes) {
-    Message("Cannot open the form data file:\r\n" + error);
-    return false;
+  std::optional<std::vector<uint8_t>> bytes;
+  if (Rt().files->IsFile(path_)) {
+    bytes = Rt().files->ReadAll(path_, &error);
+    if (!bytes) {
+      Message("Cannot open the form data file:\r\n" + error);
+      return false;
+    }
   }
-  FormDataReadResult read = ReadFormData(std::string(bytes->begin(), bytes->end()));
+  FormDataReadResult read;
+  if (bytes) {
+    read =
+        ReadFormData(std::string_view(reinterpret_cast<const char*>(bytes->data()), bytes->size()));
+  } else {
+    // No stored data yet: the main window's button as a new instance, at its place.
+    StoredControl button;
+    button.class_name = ctlButton::kClassName;
+    button.name = "cmd_recuperar";
+    button.left = 4680;
+    button.top = 4200;
+    button.width = 2655;
+    button.height = 375;
+    read.form.controls.push_back(button);
+    new_controls_ = true;
+  }
   if (!read.problems.empty()) {
     std::string text =
         "The form data file has lines that were not understood; they are left "
@@ -174,7 +194,11 @@ bool Designer::Open() {
       UpdateTitle();
     };
     b->window->Attach(b.get());
-    b->button->ReadProperties(c.bag);
+    if (new_controls_) {
+      b->button->InitProperties();
+    } else {
+      b->button->ReadProperties(c.bag);
+    }
     buttons_.push_back(std::move(b));
   }
   UpdateTitle();
