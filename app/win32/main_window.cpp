@@ -337,12 +337,12 @@ std::string MainWindow::ItemAt(POINT p) {
 void MainWindow::Paint(HDC dc) {
   DibSurface buffer = CreateDibSurface(kClientWidth, kClientHeight);
   if (!buffer.handle) return;
-  buffer.pixels.Fill(kWhite);
-  Blit(buffer.pixels, background_, 0, 0);
+  buffer.pixels().Fill(kWhite);
+  Blit(buffer.pixels(), background_, 0, 0);
   for (auto& [name, item] : items_) {
     if (!item.visible || !item.picture) continue;
     const Color key = kKeyColor;
-    Blit(buffer.pixels, item.picture, item.rect.left, item.rect.top, &key);
+    Blit(buffer.pixels(), item.picture, item.rect.left, item.rect.top, &key);
   }
   HDC mem = CreateCompatibleDC(dc);
   HGDIOBJ old_bitmap = SelectObject(mem, buffer.handle);

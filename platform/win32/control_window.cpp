@@ -65,7 +65,7 @@ ControlWindow::~ControlWindow() {
 
 void ControlWindow::ReallocateSurface() {
   const int w = width_twips_ / TwipsX(), h = height_twips_ / TwipsY();
-  if (surface_.handle && surface_.pixels.Width() == w && surface_.pixels.Height() == h) return;
+  if (surface_.handle && surface_.pixels().Width() == w && surface_.pixels().Height() == h) return;
   surface_ = CreateDibSurface(w, h);
 }
 
@@ -182,7 +182,7 @@ LRESULT ControlWindow::Handle(UINT msg, WPARAM wp, LPARAM lp) {
       if (surface_.handle) {
         HDC mem = CreateCompatibleDC(dc);
         HGDIOBJ old = SelectObject(mem, surface_.handle);
-        BitBlt(dc, 0, 0, surface_.pixels.Width(), surface_.pixels.Height(), mem, 0, 0, SRCCOPY);
+        BitBlt(dc, 0, 0, surface_.pixels().Width(), surface_.pixels().Height(), mem, 0, 0, SRCCOPY);
         SelectObject(mem, old);
         DeleteDC(mem);
       }

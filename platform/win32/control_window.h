@@ -48,7 +48,7 @@ class ControlWindow : public ControlHost {
   int Height() override { return height_twips_; }
   void SetSize(int width_twips, int height_twips) override;
   void Refresh() override;
-  Bitmap& SurfacePixels() override { return surface_.pixels; }
+  Bitmap& SurfacePixels() override { return surface_.pixels(); }
   uint32_t WindowHandle() override {
     return static_cast<uint32_t>(reinterpret_cast<uintptr_t>(hwnd_));
   }

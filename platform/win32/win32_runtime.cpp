@@ -150,7 +150,7 @@ void GdiText::Draw(Bitmap& target, int x, int y, const Font& font, Color color,
   DibSurface scratch = CreateDibSurface(x1 - x0, y1 - y0);
   if (!scratch.handle) return;
   for (int row = y0; row < y1; ++row)
-    std::copy(target.Row(row) + x0, target.Row(row) + x1, scratch.pixels.Row(row - y0));
+    std::copy(target.Row(row) + x0, target.Row(row) + x1, scratch.pixels().Row(row - y0));
   HGDIOBJ old_bitmap = SelectObject(dc_, scratch.handle);
   HGDIOBJ old_font = SelectObject(dc_, FontHandle(font));
   SetBkMode(dc_, TRANSPARENT);
@@ -161,7 +161,7 @@ void GdiText::Draw(Bitmap& target, int x, int y, const Font& font, Color color,
   SelectObject(dc_, old_font);
   SelectObject(dc_, old_bitmap);
   for (int row = y0; row < y1; ++row) {
-    const uint32_t* src = scratch.pixels.Row(row - y0);
+    const uint32_t* src = scratch.pixels().Row(row - y0);
     uint32_t* dst = target.Row(row) + x0;
     // GDI may leave its own marks in the unused top byte; pixels keep it 0.
     for (int i = 0; i < x1 - x0; ++i) dst[i] = src[i] & 0x00FFFFFF;
@@ -223,7 +223,8 @@ DibSurface CreateDibSurface(int width, int height) {
   }
   std::shared_ptr<void> owner(handle, [](void* h) { DeleteObject(static_cast<HBITMAP>(h)); });
   std::fill_n(static_cast<uint32_t*>(bits), static_cast<size_t>(width) * height, 0u);
-  surface.pixels = Bitmap(width, height, static_cast<uint32_t*>(bits), std::move(owner));
+  surface.view =
+      std::make_unique<Bitmap>(width, height, static_cast<uint32_t*>(bits), std::move(owner));
   surface.handle = handle;
   return surface;
 }

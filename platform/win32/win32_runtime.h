@@ -75,10 +75,12 @@ class RegistrySettings : public SettingsStore {
 };
 
 // A DIB section of width x height pixels, top-down 32 bits, seen as a Bitmap. The HBITMAP
-// lives as long as the Bitmap (or any copy of its keep-alive).
+// lives as long as the view. (A Bitmap copy owns its pixels, so the view is held by pointer:
+// copying it would detach the pixels from the DIB.)
 struct DibSurface {
-  Bitmap pixels{0, 0};
+  std::unique_ptr<Bitmap> view = std::make_unique<Bitmap>(0, 0);
   HBITMAP handle = nullptr;
+  Bitmap& pixels() { return *view; }
 };
 DibSurface CreateDibSurface(int width, int height);
 
