@@ -115,8 +115,8 @@ select_button
 wait_for "the button is selected" sh -c "grep -q 'selected=1' '$REPORT'"
 open_pages
 wait_for "the first file is shown" sh -c "grep -q '^items=2$' '$REPORT'"
-# The list has the focus after a load: two steps down is c.tsn.
-xdotool key Down Down
+# The third entry of the file list (at 8, 56 in the page; entries 13 to 16 pixels high).
+xdotool mousemove $((CX - 9 + 8 + 40)) $((CY - 152 + 56 + 2 + 35)) click 1
 wait_for "c.tsn is previewed" sh -c "grep -q '^items=44$' '$REPORT'"
 # Page the grid down (a click in the scroll bar's track), then item 40 starts the last row.
 xdotool mousemove $((CX + 435)) $((CY + 150)) click 1

@@ -192,6 +192,7 @@ bool Designer::Open() {
     b->window->on_property_changed = [this](const std::string&) {
       modified_ = true;
       UpdateTitle();
+      Report();
     };
     b->window->Attach(b.get());
     if (new_controls_) {
