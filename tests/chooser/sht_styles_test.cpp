@@ -27,7 +27,13 @@ class PageStart : public ChooserTest, public ::testing::WithParamInterface<Start
 TEST_P(PageStart, PathBoxTakesTheHighestPriorityFolder) {
   const StartCase& c = GetParam();
   const std::string app = Folder("app");
-  const std::string themes = Folder("app/themes");
+  Folder("app/themes");
+  // The page joins folder and name with the platform's own separator.
+#ifdef _WIN32
+  const std::string themes = app + "\\themes";
+#else
+  const std::string themes = app + "/themes";
+#endif
   const std::string dir = Folder("saved");
   Rt().app_path = app;
   if (c.themes_in_app_folder) WriteTheme(app, "a.tsn", 1);

@@ -114,7 +114,9 @@ start_designer
 select_button
 wait_for "the button is selected" sh -c "grep -q 'selected=1' '$REPORT'"
 open_pages
-wait_for "the first file is shown" sh -c "grep -q '^items=2$' '$REPORT'"
+# The stored button came from file 19 of its maker's list, which this folder does not have: the
+# list keeps no selection, and the caption shows an empty file name with the stored style.
+wait_for "the caption names no file and style 20" sh -c "grep -q '^caption=Quillmar - Theme File Selected :  , Style Selected : 20$' '$REPORT'"
 # The third entry of the file list (at 8, 56 in the page; entries 13 to 16 pixels high).
 xdotool mousemove $((CX - 9 + 8 + 40)) $((CY - 152 + 56 + 2 + 35)) click 1
 wait_for "c.tsn is previewed" sh -c "grep -q '^items=44$' '$REPORT'"

@@ -42,6 +42,7 @@ qm_missing_packages() {
 qm_setup() {
   local want=(cmake make g++ binutils libgtest-dev libbenchmark-dev libstb-dev
     g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine64 xvfb xdotool imagemagick x11-utils
+    python3
     "$@")
   local missing
   missing=$(qm_missing_packages "${want[@]}")
