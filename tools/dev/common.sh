@@ -64,14 +64,15 @@ qm_setup() {
 qm_build() {
   local dir=$1
   shift
+  mkdir -p "$QM_ROOT/$dir"
   if [ ! -f "$QM_ROOT/$dir/CMakeCache.txt" ]; then
-    cmake -S "$QM_ROOT" -B "$QM_ROOT/$dir" "$@" >"$QM_ROOT/$dir.configure.log" 2>&1 ||
-      { cat "$QM_ROOT/$dir.configure.log" >&2; return 1; }
+    cmake -S "$QM_ROOT" -B "$QM_ROOT/$dir" "$@" >"$QM_ROOT/$dir/configure.log" 2>&1 ||
+      { cat "$QM_ROOT/$dir/configure.log" >&2; return 1; }
   fi
-  local log="$QM_ROOT/$dir.build.log"
+  local log="$QM_ROOT/$dir/build.log"
   if ! cmake --build "$QM_ROOT/$dir" -j "$QM_JOBS" >"$log" 2>&1; then
     grep -E 'error|Error' "$log" | head -40 >&2
-    qm_say "Build of $dir failed; the whole log is $dir.build.log"
+    qm_say "Build of $dir failed; the whole log is $dir/build.log"
     return 1
   fi
 }
