@@ -9,7 +9,7 @@
 namespace qm {
 
 const Color kKeyColors[8] = {
-    Rgb(255, 149, 255), Rgb(152, 152, 152), Rgb(148, 34, 158), Rgb(177, 184, 194),
+    Rgb(255, 149, 255), Rgb(152, 152, 152), Rgb(148, 34, 158),  Rgb(177, 184, 194),
     Rgb(255, 0, 0),     Rgb(0, 0, 0),       Rgb(255, 255, 255), Rgb(255, 0, 255),
 };
 
@@ -93,10 +93,10 @@ void TransparentBlt(Bitmap& DestDC, int32_t DestX, int32_t DestY, int32_t DestWi
   if (SourceDC == nullptr || DestWidth <= 0 || DestHeight <= 0 || SourceWidth <= 0 ||
       SourceHeight <= 0)
     return;
-  const Span cols = ValidSpan(DestX, DestWidth, DestDC.Width(), SourceX, SourceWidth,
-                              SourceDC->Width());
-  const Span rows = ValidSpan(DestY, DestHeight, DestDC.Height(), SourceY, SourceHeight,
-                              SourceDC->Height());
+  const Span cols =
+      ValidSpan(DestX, DestWidth, DestDC.Width(), SourceX, SourceWidth, SourceDC->Width());
+  const Span rows =
+      ValidSpan(DestY, DestHeight, DestDC.Height(), SourceY, SourceHeight, SourceDC->Height());
   if (cols.lo >= cols.hi || rows.lo >= rows.hi) return;
 
   // Source column of each destination column, computed once per call.

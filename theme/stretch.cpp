@@ -102,8 +102,7 @@ void PaintSkin(const Picture& SkinPicture, Bitmap& TargetDC, int32_t& MarginX, i
   const int64_t surf_h = std::min<int64_t>(work_h, TargetDC.Height());
   const bool have_surface = work_w >= 1 && work_h >= 1 && surf_w * surf_h <= kMaxWorkPixels;
   Bitmap work(have_surface ? static_cast<int>(surf_w) : 0,
-              have_surface ? static_cast<int>(surf_h) : 0,
-              ResolveColor(FillColor) & 0x00FFFFFFu);
+              have_surface ? static_cast<int>(surf_h) : 0, ResolveColor(FillColor) & 0x00FFFFFFu);
 
   for (const Piece& p : pieces)
     StretchPiece(work, p.dx, p.dy, p.dw, p.dh, source, p.sx, p.sy, p.sw, p.sh, key, Smooth);

@@ -56,8 +56,7 @@ TEST(SmoothStretch, WorkedExamples) {
   Bitmap src = Make(3, 1, {kRed, kBlue, kRed});
   Bitmap dst(4, 1, kSentinel);
   SmoothStretch(&src, 0, 0, 2, 1, 4, 1, 0, 0, dst);
-  EXPECT_EQ(Pixels(dst),
-            (std::vector<Color>{kRed, Rgb(128, 0, 128), kBlue, Rgb(128, 0, 128)}));
+  EXPECT_EQ(Pixels(dst), (std::vector<Color>{kRed, Rgb(128, 0, 128), kBlue, Rgb(128, 0, 128)}));
 
   // Same size: every block is one pixel and takes its own colour.
   Bitmap coded = Coded(5, 4);
@@ -107,8 +106,9 @@ TEST(SmoothStretch, SetsSubBusyAndLeavesItSetEvenWithoutSource) {
 
 TEST(TransparentBlt, NearestWithCentreSamplingAndKeyLeftOut) {
   // Columns: destination i of 5 from a source of 3 takes floor((2i + 1) * 3 / 10).
-  Bitmap src = Make(3, 2, {kRed, kMagenta, kBlue,  //
-                           kGreen, kGreen, kRed});
+  Bitmap src = Make(3, 2,
+                    {kRed, kMagenta, kBlue,  //
+                     kGreen, kGreen, kRed});
   Bitmap dst(5, 1, kSentinel);
   TransparentBlt(dst, 0, 0, 5, 1, &src, 0, 0, 3, 1, kMagenta);
   EXPECT_EQ(Pixels(dst), (std::vector<Color>{kRed, kRed, kSentinel, kBlue, kBlue}));
@@ -157,8 +157,7 @@ TEST(StretchPiece, PixelWisePathRefusesValuesBeyondSixteenBits) {
   const int32_t too_big = 32768;
   EXPECT_THROW(StretchPiece(dst, too_big, 0, 2, 1, &src, 0, 0, 2, 1, kMagenta, kTrue),
                RuntimeError);
-  EXPECT_THROW(StretchPiece(dst, 0, 0, 2, 1, &src, 0, -32769, 2, 1, kMagenta, kTrue),
-               RuntimeError);
+  EXPECT_THROW(StretchPiece(dst, 0, 0, 2, 1, &src, 0, -32769, 2, 1, kMagenta, kTrue), RuntimeError);
   EXPECT_EQ(dst, Bitmap(2, 1, kSentinel));
   // The transparent path takes any 32-bit value.
   EXPECT_NO_THROW(StretchPiece(dst, too_big, 0, 2, 1, &src, 0, 0, 2, 1, kMagenta, kFalse));

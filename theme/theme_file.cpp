@@ -1,0 +1,123 @@
+#include "theme/theme_file.h"
+
+#include <cstring>
+#include <new>
+#include <optional>
+
+#include "platform/errors.h"
+#include "platform/runtime.h"
+#include "theme/guard.h"
+
+namespace qm {
+
+int32_t CornerWidth[kMaxThemeImages + 1] = {};
+int32_t CornerHeight[kMaxThemeImages + 1] = {};
+
+namespace {
+
+constexpr size_t kHeaderSize = 12;
+constexpr size_t kMinFileSize = 100;
+
+// Offset of the first "BM" pair starting at or after `from`, if any.
+std::optional<size_t> FindBM(const uint8_t* data, size_t size, size_t from) {
+  while (from + 1 < size) {
+    const void* hit = std::memchr(data + from, 'B', size - 1 - from);
+    if (hit == nullptr) return std::nullopt;
+    const size_t at = static_cast<size_t>(static_cast<const uint8_t*>(hit) - data);
+    if (data[at + 1] == 'M') return at;
+    from = at + 1;
+  }
+  return std::nullopt;
+}
+
+bool SignatureAt(const uint8_t* b) {
+  return b[0] != 0 && b[1] == 0 && b[2] == 0 && b[3] == 0 && b[5] == 0 && b[6] == 0 && b[7] == 0 &&
+         b[8] == 'B' && b[9] == 'M';
+}
+
+}  // namespace
+
+ThemeScanner::ThemeScanner(const uint8_t* data, size_t size)
+    : data_(data), size_(size), pos_(kHeaderSize), done_(data == nullptr || size < kMinFileSize) {}
+
+bool ThemeScanner::Next(ThemeRecord& record) {
+  // A record is looked for only where its signature and at least 4 more bytes fit: the last
+  // 12 bytes after the header are never examined.
+  while (!done_ && pos_ + 13 <= size_) {
+    const size_t at = pos_;
+    if (!SignatureAt(data_ + at)) {
+      ++pos_;
+      continue;
+    }
+    // The image runs to just before the next record, whose "BM" is looked for from 50 bytes
+    // into this record on; a bitmap's own header (up to 42 bytes) is not searched for it.
+    const std::optional<size_t> next = FindBM(data_, size_, at + 50);
+    size_t end;  // one past the image's last byte
+    if (next) {
+      // A "BM" pair earlier in the record cuts the image short: the end is taken 8 bytes
+      // before the first pair from record byte +10 on, as if a record started there.
+      const size_t first = *FindBM(data_, size_, at + 10);
+      if (first < at + 18) throw InvalidArgumentError();  // fewer than 2 image bytes
+      end = first - 8;
+      // Go on 15 bytes before the next "BM", so the 7 bytes in front of the next
+      // record's own start are tested first.
+      pos_ = *next - 15;
+    } else {
+      end = size_;
+      done_ = true;
+    }
+    record.image_offset = at + 8;
+    record.image_size = end - (at + 8);
+    record.vertical_margin = data_[at];
+    record.horizontal_margin = data_[at + 4];
+    return true;
+  }
+  done_ = true;
+  return false;
+}
+
+void LoadThemeFile(const std::string& FilePath, PictureList& Pictures) {
+  WaitWhileBusy(2, kFalse, "LoadThemeFile");
+  WaitWhileBusy(2, kTrue, "LoadThemeFile");
+  GeneralBusy = kTrue;
+
+  std::optional<std::string> error;
+  try {
+    Pictures.assign(1, nullptr);
+    FileSystem* files = Rt().files;
+    if (files != nullptr && files->IsFile(FilePath)) {
+      std::string read_error;
+      std::optional<std::vector<uint8_t>> bytes = files->ReadAll(FilePath, &read_error);
+      if (!bytes) throw RuntimeError(53, read_error.empty() ? "File not found" : read_error);
+
+      ThemeScanner scanner(*bytes);
+      ThemeRecord record;
+      while (scanner.Next(record)) {
+        Pictures.emplace_back();
+        const size_t n = Pictures.size() - 1;
+        if (n > static_cast<size_t>(kMaxThemeImages)) throw SubscriptError();
+        CornerWidth[n] = record.horizontal_margin;
+        CornerHeight[n] = record.vertical_margin;
+        // Decoded straight from the file's bytes: no temporary file that could overwrite a
+        // user's file of the same name, fail in a read-only folder or be left behind.
+        DecodedPicture decoded =
+            DecodePicture(bytes->data() + record.image_offset, record.image_size);
+        if (!decoded.picture) throw RuntimeError(481, decoded.error);
+        Pictures[n] = std::move(decoded.picture);
+      }
+    }
+  } catch (const RuntimeError& e) {
+    error = e.description();
+  } catch (const std::bad_alloc&) {
+    error = "Out of memory";
+  } catch (const std::exception& e) {
+    error = e.what();
+  }
+
+  GeneralBusy = kFalse;
+  if (error && Rt().dialogs != nullptr)
+    Rt().dialogs->MessageBox("Error Loading this Theme File! \r\n" + *error, Rt().app_title,
+                             MessageIcon::kNone);
+}
+
+}  // namespace qm

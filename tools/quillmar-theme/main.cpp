@@ -1,0 +1,304 @@
+// quillmar-theme: a tool for theme authors, built on the program's own theme reader and
+// stretcher, so what it shows is what Quillmar will show.
+#include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "platform/console_runtime.h"
+#include "platform/errors.h"
+#include "platform/picture.h"
+#include "platform/std_files.h"
+#include "theme/stretch.h"
+#include "theme/theme_file.h"
+#include "theme/theme_pack.h"
+
+namespace qm {
+namespace {
+
+constexpr int kBadUsage = 2;
+constexpr int kLoadError = 1;
+
+const char kUsage[] =
+    "usage:\n"
+    "  quillmar-theme render IN.bmp OUT.bmp --size W H --margins MX MY [--smooth] [--fill C]\n"
+    "  quillmar-theme render --theme FILE --image N OUT.bmp --size W H [--margins MX MY]\n"
+    "                        [--smooth] [--fill C]\n"
+    "  quillmar-theme list FILE\n"
+    "  quillmar-theme pack OUT.tsn [--nudge] (--margins V H IMG.bmp)... | --from DIR\n"
+    "  quillmar-theme unpack FILE DIR\n"
+    "Sizes and render margins are twips (15 per pixel); theme margins are pixels. C is a\n"
+    "colour 0xBBGGRR (default 0x00FFFFFF) or a system colour code 0x800000NN.\n";
+
+// One error line on stderr and the status to exit with.
+int Fail(int status, const std::string& message) {
+  std::fprintf(stderr, "quillmar-theme: %s\n", message.c_str());
+  return status;
+}
+
+std::optional<int64_t> ParseInt(const std::string& s, int64_t lo, int64_t hi) {
+  int64_t v = 0;
+  int base = 10;
+  size_t skip = 0;
+  if (s.size() > 2 && s[0] == '0' && (s[1] == 'x' || s[1] == 'X')) {
+    base = 16;
+    skip = 2;
+  }
+  const char* first = s.data() + skip;
+  const char* last = s.data() + s.size();
+  auto [end, ec] = std::from_chars(first, last, v, base);
+  if (ec != std::errc() || end != last || first == last || v < lo || v > hi) return std::nullopt;
+  return v;
+}
+
+std::string DescriptionOf(const std::string& message_text) {
+  const std::string prefix = "Error Loading this Theme File! \r\n";
+  return message_text.rfind(prefix, 0) == 0 ? message_text.substr(prefix.size()) : message_text;
+}
+
+std::optional<std::vector<uint8_t>> ReadFile(const std::string& path, std::string* error) {
+  StdFileSystem files;
+  if (!files.IsFile(path)) {
+    *error = path + ": no such file";
+    return std::nullopt;
+  }
+  return files.ReadAll(path, error);
+}
+
+// Loads a theme file the way Quillmar does; the error description, if the load reported one.
+std::optional<std::string> LoadLikeTheProgram(ConsoleRuntime& rt, const std::string& path,
+                                              PictureList& pictures) {
+  rt.dialogs.quiet = true;
+  rt.dialogs.shown.clear();
+  LoadThemeFile(path, pictures);
+  if (rt.dialogs.shown.empty()) return std::nullopt;
+  return DescriptionOf(rt.dialogs.shown.back());
+}
+
+int Render(const std::vector<std::string>& args) {
+  std::vector<std::string> positional;
+  std::optional<int64_t> w, h, mx, my, image;
+  std::optional<std::string> theme;
+  bool smooth = false;
+  Color fill = 0x00FFFFFFu;
+  constexpr int64_t kI32Min = INT32_MIN, kI32Max = INT32_MAX;
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    auto need = [&](size_t n) { return i + n < args.size(); };
+    if (a == "--size" || a == "--margins") {
+      if (!need(2)) return Fail(kBadUsage, a + " needs two numbers");
+      auto x = ParseInt(args[i + 1], kI32Min, kI32Max), y = ParseInt(args[i + 2], kI32Min, kI32Max);
+      if (!x || !y)
+        return Fail(kBadUsage, a + ": not a 32-bit number: " + args[i + 1] + " " + args[i + 2]);
+      (a == "--size" ? w : mx) = x;
+      (a == "--size" ? h : my) = y;
+      i += 2;
+    } else if (a == "--smooth") {
+      smooth = true;
+    } else if (a == "--fill") {
+      if (!need(1)) return Fail(kBadUsage, "--fill needs a colour");
+      auto c = ParseInt(args[i + 1], 0, 0xFFFFFFFFll);
+      if (!c) return Fail(kBadUsage, "--fill: not a colour: " + args[i + 1]);
+      fill = static_cast<Color>(*c);
+      ++i;
+    } else if (a == "--theme") {
+      if (!need(1)) return Fail(kBadUsage, "--theme needs a file");
+      theme = args[++i];
+    } else if (a == "--image") {
+      if (!need(1)) return Fail(kBadUsage, "--image needs a number");
+      image = ParseInt(args[i + 1], 1, kMaxThemeImages);
+      if (!image) return Fail(kBadUsage, "--image: not an image number 1 to 1000: " + args[i + 1]);
+      ++i;
+    } else if (a.size() > 1 && a[0] == '-') {
+      return Fail(kBadUsage, "unknown option " + a);
+    } else {
+      positional.push_back(a);
+    }
+  }
+  const size_t want_positional = theme ? 1 : 2;
+  if (positional.size() != want_positional)
+    return Fail(kBadUsage, theme ? "render --theme takes one output file"
+                                 : "render takes an input and an output file");
+  if (theme.has_value() != image.has_value())
+    return Fail(kBadUsage, "--theme and --image go together");
+  if (!w) return Fail(kBadUsage, "--size W H is required");
+  if (!theme && !mx) return Fail(kBadUsage, "--margins MX MY is required");
+
+  ConsoleRuntime rt;
+  Picture picture;
+  if (theme) {
+    PictureList pictures;
+    if (!StdFileSystem().IsFile(*theme)) return Fail(kBadUsage, *theme + ": no such file");
+    std::optional<std::string> load_error = LoadLikeTheProgram(rt, *theme, pictures);
+    if (*image >= static_cast<int64_t>(pictures.size()) || !pictures[*image])
+      return Fail(kBadUsage, *theme + ": no image " + std::to_string(*image) +
+                                 (load_error ? " (" + *load_error + ")" : ""));
+    picture = pictures[*image];
+    if (!mx) {
+      mx = int64_t{CornerWidth[*image]} * 15;
+      my = int64_t{CornerHeight[*image]} * 15;
+    }
+  } else {
+    std::string error;
+    auto bytes = ReadFile(positional[0], &error);
+    if (!bytes) return Fail(kBadUsage, error);
+    DecodedPicture decoded = DecodePicture(*bytes);
+    if (!decoded.picture) return Fail(kBadUsage, positional[0] + ": " + decoded.error);
+    picture = decoded.picture;
+  }
+
+  int32_t MarginX = static_cast<int32_t>(*mx), MarginY = static_cast<int32_t>(*my);
+  int32_t TargetWidth = static_cast<int32_t>(*w), TargetHeight = static_cast<int32_t>(*h);
+  // The target is made for the size the stretcher will draw (a width below 1 means 1000 x 300).
+  const int64_t tw = TargetWidth < 1 ? 1000 : TargetWidth;
+  const int64_t th = TargetWidth < 1 ? 300 : TargetHeight;
+  const double pw = std::nearbyint(tw / 15.0), ph = std::nearbyint(th / 15.0);
+  if (pw < 1 || ph < 1 || pw > 16384 || ph > 16384)
+    return Fail(kBadUsage, "--size must come to 1 to 16384 pixels a side (15 twips each)");
+  Bitmap target(static_cast<int>(pw), static_cast<int>(ph), ResolveColor(fill) & 0xFFFFFFu);
+  try {
+    PaintSkin(picture, target, MarginX, MarginY, TargetWidth, TargetHeight, smooth ? kTrue : kFalse,
+              fill);
+  } catch (const RuntimeError& e) {
+    return Fail(kBadUsage, "cannot render: " + e.description());
+  }
+  std::string error;
+  if (!WriteAll(positional.back(), EncodeBmp24(target), &error)) return Fail(kBadUsage, error);
+  std::printf("margins %d %d size %d %d\n", MarginX, MarginY, TargetWidth, TargetHeight);
+  return 0;
+}
+
+int List(const std::vector<std::string>& args) {
+  if (args.size() != 1) return Fail(kBadUsage, "list takes one theme file");
+  if (!StdFileSystem().IsFile(args[0])) {
+    std::printf("error: File not found\n");
+    return kLoadError;
+  }
+  ConsoleRuntime rt;
+  PictureList pictures;
+  const std::optional<std::string> load_error = LoadLikeTheProgram(rt, args[0], pictures);
+  for (size_t n = 1; n < pictures.size(); ++n) {
+    std::string margins = "- -";
+    if (n <= static_cast<size_t>(kMaxThemeImages))
+      margins = std::to_string(CornerHeight[n]) + " " + std::to_string(CornerWidth[n]);
+    if (pictures[n] && pictures[n]->GetBitmap()) {
+      const Bitmap& b = *pictures[n]->GetBitmap();
+      std::printf("%zu %s %dx%d\n", n, margins.c_str(), b.Width(), b.Height());
+    } else {
+      std::printf("%zu %s error: %s\n", n, margins.c_str(),
+                  load_error ? load_error->c_str() : "no picture");
+    }
+  }
+  if (load_error) {
+    std::printf("error: %s\n", load_error->c_str());
+    return kLoadError;
+  }
+  return 0;
+}
+
+int Pack(const std::vector<std::string>& args) {
+  if (args.empty()) return Fail(kBadUsage, "pack needs an output file");
+  const std::string out = args[0];
+  bool nudge = false;
+  std::vector<PackImage> images;
+  std::string error;
+  auto add = [&](const std::string& path, const std::string& v, const std::string& h) {
+    auto vm = ParseInt(v, -1000000, 1000000), hm = ParseInt(h, -1000000, 1000000);
+    if (!vm || !hm) {
+      error = "margins of " + path + " are not numbers: " + v + " " + h;
+      return false;
+    }
+    auto bytes = ReadFile(path, &error);
+    if (!bytes) return false;
+    images.push_back({path, std::move(*bytes), static_cast<int>(*vm), static_cast<int>(*hm)});
+    return true;
+  };
+  for (size_t i = 1; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--nudge") {
+      nudge = true;
+    } else if (a == "--margins") {
+      if (i + 3 >= args.size()) return Fail(kBadUsage, "--margins needs V H IMG.bmp");
+      if (!add(args[i + 3], args[i + 1], args[i + 2])) return Fail(kBadUsage, error);
+      i += 3;
+    } else if (a == "--from") {
+      if (i + 1 >= args.size()) return Fail(kBadUsage, "--from needs a folder");
+      const std::string dir = args[++i];
+      std::ifstream listing(std::filesystem::path(dir) / "margins.txt");
+      if (!listing) return Fail(kBadUsage, dir + ": no margins.txt");
+      std::string line;
+      while (std::getline(listing, line)) {
+        std::istringstream fields(line);
+        std::string name, v, h;
+        if (!(fields >> name >> v >> h)) continue;
+        if (!add((std::filesystem::path(dir) / name).string(), v, h)) return Fail(kBadUsage, error);
+      }
+    } else {
+      return Fail(kBadUsage, "unexpected argument " + a);
+    }
+  }
+  PackResult packed = PackTheme(std::move(images), nudge);
+  for (const std::string& w : packed.warnings) std::fprintf(stderr, "warning: %s\n", w.c_str());
+  if (!packed.ok) return Fail(kBadUsage, packed.error);
+  if (!WriteAll(out, packed.file, &error)) return Fail(kBadUsage, error);
+  if (nudge) std::printf("nudged %d bytes\n", packed.nudged);
+  return 0;
+}
+
+int Unpack(const std::vector<std::string>& args) {
+  if (args.size() != 2) return Fail(kBadUsage, "unpack takes a theme file and a folder");
+  std::string error;
+  auto bytes = ReadFile(args[0], &error);
+  if (!bytes) return Fail(kBadUsage, error);
+  const std::filesystem::path dir(args[1]);
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  if (ec) return Fail(kBadUsage, args[1] + ": " + ec.message());
+  std::string listing;
+  int count = 0, status = 0;
+  try {
+    ThemeScanner scanner(*bytes);
+    ThemeRecord rec;
+    while (scanner.Next(rec)) {
+      char name[16];
+      std::snprintf(name, sizeof name, "%04d.bmp", ++count);
+      const std::vector<uint8_t> image(
+          bytes->begin() + static_cast<ptrdiff_t>(rec.image_offset),
+          bytes->begin() + static_cast<ptrdiff_t>(rec.image_offset + rec.image_size));
+      if (!WriteAll((dir / name).string(), image, &error)) return Fail(kBadUsage, error);
+      listing += std::string(name) + " " + std::to_string(rec.vertical_margin) + " " +
+                 std::to_string(rec.horizontal_margin) + "\n";
+    }
+  } catch (const RuntimeError& e) {
+    std::printf("error: %s\n", e.description().c_str());
+    status = kLoadError;
+  }
+  if (!WriteAll((dir / "margins.txt").string(),
+                std::vector<uint8_t>(listing.begin(), listing.end()), &error))
+    return Fail(kBadUsage, error);
+  std::printf("unpacked %d images\n", count);
+  return status;
+}
+
+}  // namespace
+}  // namespace qm
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.empty() || args[0] == "--help" || args[0] == "-h") {
+    std::fputs(qm::kUsage, args.empty() ? stderr : stdout);
+    return args.empty() ? qm::kBadUsage : 0;
+  }
+  const std::string command = args[0];
+  args.erase(args.begin());
+  if (command == "render") return qm::Render(args);
+  if (command == "list") return qm::List(args);
+  if (command == "pack") return qm::Pack(args);
+  if (command == "unpack") return qm::Unpack(args);
+  return qm::Fail(qm::kBadUsage, "unknown command " + command + "\n" + qm::kUsage);
+}
