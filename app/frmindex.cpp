@@ -8,7 +8,9 @@ const char kWebAddress[] = "http://www.example.com/";
 
 namespace {
 
-constexpr char kSpanishCaption[] = "Recuperar opciones se\xC3\xB1" "aladas";
+constexpr char kSpanishCaption[] =
+    "Recuperar opciones se\xC3\xB1"
+    "aladas";
 constexpr char kSpanishInfo[] =
     "Bienvenido a Quillmar , este programa le ayudara a recuperar las opciones que fueron "
     "deshabilitadas o alteradas por alguna persona o algun virus, se recomienda usar despues de "
@@ -38,8 +40,8 @@ std::array<LanguageText, 15> LanguageTexts(Language language) {
 
 std::string RecoveryFailureMessage(Language language, const RegistryError& error) {
   const bool es = language == Language::kSpanish;
-  std::string text = es ? "No se pudo borrar el valor del registro:\n" :
-                          "The registry value could not be cleared:\n";
+  std::string text = es ? "No se pudo borrar el valor del registro:\n"
+                        : "The registry value could not be cleared:\n";
   text += error.value_name() + "\n\n" + error.reason();
   if (error.code() == kAccessDenied) {
     text += es ? "\n\nSe necesitan derechos de administrador: ejecute Quillmar como "

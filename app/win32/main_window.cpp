@@ -38,10 +38,10 @@ Font DefaultFont(bool underline = false) {
 }
 
 // The boxes in keyboard order, which is also the order they are created in.
-constexpr const char* kTabOrder[] = {
-    "lbl_admitareas", "lbl_opcarpetas",     "lbl_ejecutar",      "lbl_regedit",
-    "lbl_panel",      "lbl_apagar",         "lbl_barratareas",   "lbl_cmd",
-    "lbl_rs",         "lbl_agregaroquitar", "lbl_windowsupdate", "lbl_archivo"};
+constexpr const char* kTabOrder[] = {"lbl_admitareas",     "lbl_opcarpetas",    "lbl_ejecutar",
+                                     "lbl_regedit",        "lbl_panel",         "lbl_apagar",
+                                     "lbl_barratareas",    "lbl_cmd",           "lbl_rs",
+                                     "lbl_agregaroquitar", "lbl_windowsupdate", "lbl_archivo"};
 
 int OptionIndex(const std::string& control) {
   for (size_t i = 0; i < kRecoveryOptions.size(); ++i)
@@ -216,8 +216,8 @@ void MainWindow::CreateControls() {
   items_["lbl_english"] = {TwipsRect(1680, 4480, 510, 195), "", link_font, kGrey, true, true, {}};
   items_["img"] = {TwipsRect(120, 3960, 360, 360), "", {}, 0, false, false,
                    ResourcePicture(IDR_WARNING)};
-  items_["mensajereinicia"] = {TwipsRect(720, 3960, 3855, 495), "", info_font, kDarkGrey, false,
-                               false, {}};
+  items_["mensajereinicia"] = {
+      TwipsRect(720, 3960, 3855, 495), "", info_font, kDarkGrey, false, false, {}};
   SetText("lbl_spanish", "Espa\xC3\xB1ol");
   SetText("lbl_english", "English");
 
@@ -251,9 +251,9 @@ void MainWindow::CreateButton() {
     width = stored->width;
     height = stored->height;
   }
-  button_host_ = std::make_unique<ControlWindow>(hwnd_, kButtonId, "cmd_recuperar", Px(left),
-                                                 Px(top), width, height,
-                                                 std::make_shared<Font>(DefaultFont()));
+  button_host_ =
+      std::make_unique<ControlWindow>(hwnd_, kButtonId, "cmd_recuperar", Px(left), Px(top), width,
+                                      height, std::make_shared<Font>(DefaultFont()));
   cmd_recuperar_ = std::make_unique<ctlButton>(*button_host_);
   button_events_ = std::make_unique<ButtonEvents>(*cmd_recuperar_);
   button_host_->Attach(button_events_.get());
@@ -326,8 +326,7 @@ void MainWindow::InvalidateItem(const std::string& name) {
 }
 
 std::string MainWindow::ItemAt(POINT p) {
-  for (const char* name : {"lbl_web", "lbl_spanish", "lbl_english", "img_spanish",
-                           "img_english"}) {
+  for (const char* name : {"lbl_web", "lbl_spanish", "lbl_english", "img_spanish", "img_english"}) {
     const Windowless& item = items_[name];
     if (item.visible && PtInRect(&item.rect, p)) return name;
   }

@@ -48,11 +48,10 @@ ControlWindow::ControlWindow(HWND parent, int id, std::string display_name, int 
       height_twips_(height_twips) {
   RegisterOnce();
   ReallocateSurface();
-  hwnd_ = CreateWindowExW(0, kClassName, Wide(display_name_).c_str(),
-                          WS_CHILD | WS_VISIBLE | WS_TABSTOP, left, top,
-                          width_twips / TwipsX(), height_twips / TwipsY(), parent,
-                          reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)),
-                          GetModuleHandleW(nullptr), nullptr);
+  hwnd_ = CreateWindowExW(
+      0, kClassName, Wide(display_name_).c_str(), WS_CHILD | WS_VISIBLE | WS_TABSTOP, left, top,
+      width_twips / TwipsX(), height_twips / TwipsY(), parent,
+      reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
   if (hwnd_) {
     SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
     SetWindowLongPtrW(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ControlWindow::Proc));

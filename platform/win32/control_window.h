@@ -30,8 +30,8 @@ class HostedControl {
 class ControlWindow : public ControlHost {
  public:
   // Creates the child window at (left, top) pixels of `parent`, width x height twips.
-  ControlWindow(HWND parent, int id, std::string display_name, int left, int top,
-                int width_twips, int height_twips, FontRef ambient_font);
+  ControlWindow(HWND parent, int id, std::string display_name, int left, int top, int width_twips,
+                int height_twips, FontRef ambient_font);
   ~ControlWindow() override;
   ControlWindow(const ControlWindow&) = delete;
   ControlWindow& operator=(const ControlWindow&) = delete;

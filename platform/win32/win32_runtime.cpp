@@ -61,8 +61,7 @@ void Win32EventPump::DoEvents() {
 
 uint32_t Win32Clock::Milliseconds() { return timeGetTime(); }
 
-void Win32Dialogs::MessageBox(const std::string& text, const std::string& title,
-                              MessageIcon icon) {
+void Win32Dialogs::MessageBox(const std::string& text, const std::string& title, MessageIcon icon) {
   UINT flags = MB_OK;
   switch (icon) {
     case MessageIcon::kCritical:
@@ -246,7 +245,8 @@ std::string ProgramFolder() {
 std::string WindowsFolder() {
   wchar_t buffer[MAX_PATH] = {};
   const UINT n = GetSystemWindowsDirectoryW(buffer, MAX_PATH);
-  std::wstring path = n > 0 && n < MAX_PATH ? std::wstring(buffer, n) : std::wstring(L"C:\\Windows");
+  std::wstring path =
+      n > 0 && n < MAX_PATH ? std::wstring(buffer, n) : std::wstring(L"C:\\Windows");
   while (!path.empty() && path.back() == L'\\') path.pop_back();
   return Narrow(path);
 }

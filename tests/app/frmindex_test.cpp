@@ -52,7 +52,10 @@ struct Row {
   const char* english;
 };
 const Row kTexts[] = {
-    {"cmd_recuperar", "Recuperar opciones se\xC3\xB1" "aladas", "Recover items selected"},
+    {"cmd_recuperar",
+     "Recuperar opciones se\xC3\xB1"
+     "aladas",
+     "Recover items selected"},
     {"lblinfo",
      "Bienvenido a Quillmar , este programa le ayudara a recuperar las opciones que fueron "
      "deshabilitadas o alteradas por alguna persona o algun virus, se recomienda usar despues "
@@ -72,8 +75,7 @@ const Row kTexts[] = {
     {"lbl_agregaroquitar", "Recuperar Agregar o quitar programas",
      "Recover Add or delete programs"},
     {"lbl_windowsupdate", "Recuperar Windows Update", "Recover Windows Update"},
-    {"lbl_archivo", "Recuperar menu archivo en el explorador",
-     "Recover menu file of the explorer"},
+    {"lbl_archivo", "Recuperar menu archivo en el explorador", "Recover menu file of the explorer"},
     {"mensajereinicia", "Reinicie su PC para que los cambios se carguen correctamente",
      "Restart your PC, place."},
 };
@@ -118,8 +120,9 @@ TEST(FrmIndexTexts, FlagsDoNothing) {
 TEST(FrmIndexRecovery, CompletedRunShowsNoticeAndKeepsItAcrossLanguages) {
   Window w;
   w.form.Form_Load();
-  w.registry.values["HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Policies"
-                    "\\System\\DisableTaskmgr"] = "1";
+  w.registry.values
+      ["HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Policies"
+       "\\System\\DisableTaskmgr"] = "1";
   EXPECT_FALSE(w.form.notice_visible());
   w.form.cmd_recuperar_Click();
   EXPECT_TRUE(w.registry.values.empty());

@@ -96,4 +96,21 @@ reg_has "$CV\\Policies\\System" DisableCMD && pass "an unticked option's value s
 reg_has "$CV\\Policies\\System" DisableTaskmgr && fail "a click on the button did not recover" ||
   pass "a click on the button recovers the ticked options"
 
+# Keyboard order: the button, then "Administrador de tareas", then "Opciones de carpeta".
+# Untick the second box with the keyboard alone, go back to the button and press Enter.
+stop_quillmar
+plant_values
+wreg add "$CV\\Policies\\Explorer" /v NoFolderOptions /t REG_DWORD /d 1 /f
+start_quillmar
+xdotool windowfocus --sync "$WID" 2>/dev/null
+for k in Tab Tab space shift+Tab shift+Tab Return; do
+  xdotool key "$k"
+  sleep 0.2
+done
+sleep 1
+reg_has "$CV\\Policies\\Explorer" NoFolderOptions && pass "Tab order: the box unticked by keyboard kept its value" ||
+  fail "NoFolderOptions was removed: the keyboard did not reach lbl_opcarpetas second in order"
+reg_has "$CV\\Policies\\System" DisableTaskmgr && fail "Enter on the button after Shift+Tab did not recover" ||
+  pass "Shift+Tab leads back to the button, and Enter recovers"
+
 finish

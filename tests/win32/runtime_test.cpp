@@ -42,7 +42,11 @@ TEST(GdiText, MeasuresAndDrawsInsideItsBox) {
   EXPECT_GT(empty.height, 8);
   EXPECT_GT(one.width, 0);
   EXPECT_EQ(two.width, 2 * one.width);
-  EXPECT_GT(text.Measure(tahoma, "Recuperar opciones se\xC3\xB1" "aladas").width, 100);
+  EXPECT_GT(text.Measure(tahoma,
+                         "Recuperar opciones se\xC3\xB1"
+                         "aladas")
+                .width,
+            100);
 
   const Color white = Rgb(255, 255, 255);
   Bitmap target(60, 30, white);
@@ -114,7 +118,8 @@ class Recorder : public HostedControl {
   void Resized() override { calls.push_back("resized"); }
   void Add(const char* what, int b, int s, float x, float y) {
     calls.push_back(std::string(what) + " " + std::to_string(b) + " " + std::to_string(s) + " " +
-                    std::to_string(static_cast<int>(x)) + "," + std::to_string(static_cast<int>(y)));
+                    std::to_string(static_cast<int>(x)) + "," +
+                    std::to_string(static_cast<int>(y)));
   }
   std::vector<std::string> calls;
   int ticks = 0;
@@ -123,8 +128,8 @@ class Recorder : public HostedControl {
 TEST(ControlWindow, RoutesNotificationsAndKeepsItsSurface) {
   Win32Runtime rt;
   const int tpp = Rt().screen->TwipsPerPixelX();
-  HWND parent = CreateWindowExW(0, L"STATIC", L"parent", WS_POPUP, 0, 0, 300, 100, nullptr,
-                                nullptr, GetModuleHandleW(nullptr), nullptr);
+  HWND parent = CreateWindowExW(0, L"STATIC", L"parent", WS_POPUP, 0, 0, 300, 100, nullptr, nullptr,
+                                GetModuleHandleW(nullptr), nullptr);
   if (!parent) GTEST_SKIP() << "no window station to create windows in";
   std::vector<std::string> changed;
   {
@@ -153,9 +158,9 @@ TEST(ControlWindow, RoutesNotificationsAndKeepsItsSurface) {
     SendMessageW(host.hwnd(), WM_KEYDOWN, VK_RETURN, 0);
     const std::string t3 = std::to_string(3 * tpp), t4 = std::to_string(4 * tpp);
     const std::string t5 = std::to_string(5 * tpp), t6 = std::to_string(6 * tpp);
-    const std::vector<std::string> expected = {
-        "move 1 0 " + t3 + "," + t4, "down 2 0 " + t5 + "," + t6, "up 2 0 " + t5 + "," + t6,
-        "key 13"};
+    const std::vector<std::string> expected = {"move 1 0 " + t3 + "," + t4,
+                                               "down 2 0 " + t5 + "," + t6,
+                                               "up 2 0 " + t5 + "," + t6, "key 13"};
     // Focus changes arrive after the message that caused them; the press took the focus.
     std::vector<std::string> got(control.calls.begin(), control.calls.end());
     got.erase(std::remove(got.begin(), got.end(), "got focus"), got.end());

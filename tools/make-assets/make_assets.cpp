@@ -55,7 +55,7 @@ double SdPolygon(V p, const std::vector<V>& v) {
     V e = v[j] - v[i], w = p - v[i];
     V b = w - e * std::clamp(Dot(w, e) / Dot(e, e), 0.0, 1.0);
     d = std::min(d, Dot(b, b));
-    bool c1 = p.y >= v[i].y, c2 = p.y < v[j].y, c3 = e.x * w.y > e.y * w.x;
+    bool c1 = p.y >= v[i].y, c2 = p.y<v[j].y, c3 = e.x * w.y> e.y * w.x;
     if ((c1 && c2 && c3) || (!c1 && !c2 && !c3)) s = -s;
   }
   return s * std::sqrt(d);
@@ -81,7 +81,8 @@ class Canvas {
       }
   }
   void Fill(const Sdf& shape, Rgba color, double opacity = 1) {
-    Fill(shape, [color](V) { return color; }, opacity);
+    Fill(
+        shape, [color](V) { return color; }, opacity);
   }
 
  private:
@@ -223,9 +224,8 @@ void DrawBackground(Canvas& c) {
     return Mix(base, C(255, 255, 255), gloss + 0.06 * (1 - p.y / header));
   });
   c.Fill(Box(0, header, c.W(), header + 2), C(110, 190, 235));
-  c.Fill(Box(0, header + 2, c.W(), header + 6), [&](V p) {
-    return C(0, 40, 90, 0.10 * (header + 6 - p.y) / 4);
-  });
+  c.Fill(Box(0, header + 2, c.W(), header + 6),
+         [&](V p) { return C(0, 40, 90, 0.10 * (header + 6 - p.y) / 4); });
   // Emblem and name at the left.
   DrawEmblem(c, 10, 8, 39, true);
   c.Fill(Text("Quillmar", 60, 38, 2.85, 2.6), C(0, 20, 50, 0.35));  // shadow
@@ -251,7 +251,8 @@ void DrawWarning(Canvas& c) {
   std::vector<V> tri = {{12, 2.6}, {22.2, 20.6}, {1.8, 20.6}};
   Sdf shape = Grow(Polygon(tri), 1.1);
   c.Fill(shape, C(150, 100, 0));
-  c.Fill(Grow(Polygon(tri), 0.0), [](V p) { return Mix(C(255, 226, 90), C(246, 180, 0), p.y / 22); });
+  c.Fill(Grow(Polygon(tri), 0.0),
+         [](V p) { return Mix(C(255, 226, 90), C(246, 180, 0), p.y / 22); });
   c.Fill(Stroke({{12, 8.6}, {12, 13.6}}, 2.4), C(30, 24, 10));
   c.Fill(Circle({12, 17.3}, 1.3), C(30, 24, 10));
 }
@@ -287,20 +288,21 @@ void DrawUk(Canvas& c) {
 // The pointing hand, index finger up, its tip at (hot_x, hot_y).
 void DrawHand(Canvas& c) {
   Sdf hand = Union({
-      Stroke({{11.5, 3.0}, {11.5, 15}}, 4.4),                      // index finger
-      Stroke({{15.6, 12.0}, {15.6, 16}}, 4.2),                      // middle
-      Stroke({{19.6, 13.0}, {19.6, 17}}, 4.0),                      // ring
-      Stroke({{23.2, 14.5}, {23.2, 18}}, 3.6),                      // little
-      Stroke({{5.2, 17.2}, {9.6, 22.5}}, 4.0),                      // thumb
-      Box(9.4, 14.2, 25.0, 27.5, 4.5),                              // palm
-      Polygon({{9.6, 20}, {25, 20}, {22, 29.5}, {12.2, 29.5}}),    // heel of the hand
+      Stroke({{11.5, 3.0}, {11.5, 15}}, 4.4),                    // index finger
+      Stroke({{15.6, 12.0}, {15.6, 16}}, 4.2),                   // middle
+      Stroke({{19.6, 13.0}, {19.6, 17}}, 4.0),                   // ring
+      Stroke({{23.2, 14.5}, {23.2, 18}}, 3.6),                   // little
+      Stroke({{5.2, 17.2}, {9.6, 22.5}}, 4.0),                   // thumb
+      Box(9.4, 14.2, 25.0, 27.5, 4.5),                           // palm
+      Polygon({{9.6, 20}, {25, 20}, {22, 29.5}, {12.2, 29.5}}),  // heel of the hand
   });
   c.Fill(Grow(hand, 1.0), C(0, 0, 0));
   c.Fill(hand, C(255, 255, 255));
   // Creases between the fingers.
-  c.Fill(Union({Stroke({{13.6, 14.6}, {13.6, 17.8}}, 0.9), Stroke({{17.6, 15.0}, {17.6, 18.2}}, 0.9),
-                Stroke({{21.5, 16.0}, {21.5, 18.6}}, 0.9)}),
-         C(0, 0, 0));
+  c.Fill(
+      Union({Stroke({{13.6, 14.6}, {13.6, 17.8}}, 0.9), Stroke({{17.6, 15.0}, {17.6, 18.2}}, 0.9),
+             Stroke({{21.5, 16.0}, {21.5, 18.6}}, 0.9)}),
+      C(0, 0, 0));
 }
 
 uint8_t Byte(double v) { return static_cast<uint8_t>(std::lround(std::clamp(v, 0.0, 1.0) * 255)); }
