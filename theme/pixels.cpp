@@ -155,9 +155,12 @@ void TransparentBlt(Bitmap& DestDC, int32_t DestX, int32_t DestY, int32_t DestWi
   for (int j = rows.lo; j < rows.hi; ++j) {
     const int sy = SourceY + static_cast<int>(CentreSample(j, SourceHeight, DestHeight));
     const uint32_t* src = SourceDC->Row(sy);
-    uint32_t* dst = DestDC.Row(DestY + j) + DestX;
-    const int* map = src_col.data() - cols.lo;
-    for (int i = cols.lo; i < cols.hi; ++i) {
+    // Pointers only ever point inside the rows: the first destination pixel written is
+    // column DestX + cols.lo, which the span keeps inside the bitmap.
+    uint32_t* dst = DestDC.Row(DestY + j) + (DestX + cols.lo);
+    const int* map = src_col.data();
+    const int n = cols.hi - cols.lo;
+    for (int i = 0; i < n; ++i) {
       const uint32_t p = src[map[i]] & kRgbMask;
       if (p != key) dst[i] = p;
     }
@@ -252,7 +255,7 @@ void SmoothStretch(const Bitmap* SourceDC, int16_t SourceX, int16_t SourceY, int
           left[c] = l0;
           step[c] = quotients.Get(r0 - l0, bw);
         }
-        uint32_t* row = DestDC.Row(by + k) + bx;
+        uint32_t* row = DestDC.Row(by + k);
         // Two pixels at a time in packed doubles: each lane is the same IEEE arithmetic as
         // the one-at-a-time formula, so the pixels are the same.
         const V2d magic = {kRoundMagic, kRoundMagic};
@@ -264,16 +267,16 @@ void SmoothStretch(const Bitmap* SourceDC, int16_t SourceX, int16_t SourceY, int
           const V4i r = reinterpret_cast<V4i>((s0 * lv + b0) + magic);
           const V4i g = reinterpret_cast<V4i>((s1 * lv + b1) + magic);
           const V4i b = reinterpret_cast<V4i>((s2 * lv + b2) + magic);
-          row[l] = (static_cast<uint32_t>(r[0]) << 16) | (static_cast<uint32_t>(g[0]) << 8) |
-                   static_cast<uint32_t>(b[0]);
-          row[l + 1] = (static_cast<uint32_t>(r[2]) << 16) | (static_cast<uint32_t>(g[2]) << 8) |
-                       static_cast<uint32_t>(b[2]);
+          row[bx + l] = (static_cast<uint32_t>(r[0]) << 16) | (static_cast<uint32_t>(g[0]) << 8) |
+                        static_cast<uint32_t>(b[0]);
+          row[bx + l + 1] = (static_cast<uint32_t>(r[2]) << 16) |
+                            (static_cast<uint32_t>(g[2]) << 8) | static_cast<uint32_t>(b[2]);
         }
         if (l < l_hi) {
           const double dlv = l;
-          row[l] = (static_cast<uint32_t>(NearestInt(step[0] * dlv + left[0])) << 16) |
-                   (static_cast<uint32_t>(NearestInt(step[1] * dlv + left[1])) << 8) |
-                   static_cast<uint32_t>(NearestInt(step[2] * dlv + left[2]));
+          row[bx + l] = (static_cast<uint32_t>(NearestInt(step[0] * dlv + left[0])) << 16) |
+                        (static_cast<uint32_t>(NearestInt(step[1] * dlv + left[1])) << 8) |
+                        static_cast<uint32_t>(NearestInt(step[2] * dlv + left[2]));
         }
       }
     }
