@@ -81,6 +81,19 @@ DecodedPicture DecodePicture(const uint8_t* data, size_t size) {
     out.error = "Invalid picture";
     return out;
   }
+  // A bitmap whose rows need more bytes than there are would be decoded as mostly zeros, after
+  // allocating and filling the full size its header claims: a tiny damaged file could cost
+  // seconds and a gigabyte. Such a bitmap is refused as the truncated file it is.
+  if (size >= 30 && data[0] == 'B' && data[1] == 'M') {
+    const uint32_t header =
+        data[14] | (data[15] << 8) | (data[16] << 16) | (uint32_t{data[17]} << 24);
+    const uint32_t bpp = header == 12 ? (data[24] | (data[25] << 8)) : (data[28] | (data[29] << 8));
+    const uint64_t stride = (static_cast<uint64_t>(w) * bpp + 31) / 32 * 4;
+    if (stride * static_cast<uint64_t>(h) > size) {
+      out.error = "Invalid picture";
+      return out;
+    }
+  }
   stbi_uc* rgb = stbi_load_from_memory(data, len, &w, &h, &n, 3);
   if (rgb == nullptr) {
     out.error = "Invalid picture";

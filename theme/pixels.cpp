@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <limits>
+#include <memory>
 #include <vector>
 
 #include "platform/errors.h"
@@ -24,6 +27,49 @@ constexpr uint32_t kRgbMask = 0x00FFFFFFu;
 inline double Nearest(double v) {
   constexpr double kMagic = 6755399441055744.0;
   return (v + kMagic) - kMagic;
+}
+
+constexpr double kRoundMagic = 6755399441055744.0;
+// Two doubles, and the same 16 bytes seen as four 32-bit integers (little-endian: the low
+// half of lane 0 is element 0, of lane 1 element 2).
+typedef double V2d __attribute__((vector_size(16)));
+typedef int32_t V4i __attribute__((vector_size(16)));
+
+// The same rounding straight to an int, for values known to lie in 0 to 255: after the
+// addition the low bits of the double hold the rounded integer.
+inline int NearestInt(double v) {
+  constexpr double kMagic = 6755399441055744.0;
+  const double t = v + kMagic;
+  uint64_t bits;
+  std::memcpy(&bits, &t, sizeof bits);
+  return static_cast<int>(static_cast<uint32_t>(bits));
+}
+
+// Quotients d / n of a colour difference (-255 to 255) by a small block size, computed on
+// first use and kept: the bilinear blocks divide by the same few sizes over and over, and a
+// division costs more than the rest of a block row. The values are the divisions themselves.
+class QuotientCache {
+ public:
+  static constexpr int kMaxDivisor = 32;
+  QuotientCache() {
+    for (auto& row : q_)
+      for (double& v : row) v = std::numeric_limits<double>::quiet_NaN();
+  }
+  double Get(int d, int n) {
+    if (n > kMaxDivisor) return static_cast<double>(d) / n;
+    double& q = q_[n][d + 255];
+    if (std::isnan(q)) q = static_cast<double>(d) / n;
+    return q;
+  }
+
+ private:
+  double q_[kMaxDivisor + 1][511];
+};
+
+QuotientCache& Quotients() {
+  thread_local std::unique_ptr<QuotientCache> cache;
+  if (!cache) cache = std::make_unique<QuotientCache>();
+  return *cache;
 }
 
 inline bool FitsInt16(double v) { return v >= -32768.0 && v <= 32767.0; }
@@ -109,9 +155,12 @@ void TransparentBlt(Bitmap& DestDC, int32_t DestX, int32_t DestY, int32_t DestWi
   for (int j = rows.lo; j < rows.hi; ++j) {
     const int sy = SourceY + static_cast<int>(CentreSample(j, SourceHeight, DestHeight));
     const uint32_t* src = SourceDC->Row(sy);
-    uint32_t* dst = DestDC.Row(DestY + j) + DestX;
-    const int* map = src_col.data() - cols.lo;
-    for (int i = cols.lo; i < cols.hi; ++i) {
+    // Pointers only ever point inside the rows: the first destination pixel written is
+    // column DestX + cols.lo, which the span keeps inside the bitmap.
+    uint32_t* dst = DestDC.Row(DestY + j) + (DestX + cols.lo);
+    const int* map = src_col.data();
+    const int n = cols.hi - cols.lo;
+    for (int i = 0; i < n; ++i) {
       const uint32_t p = src[map[i]] & kRgbMask;
       if (p != key) dst[i] = p;
     }
@@ -160,6 +209,7 @@ void SmoothStretch(const Bitmap* SourceDC, int16_t SourceX, int16_t SourceY, int
     if (FitsInt16(r)) var = static_cast<int>(r);
   };
 
+  QuotientCache& quotients = Quotients();
   int y1 = 0;
   for (int i = 0; i < SourceHeight; ++i) {
     const int y0 = y1;
@@ -183,33 +233,50 @@ void SmoothStretch(const Bitmap* SourceDC, int16_t SourceX, int16_t SourceY, int
       const int sx = SourceX + j, sy = SourceY + i;
       const uint32_t c00 = ClampedPixel(src, sx, sy), c10 = ClampedPixel(src, sx + 1, sy),
                      c01 = ClampedPixel(src, sx, sy + 1), c11 = ClampedPixel(src, sx + 1, sy + 1);
-      // Components in the 0x00RRGGBB pixel order: shift 16 red, 8 green, 0 blue.
+      // Components in the 0x00RRGGBB pixel order: shift 16 red, 8 green, 0 blue. The
+      // per-row slopes (c01 - c00) / bh are the same for every row of the block, so they are
+      // divided once; the rounding then sees exactly the values the row-by-row formula gives.
       constexpr int kShift[3] = {16, 8, 0};
-      double a00[3], a10[3], a01[3], a11[3];
+      double a00[3], a10[3], dl[3], dr[3];
       for (int c = 0; c < 3; ++c) {
-        a00[c] = (c00 >> kShift[c]) & 0xFF;
-        a10[c] = (c10 >> kShift[c]) & 0xFF;
-        a01[c] = (c01 >> kShift[c]) & 0xFF;
-        a11[c] = (c11 >> kShift[c]) & 0xFF;
+        const int b00 = (c00 >> kShift[c]) & 0xFF, b10 = (c10 >> kShift[c]) & 0xFF;
+        a00[c] = b00;
+        a10[c] = b10;
+        dl[c] = quotients.Get(static_cast<int>((c01 >> kShift[c]) & 0xFF) - b00, bh);
+        dr[c] = quotients.Get(static_cast<int>((c11 >> kShift[c]) & 0xFF) - b10, bh);
       }
 
-      const double dbh = bh, dbw = bw;
-      int left[3] = {0, 0, 0}, right[3] = {0, 0, 0};
+      // Every value below lies between two byte values, so none can leave the 16-bit range.
       for (int k = k_lo; k < k_hi; ++k) {
-        double step[3];
+        double left[3], step[3];
         for (int c = 0; c < 3; ++c) {
-          assign16(left[c], (a01[c] - a00[c]) / dbh * k + a00[c]);
-          assign16(right[c], (a11[c] - a10[c]) / dbh * k + a10[c]);
-          step[c] = (static_cast<double>(right[c]) - left[c]) / dbw;
+          const int l0 = NearestInt(dl[c] * k + a00[c]);
+          const int r0 = NearestInt(dr[c] * k + a10[c]);
+          left[c] = l0;
+          step[c] = quotients.Get(r0 - l0, bw);
         }
-        uint32_t* row = DestDC.Row(by + k) + bx;
-        int value[3] = {0, 0, 0};
-        for (int l = l_lo; l < l_hi; ++l) {
-          for (int c = 0; c < 3; ++c) assign16(value[c], step[c] * l + left[c]);
-          // Values outside a byte cannot arise from byte inputs; masking keeps the pixel whole.
-          row[l] = (static_cast<uint32_t>(value[0] & 0xFF) << 16) |
-                   (static_cast<uint32_t>(value[1] & 0xFF) << 8) |
-                   static_cast<uint32_t>(value[2] & 0xFF);
+        uint32_t* row = DestDC.Row(by + k);
+        // Two pixels at a time in packed doubles: each lane is the same IEEE arithmetic as
+        // the one-at-a-time formula, so the pixels are the same.
+        const V2d magic = {kRoundMagic, kRoundMagic};
+        const V2d s0 = {step[0], step[0]}, s1 = {step[1], step[1]}, s2 = {step[2], step[2]};
+        const V2d b0 = {left[0], left[0]}, b1 = {left[1], left[1]}, b2 = {left[2], left[2]};
+        int l = l_lo;
+        for (; l + 1 < l_hi; l += 2) {
+          const V2d lv = {static_cast<double>(l), static_cast<double>(l + 1)};
+          const V4i r = reinterpret_cast<V4i>((s0 * lv + b0) + magic);
+          const V4i g = reinterpret_cast<V4i>((s1 * lv + b1) + magic);
+          const V4i b = reinterpret_cast<V4i>((s2 * lv + b2) + magic);
+          row[bx + l] = (static_cast<uint32_t>(r[0]) << 16) | (static_cast<uint32_t>(g[0]) << 8) |
+                        static_cast<uint32_t>(b[0]);
+          row[bx + l + 1] = (static_cast<uint32_t>(r[2]) << 16) |
+                            (static_cast<uint32_t>(g[2]) << 8) | static_cast<uint32_t>(b[2]);
+        }
+        if (l < l_hi) {
+          const double dlv = l;
+          row[bx + l] = (static_cast<uint32_t>(NearestInt(step[0] * dlv + left[0])) << 16) |
+                        (static_cast<uint32_t>(NearestInt(step[1] * dlv + left[1])) << 8) |
+                        static_cast<uint32_t>(NearestInt(step[2] * dlv + left[2]));
         }
       }
     }

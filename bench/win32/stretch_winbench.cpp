@@ -15,15 +15,16 @@ namespace {
 
 using namespace qm;
 
+// The calling thread's CPU time in milliseconds (user and kernel): on a busy build machine
+// wall-clock time would mostly measure the other processes.
 double Now() {
-  static LARGE_INTEGER freq = [] {
-    LARGE_INTEGER f;
-    QueryPerformanceFrequency(&f);
-    return f;
-  }();
-  LARGE_INTEGER t;
-  QueryPerformanceCounter(&t);
-  return static_cast<double>(t.QuadPart) * 1000.0 / static_cast<double>(freq.QuadPart);
+  FILETIME created, exited, kernel, user;
+  GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user);
+  auto ms = [](const FILETIME& f) {
+    return static_cast<double>((static_cast<uint64_t>(f.dwHighDateTime) << 32) | f.dwLowDateTime) /
+           1e4;
+  };
+  return ms(kernel) + ms(user);
 }
 
 Bitmap Source(int w, int h, int seed) {
@@ -160,7 +161,7 @@ int main() {
     }
   };
   run_ours();
-  const int ours_reps = 500;
+  const int ours_reps = 3000;
   double t0 = Now();
   for (int r = 0; r < ours_reps; ++r) run_ours();
   const double ours_ms = (Now() - t0) / ours_reps;
@@ -181,7 +182,7 @@ int main() {
     }
   };
   run_gdi();
-  const int gdi_reps = 5;
+  const int gdi_reps = 20;
   t0 = Now();
   for (int r = 0; r < gdi_reps; ++r) run_gdi();
   const double gdi_ms = (Now() - t0) / gdi_reps;
@@ -197,16 +198,18 @@ int main() {
   // The chooser's fast path and a large pixel-wise stretch, in the exe.
   Bitmap canvas(89, 20);
   t0 = Now();
-  for (int i = 0; i < 1000; ++i) {
-    canvas.Fill(fill);
-    int32_t mx = 90, my = 60, w = 1335, h = 300;
-    PaintSkin(pics[i % 3], canvas, mx, my, w, h, kFalse, fill);
-  }
-  const double previews_ms = Now() - t0;
+  const int preview_reps = 10;
+  for (int r = 0; r < preview_reps; ++r)
+    for (int i = 0; i < 1000; ++i) {
+      canvas.Fill(fill);
+      int32_t mx = 90, my = 60, w = 1335, h = 300;
+      PaintSkin(pics[i % 3], canvas, mx, my, w, h, kFalse, fill);
+    }
+  const double previews_ms = (Now() - t0) / preview_reps;
 
   const Picture big_src = PictureObject::FromBitmap(Source(64, 64, 3));
   Bitmap big(1920, 1080);
-  const int big_reps = 5;
+  const int big_reps = 20;
   t0 = Now();
   for (int r = 0; r < big_reps; ++r) {
     int32_t mx = 150, my = 150, w = 1920 * 15, h = 1080 * 15;
@@ -215,14 +218,14 @@ int main() {
   const double big_ms = (Now() - t0) / big_reps;
   std::vector<uint32_t> a(1920 * 1080, 1), b(a.size());
   t0 = Now();
-  for (int r = 0; r < 50; ++r) {
+  for (int r = 0; r < 500; ++r) {
     memcpy(b.data(), a.data(), a.size() * 4);
     a[r] = b[r + 1];
   }
-  const double memcpy_ms = (Now() - t0) / 50;
+  const double memcpy_ms = (Now() - t0) / 500;
 
-  std::printf("%-48s %12s %16s %10s\n", "stretch (Quillmar.exe code)", "ours ms", "GDI/pixel ms",
-              "speed-up");
+  std::printf("%-48s %12s %16s %10s\n", "stretch (Quillmar.exe code)", "ours CPU ms",
+              "GDI/pixel CPU ms", "speed-up");
   std::printf("%-48s %12.3f %16.1f %9.0fx\n", "3 state images 30x20 -> 177x25, pixel-wise", ours_ms,
               gdi_ms, gdi_ms / ours_ms);
   std::printf("%-48s %12s\n", "  same pixels as the GDI baseline", same ? "yes" : "NO");

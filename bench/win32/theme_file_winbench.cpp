@@ -26,16 +26,25 @@ int main() {
   std::string error;
   if (!packed.ok || !WriteAll(path, packed.file, &error)) return 1;
 
-  LARGE_INTEGER f, a, b;
-  QueryPerformanceFrequency(&f);
+  // CPU time of this thread: on a busy build machine wall-clock time would mostly measure the
+  // other processes.
+  auto now = [] {
+    FILETIME created, exited, kernel, user;
+    GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user);
+    auto ms = [](const FILETIME& f) {
+      return static_cast<double>((static_cast<uint64_t>(f.dwHighDateTime) << 32) |
+                                 f.dwLowDateTime) /
+             1e4;
+    };
+    return ms(kernel) + ms(user);
+  };
   PictureList pics;
   LoadThemeFile(path, pics);
   const int reps = 20;
-  QueryPerformanceCounter(&a);
+  const double t0 = now();
   for (int r = 0; r < reps; ++r) LoadThemeFile(path, pics);
-  QueryPerformanceCounter(&b);
-  const double ms = static_cast<double>(b.QuadPart - a.QuadPart) * 1000.0 / f.QuadPart / reps;
-  std::printf("%-48s %12s\n", "theme file (Quillmar.exe code)", "ms");
+  const double ms = (now() - t0) / reps;
+  std::printf("%-48s %12s\n", "theme file (Quillmar.exe code)", "CPU ms");
   std::printf("%-48s %12.2f   (%zu images)\n", "load 1000 images of 30x20, decoding included", ms,
               pics.size() - 1);
   std::filesystem::remove(path);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <vector>
 
 #include "platform/errors.h"
@@ -70,6 +71,64 @@ TEST(SmoothStretch, WorkedExamples) {
   Bitmap big(3, 3, kSentinel);
   SmoothStretch(&one, 0, 0, 1, 1, 3, 3, 0, 0, big);
   EXPECT_EQ(big, Bitmap(3, 3, kBlue));
+}
+
+// The block-wise bilinear formula written the plain way: one pixel read and write at a time,
+// every value rounded with the library's nearest-even.
+void PlainSmoothStretch(const Bitmap& src, int sx, int sy, int sw, int sh, int dw, int dh, int dx,
+                        int dy, Bitmap& dst) {
+  auto get = [&](int x, int y) {
+    return src.GetPixel(std::clamp(x, 0, src.Width() - 1), std::clamp(y, 0, src.Height() - 1));
+  };
+  auto nearest = [](double v) { return static_cast<int>(std::nearbyint(v)); };
+  int y1 = 0;
+  for (int i = 0; i < sh; ++i) {
+    const int y0 = y1;
+    y1 = nearest(static_cast<double>(dh) / sh * (i + 1));
+    int x1 = 0;
+    for (int j = 0; j < sw; ++j) {
+      const int x0 = x1;
+      x1 = nearest(static_cast<double>(dw) / sw * (j + 1));
+      const Color c[4] = {get(sx + j, sy + i), get(sx + j + 1, sy + i), get(sx + j, sy + i + 1),
+                          get(sx + j + 1, sy + i + 1)};
+      const int bw = x1 - x0, bh = y1 - y0;
+      for (int k = 0; k < bh; ++k) {
+        int left[3], right[3];
+        for (int m = 0; m < 3; ++m) {
+          auto comp = [m](Color v) { return static_cast<double>((v >> (8 * m)) & 0xFF); };
+          left[m] = nearest((comp(c[2]) - comp(c[0])) / bh * k + comp(c[0]));
+          right[m] = nearest((comp(c[3]) - comp(c[1])) / bh * k + comp(c[1]));
+        }
+        for (int l = 0; l < bw; ++l) {
+          int v[3];
+          for (int m = 0; m < 3; ++m)
+            v[m] = nearest(static_cast<double>(right[m] - left[m]) / bw * l + left[m]);
+          dst.SetPixel(dx + x0 + l, dy + y0 + k, Rgb(v[0], v[1], v[2]));
+        }
+      }
+    }
+  }
+}
+
+TEST(SmoothStretch, MatchesThePlainFormulaPixelForPixel) {
+  mem::TestRuntime rt;
+  uint32_t seed = 7;
+  auto rnd = [&seed](int n) {
+    seed = seed * 1103515245u + 12345u;
+    return static_cast<int>((seed >> 16) % static_cast<uint32_t>(n));
+  };
+  for (int round = 0; round < 300; ++round) {
+    Bitmap src(1 + rnd(12), 1 + rnd(12));
+    for (int y = 0; y < src.Height(); ++y)
+      for (int x = 0; x < src.Width(); ++x) src.SetPixel(x, y, Rgb(rnd(256), rnd(256), rnd(256)));
+    const int sx = rnd(6) - 2, sy = rnd(6) - 2, sw = rnd(14), sh = rnd(14);
+    const int dw = rnd(70) - 3, dh = rnd(40) - 3, dx = rnd(12) - 6, dy = rnd(12) - 6;
+    Bitmap want(48, 30, kSentinel), got(48, 30, kSentinel);
+    PlainSmoothStretch(src, sx, sy, sw, sh, dw, dh, dx, dy, want);
+    SmoothStretch(&src, sx, sy, sw, sh, dw, dh, dx, dy, got);
+    ASSERT_EQ(got, want) << "round " << round;
+  }
+  SubBusy = kFalse;
 }
 
 TEST(SmoothStretch, ShrinkingLeavesNoGapsAndTakesSourcePixels) {

@@ -189,6 +189,24 @@ TEST_F(ThemeFileTest, BadRecordAfterGoodOnesKeepsThemAndNamesTheFault) {
   EXPECT_FALSE(fs::exists(dir_ / "Button.tmp"));  // images never pass through a file
 }
 
+TEST_F(ThemeFileTest, BitmapClaimingMorePixelsThanItHoldsIsRefusedAtOnce) {
+  // 16384 x 16384 pixels declared in a 200-byte bitmap: refused, not decoded as a gigabyte of
+  // zeros.
+  Bytes huge = Bmp(2, 2, 200);
+  for (int at : {18, 22}) {
+    huge[at] = 0x00;
+    huge[at + 1] = 0x40;
+  }
+  Bytes file = Header();
+  AddRecord(file, 2, 3, Bmp(4, 4));
+  AddRecord(file, 2, 3, huge);
+  PictureList pics;
+  LoadThemeFile(Write("huge.tsn", file), pics);
+  ASSERT_EQ(pics.size(), 3u);
+  EXPECT_EQ(pics[2], nullptr);
+  EXPECT_EQ(Messages(), std::vector<std::string>{kPrefix + "Invalid picture"});
+}
+
 TEST_F(ThemeFileTest, ThousandImagesAtMost) {
   Bytes file = Header();
   for (int i = 1; i <= 1001; ++i) AddRecord(file, static_cast<uint8_t>(i % 200 + 1), 7, Bmp(1, 1));

@@ -246,7 +246,7 @@ int Pack(const std::vector<std::string>& args) {
   for (const std::string& w : packed.warnings) std::fprintf(stderr, "warning: %s\n", w.c_str());
   if (!packed.ok) return Fail(kBadUsage, packed.error);
   if (!WriteAll(out, packed.file, &error)) return Fail(kBadUsage, error);
-  if (nudge) std::printf("nudged %d bytes\n", packed.nudged);
+  if (nudge) std::printf("nudged %d pixel byte%s\n", packed.nudged, packed.nudged == 1 ? "" : "s");
   return 0;
 }
 
