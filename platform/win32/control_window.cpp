@@ -128,7 +128,26 @@ LRESULT CALLBACK ControlWindow::Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) 
   return self->Handle(msg, wp, lp);
 }
 
+// The control's press handler lets pending events run before it draws the pressed look. A quick
+// click (a touchpad tap) has its release queued by then: delivered inside the press handler, it
+// would find the control not yet pressed, raise no Click, and leave the button stuck in its
+// pressed look. So this control's own mouse messages are delivered in order: whatever arrives
+// while a press is being handled waits until that handler returns. Everything else (timers,
+// repaints, other windows) still runs inside the press handler's event pass.
 void ControlWindow::Mouse(UINT msg, WPARAM wp, LPARAM lp) {
+  if (in_press_) {
+    held_mouse_.push_back({msg, wp, lp});
+    return;
+  }
+  DeliverMouse(msg, wp, lp);
+  while (!in_press_ && !held_mouse_.empty()) {
+    const MouseMessage next = held_mouse_.front();
+    held_mouse_.pop_front();
+    DeliverMouse(next.msg, next.wp, next.lp);
+  }
+}
+
+void ControlWindow::DeliverMouse(UINT msg, WPARAM wp, LPARAM lp) {
   const float x = static_cast<float>(GET_X_LPARAM(lp) * TwipsX());
   const float y = static_cast<float>(GET_Y_LPARAM(lp) * TwipsY());
   const int shift = ShiftState();
@@ -156,7 +175,7 @@ void ControlWindow::Mouse(UINT msg, WPARAM wp, LPARAM lp) {
   }
   switch (msg) {
     case WM_MOUSEMOVE:
-      control_->MouseMove(held, shift, x, y);
+      if (control_) control_->MouseMove(held, shift, x, y);
       break;
     case WM_LBUTTONDOWN:
     case WM_RBUTTONDOWN:
@@ -167,11 +186,20 @@ void ControlWindow::Mouse(UINT msg, WPARAM wp, LPARAM lp) {
       // A press takes the focus and keeps the mouse until the release, wherever it happens.
       if (GetFocus() != hwnd_) SetFocus(hwnd_);
       SetCapture(hwnd_);
-      if (control_) control_->MouseDown(changed, shift, x, y);
+      in_press_ = true;
+      if (control_) {
+        try {
+          control_->MouseDown(changed, shift, x, y);
+        } catch (...) {
+          in_press_ = false;
+          throw;
+        }
+      }
+      in_press_ = false;
       break;
     default:
       if (held == 0 && GetCapture() == hwnd_) ReleaseCapture();
-      control_->MouseUp(changed, shift, x, y);
+      if (control_) control_->MouseUp(changed, shift, x, y);
       break;
   }
 }

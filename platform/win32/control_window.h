@@ -2,6 +2,7 @@
 // surface (a DIB section of the control's size), shows it on WM_PAINT and routes the mouse,
 // keyboard, focus, timer and size notifications to the control.
 #pragma once
+#include <deque>
 #include <functional>
 #include <string>
 
@@ -65,6 +66,13 @@ class ControlWindow : public ControlHost {
   LRESULT Handle(UINT msg, WPARAM wp, LPARAM lp);
   void ReallocateSurface();
   void Mouse(UINT msg, WPARAM wp, LPARAM lp);
+  void DeliverMouse(UINT msg, WPARAM wp, LPARAM lp);
+
+  struct MouseMessage {
+    UINT msg;
+    WPARAM wp;
+    LPARAM lp;
+  };
 
   HWND hwnd_ = nullptr;
   HostedControl* control_ = nullptr;
@@ -73,6 +81,9 @@ class ControlWindow : public ControlHost {
   int width_twips_ = 0;
   int height_twips_ = 0;
   bool in_set_size_ = false;
+  // Mouse messages that arrived while the control's press handler was still running.
+  bool in_press_ = false;
+  std::deque<MouseMessage> held_mouse_;
   DibSurface surface_;
 };
 

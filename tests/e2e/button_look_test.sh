@@ -90,4 +90,19 @@ reg_has "$CV\\Policies\\System" DisableTaskmgr && fail "a click on the button di
   pass "a click on the button recovers"
 reg_has "$CV\\Policies\\Explorer" NoRun && fail "NoRun is still there" || pass "NoRun gone"
 
+# A quick click (a touchpad tap: the release is queued before the press is handled) still
+# clicks, and the button does not stay pressed.
+wreg add "$CV\\Policies\\System" /v DisableTaskmgr /t REG_DWORD /d 1 /f
+move_to 400 292
+sleep 0.3
+xdotool click 1
+sleep 1
+reg_has "$CV\\Policies\\System" DisableTaskmgr && fail "a quick click did not recover" ||
+  pass "a quick click recovers"
+move_to 250 150
+sleep 0.4
+strip after_tap
+[ "$(diff_pixels normal after_tap)" = 0 ] && pass "after a quick click the button is normal again" ||
+  fail "after a quick click the button kept another look"
+
 finish
