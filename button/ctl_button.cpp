@@ -354,9 +354,16 @@ void ctlButton::DrawContent(bool Down) {
       layout = labelH() + picH + 200 > H() ? Layout::kSideBySide : Layout::kStacked;
   }
 
-  // 6. Shortening from the front, so the end of the text stays visible.
+  // 6. Shortening from the front, so the end of the text stays visible. The label holds the
+  // shortened text only while this repaint runs: however it ends, the full caption goes back,
+  // or a failure half-way would leave it cut (and stored so with the form).
   const std::string orig = demo_caption_.caption;
   std::string& text = demo_caption_.caption;
+  struct RestoreCaption {
+    std::string& caption;
+    const std::string& orig;
+    ~RestoreCaption() { caption = orig; }
+  } restore{text, orig};
   auto more_than = [&](size_t n) { return CountChars(text) > n; };
   bool shortened = false;
   switch (layout) {
@@ -427,9 +434,8 @@ void ctlButton::DrawContent(bool Down) {
     y += 15;
   }
 
-  // 9., 10.
+  // 9. (10. is the restore above.)
   surface_.Print(x, y, text);
-  demo_caption_.caption = orig;
 }
 
 // ---------------------------------------------------------------- late binding

@@ -227,19 +227,31 @@ TEST(CtlButtonPainting, ControlGrowsToPicturePlusMargin) {
   EXPECT_EQ(rig.host.surface.Width(), 34);
 }
 
-TEST(CtlButtonPainting, AFailingDrawLeavesNoFlagSet) {
-  // A drawing that fails half-way (here: a text measurer that throws) ends silently and does
-  // not leave later drawings waiting for it.
-  struct ThrowingText : TextRenderer {
-    TextSize Measure(const Font&, std::string_view) override { throw std::runtime_error("x"); }
-    void Draw(Bitmap&, int, int, const Font&, Color, std::string_view) override {}
-  } throwing;
-  ButtonRig rig;
-  rig.rt.pump.on_pass = nullptr;
-  Rt().text = &throwing;
-  EXPECT_NO_THROW(rig.button.SetCaption("Boom"));
-  EXPECT_EQ(SubBusy, kFalse);
-  Rt().text = &rig.rt.text;
+TEST(CtlButtonPainting, AFailingDrawLeavesNoFlagSetAndTheCaptionWhole) {
+  // A drawing that fails half-way (a text measurer or text drawing that throws) ends silently,
+  // does not leave later drawings waiting for it, and does not leave the caption shortened.
+  struct ThrowingText : mem::FixedMetricsText {
+    bool throw_in_measure = false;
+    TextSize Measure(const Font& f, std::string_view t) override {
+      if (throw_in_measure) throw std::runtime_error("x");
+      return FixedMetricsText::Measure(f, t);
+    }
+    void Draw(Bitmap&, int, int, const Font&, Color, std::string_view) override {
+      throw std::runtime_error("x");
+    }
+  };
+  for (bool in_measure : {true, false}) {
+    SCOPED_TRACE(in_measure);
+    ThrowingText throwing;
+    throwing.throw_in_measure = in_measure;
+    ButtonRig rig(600, 375);  // too narrow for the caption: it is shortened before drawing
+    rig.rt.pump.on_pass = nullptr;
+    Rt().text = &throwing;
+    EXPECT_NO_THROW(rig.button.SetCaption("ABCDEFGHIJ"));
+    EXPECT_EQ(SubBusy, kFalse);
+    EXPECT_EQ(rig.button.Caption(), "ABCDEFGHIJ");
+    Rt().text = &rig.rt.text;
+  }
 }
 
 }  // namespace
