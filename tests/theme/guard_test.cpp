@@ -17,7 +17,7 @@ TEST(WaitWhileBusy, PassesAndWaitLength) {
     Bool16 sub, general;  // flags on entry
     Bool16 for_general;
     int32_t seconds;
-    uint32_t start;      // clock on entry
+    uint32_t start;         // clock on entry
     int set_sub_on_pass;    // 0: never; else the pass on which an event sets SubBusy
     int clear_sub_on_pass;  // 0: never; else the pass on which an event clears SubBusy
     int passes;
