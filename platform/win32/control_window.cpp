@@ -222,10 +222,12 @@ LRESULT ControlWindow::Handle(UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     }
     case WM_GETDLGCODE:
-      // Enter is the control's own key (it clicks); Tab still moves the focus on.
+      // Enter (it clicks) and Escape are the control's own keys, not the dialog manager's
+      // default and cancel commands, so KeyDown sees them; Tab still moves the focus on.
       return DLGC_WANTARROWS | DLGC_WANTCHARS |
              (lp && reinterpret_cast<MSG*>(lp)->message == WM_KEYDOWN &&
-                      reinterpret_cast<MSG*>(lp)->wParam == VK_RETURN
+                      (reinterpret_cast<MSG*>(lp)->wParam == VK_RETURN ||
+                       reinterpret_cast<MSG*>(lp)->wParam == VK_ESCAPE)
                   ? DLGC_WANTALLKEYS
                   : 0);
     case WM_MOUSEMOVE:

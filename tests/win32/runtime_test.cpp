@@ -182,6 +182,29 @@ TEST(ControlWindow, RoutesNotificationsAndKeepsItsSurface) {
   DestroyWindow(parent);
 }
 
+TEST(ControlWindow, KeepsEnterAndEscapeFromTheDialogManager) {
+  Win32Runtime rt;
+  HWND parent = CreateWindowExW(0, L"STATIC", L"parent", WS_POPUP, 0, 0, 300, 100, nullptr, nullptr,
+                                GetModuleHandleW(nullptr), nullptr);
+  if (!parent) GTEST_SKIP() << "no window station to create windows in";
+  {
+    ControlWindow host(parent, 7, "cmd_recuperar", 10, 20, 2655, 375, MakeFont("Tahoma", 8.25));
+    ASSERT_NE(host.hwnd(), nullptr);
+    // Enter and Escape must reach KeyDown; Tab stays the dialog manager's.
+    const struct {
+      WPARAM key;
+      bool wanted;
+    } cases[] = {{VK_RETURN, true}, {VK_ESCAPE, true}, {VK_TAB, false}};
+    for (const auto& c : cases) {
+      MSG m = {host.hwnd(), WM_KEYDOWN, c.key, 0, 0, {0, 0}};
+      const LRESULT code =
+          SendMessageW(host.hwnd(), WM_GETDLGCODE, c.key, reinterpret_cast<LPARAM>(&m));
+      EXPECT_EQ((code & DLGC_WANTALLKEYS) != 0, c.wanted) << "key " << c.key;
+    }
+  }
+  DestroyWindow(parent);
+}
+
 TEST(Win32EventPump, LeavesTheQuitForTheMainLoop) {
   Win32EventPump pump;
   PostQuitMessage(3);
