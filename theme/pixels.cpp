@@ -71,6 +71,17 @@ QuotientCache& Quotients() {
   return *cache;
 }
 
+// Working rows of the stretch routines, kept per thread so a call does not allocate.
+struct Scratch {
+  std::vector<int> xs;  // block columns, or source columns of the transparent copy
+  std::vector<double> a, d;
+  std::vector<int> e;
+};
+Scratch& ScratchSpace() {
+  thread_local Scratch scratch;
+  return scratch;
+}
+
 inline bool FitsInt16(double v) { return v >= -32768.0 && v <= 32767.0; }
 
 // Column (or row) of the source that destination index i samples: the centre of destination
@@ -145,8 +156,9 @@ void TransparentBlt(Bitmap& DestDC, int32_t DestX, int32_t DestY, int32_t DestWi
   if (cols.lo >= cols.hi || rows.lo >= rows.hi) return;
 
   // Source column of each destination column, computed once per call.
-  thread_local std::vector<int> src_col;
-  src_col.resize(static_cast<size_t>(cols.hi - cols.lo));
+  std::vector<int>& src_cols = ScratchSpace().xs;
+  src_cols.resize(static_cast<size_t>(cols.hi - cols.lo));
+  int* const src_col = src_cols.data();
   for (int i = cols.lo; i < cols.hi; ++i)
     src_col[i - cols.lo] = SourceX + static_cast<int>(CentreSample(i, SourceWidth, DestWidth));
 
@@ -166,7 +178,7 @@ void TransparentBlt(Bitmap& DestDC, int32_t DestX, int32_t DestY, int32_t DestWi
       }
       continue;
     }
-    const int* map = src_col.data();
+    const int* map = src_col;
     for (int i = 0; i < n; ++i) {
       const uint32_t p = src[map[i]] & kRgbMask;
       dst[i] = p == key ? dst[i] : p;
@@ -222,8 +234,11 @@ void SmoothStretch(const Bitmap* SourceDC, int16_t SourceX, int16_t SourceY, int
 
   // The block columns depend only on the source column: block j spans destination columns
   // xs[j] to xs[j + 1] - 1 in every source row.
-  thread_local std::vector<int> xs;
-  xs.assign(static_cast<size_t>(sw) + 1, 0);
+  // Scratch rows kept between calls; reached once per call and then through plain pointers
+  // (a thread-local access can be a function call on some platforms).
+  Scratch& scratch = ScratchSpace();
+  scratch.xs.assign(static_cast<size_t>(sw) + 1, 0);
+  int* const xs = scratch.xs.data();
   int x1 = 0;
   for (int j = 0; j < sw; ++j) {
     assign16(x1, dest_w / src_w * (j + 1));
@@ -240,11 +255,12 @@ void SmoothStretch(const Bitmap* SourceDC, int16_t SourceX, int16_t SourceY, int
   // pixel below it (d). Block j's left column interpolates between its own pixel and the one
   // below, its right column between its right neighbour and the one below that: the left
   // edge of block j + 1. So each edge value of a row is rounded once and serves two blocks.
-  thread_local std::vector<double> a, d;
-  thread_local std::vector<int> e;
-  a.resize(3 * static_cast<size_t>(edges));
-  d.resize(3 * static_cast<size_t>(edges));
-  e.resize(3 * static_cast<size_t>(edges));
+  scratch.a.resize(3 * static_cast<size_t>(edges));
+  scratch.d.resize(3 * static_cast<size_t>(edges));
+  scratch.e.resize(3 * static_cast<size_t>(edges));
+  double* const a = scratch.a.data();
+  double* const d = scratch.d.data();
+  int* const e = scratch.e.data();
   constexpr int kShift[3] = {16, 8, 0};  // red, green, blue in the 0x00RRGGBB pixel order
 
   int y1 = 0;
@@ -275,7 +291,7 @@ void SmoothStretch(const Bitmap* SourceDC, int16_t SourceX, int16_t SourceY, int
       const double dk = k;
       for (int m = 0; m < 3 * edges; ++m) e[m] = NearestInt(d[m] * dk + a[m]);
       uint32_t* row = DestDC.Row(by + k);
-      const int* er = e.data();
+      const int* er = e;
       const int* eg = er + edges;
       const int* eb = eg + edges;
       for (int j = j_lo; j < j_hi; ++j) {
