@@ -1,34 +1,13 @@
-// Placeholder start-up: one empty window titled "Quillmar".
-#include <windows.h>
+// Quillmar.exe: the runtime services, then the main window, then the message loop until the
+// window is closed.
+#include "app/win32/main_window.h"
+#include "platform/win32/win32_runtime.h"
 
-namespace {
-
-LRESULT CALLBACK WndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  if (msg == WM_DESTROY) {
-    PostQuitMessage(0);
-    return 0;
-  }
-  return DefWindowProcW(hwnd, msg, wp, lp);
-}
-
-}  // namespace
-
-int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int show) {
-  WNDCLASSW wc = {};
-  wc.lpfnWndProc = WndProc;
-  wc.hInstance = instance;
-  wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
-  wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(WHITE_BRUSH));
-  wc.lpszClassName = L"QuillmarMain";
-  RegisterClassW(&wc);
-  HWND hwnd = CreateWindowW(L"QuillmarMain", L"Quillmar", WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU |
-                            WS_MINIMIZEBOX, CW_USEDEFAULT, CW_USEDEFAULT, 516, 355, nullptr,
-                            nullptr, instance, nullptr);
-  ShowWindow(hwnd, show);
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show) {
+  qm::win32::Win32Runtime runtime;
+  qm::win32::MainWindow window(runtime.text);
+  if (!window.Create(show)) return 1;
   MSG msg;
-  while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
-    TranslateMessage(&msg);
-    DispatchMessageW(&msg);
-  }
-  return 0;
+  while (GetMessageW(&msg, nullptr, 0, 0) > 0) qm::win32::DispatchOne(msg);
+  return static_cast<int>(msg.wParam);
 }

@@ -1,0 +1,281 @@
+#include "platform/win32/control_window.h"
+
+#include <windowsx.h>
+
+namespace qm::win32 {
+namespace {
+
+constexpr wchar_t kClassName[] = L"Quillmar.ctlButton";
+constexpr UINT_PTR kHoverTimerId = 1;
+constexpr UINT kHoverInterval = 50;
+// Focus changes reach the control through this posted message, not inside WM_SETFOCUS or
+// WM_KILLFOCUS: those arrive in the middle of another window's handling of a click, and the
+// control's repaint lets pending events run, which would deliver that click's release before
+// the press was finished (a check box would then never see its release).
+constexpr UINT kFocusChanged = WM_APP + 1;
+
+void RegisterOnce() {
+  static bool done = false;
+  if (done) return;
+  WNDCLASSW wc = {};
+  wc.style = CS_DBLCLKS;
+  wc.lpfnWndProc = DefWindowProcW;  // replaced per window once its object exists
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+  wc.lpszClassName = kClassName;
+  RegisterClassW(&wc);
+  done = true;
+}
+
+int TwipsX() { return Rt().screen ? Rt().screen->TwipsPerPixelX() : 15; }
+int TwipsY() { return Rt().screen ? Rt().screen->TwipsPerPixelY() : 15; }
+
+int ShiftState() {
+  int shift = 0;
+  if (GetKeyState(VK_SHIFT) < 0) shift |= 1;
+  if (GetKeyState(VK_CONTROL) < 0) shift |= 2;
+  if (GetKeyState(VK_MENU) < 0) shift |= 4;
+  return shift;
+}
+
+}  // namespace
+
+ControlWindow::ControlWindow(HWND parent, int id, std::string display_name, int left, int top,
+                             int width_twips, int height_twips, FontRef ambient_font)
+    : display_name_(std::move(display_name)),
+      ambient_font_(std::move(ambient_font)),
+      width_twips_(width_twips),
+      height_twips_(height_twips) {
+  RegisterOnce();
+  ReallocateSurface();
+  hwnd_ = CreateWindowExW(
+      0, kClassName, Wide(display_name_).c_str(), WS_CHILD | WS_VISIBLE | WS_TABSTOP, left, top,
+      width_twips / TwipsX(), height_twips / TwipsY(), parent,
+      reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
+  if (hwnd_) {
+    SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+    SetWindowLongPtrW(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ControlWindow::Proc));
+  }
+}
+
+ControlWindow::~ControlWindow() {
+  control_ = nullptr;
+  if (hwnd_) {
+    SetWindowLongPtrW(hwnd_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(DefWindowProcW));
+    SetWindowLongPtrW(hwnd_, GWLP_USERDATA, 0);
+    DestroyWindow(hwnd_);
+  }
+}
+
+void ControlWindow::ReallocateSurface() {
+  const int w = width_twips_ / TwipsX(), h = height_twips_ / TwipsY();
+  if (surface_.handle && surface_.pixels().Width() == w && surface_.pixels().Height() == h) return;
+  surface_ = CreateDibSurface(w, h);
+}
+
+void ControlWindow::SetSize(int width_twips, int height_twips) {
+  width_twips_ = width_twips;
+  height_twips_ = height_twips;
+  ReallocateSurface();
+  if (hwnd_) {
+    // The resize handling below runs once, also when the pixel size stays the same.
+    in_set_size_ = true;
+    SetWindowPos(hwnd_, nullptr, 0, 0, width_twips / TwipsX(), height_twips / TwipsY(),
+                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
+    in_set_size_ = false;
+  }
+  if (control_) control_->Resized();
+}
+
+void ControlWindow::Refresh() {
+  if (!hwnd_) return;
+  InvalidateRect(hwnd_, nullptr, FALSE);
+  // Shown now, not at the next idle moment: a click handler may keep the loop busy.
+  UpdateWindow(hwnd_);
+}
+
+void ControlWindow::NotifyShown() {
+  if (control_) control_->Shown();
+}
+
+void ControlWindow::PropertyChanged(const std::string& name) {
+  if (on_property_changed) on_property_changed(name);
+}
+
+bool ControlWindow::Enabled() { return hwnd_ ? IsWindowEnabled(hwnd_) != FALSE : true; }
+
+void ControlWindow::SetEnabled(bool enabled) {
+  if (hwnd_) EnableWindow(hwnd_, enabled ? TRUE : FALSE);
+}
+
+void ControlWindow::SetHoverTimer(bool enabled) {
+  if (!hwnd_) return;
+  if (enabled)
+    SetTimer(hwnd_, kHoverTimerId, kHoverInterval, nullptr);
+  else
+    KillTimer(hwnd_, kHoverTimerId);
+}
+
+bool ControlWindow::PointerOverOwnWindow() {
+  POINT p;
+  if (!GetCursorPos(&p)) return false;
+  return WindowFromPoint(p) == hwnd_;
+}
+
+LRESULT CALLBACK ControlWindow::Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  auto* self = reinterpret_cast<ControlWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  if (!self) return DefWindowProcW(hwnd, msg, wp, lp);
+  return self->Handle(msg, wp, lp);
+}
+
+// The control's press handler lets pending events run before it draws the pressed look. A quick
+// click (a touchpad tap) has its release queued by then: delivered inside the press handler, it
+// would find the control not yet pressed, raise no Click, and leave the button stuck in its
+// pressed look. So this control's own mouse messages are delivered in order: whatever arrives
+// while a press is being handled waits until that handler returns. Everything else (timers,
+// repaints, other windows) still runs inside the press handler's event pass.
+void ControlWindow::Mouse(UINT msg, WPARAM wp, LPARAM lp) {
+  if (in_press_) {
+    held_mouse_.push_back({msg, wp, lp});
+    return;
+  }
+  DeliverMouse(msg, wp, lp);
+  while (!in_press_ && !held_mouse_.empty()) {
+    const MouseMessage next = held_mouse_.front();
+    held_mouse_.pop_front();
+    DeliverMouse(next.msg, next.wp, next.lp);
+  }
+}
+
+void ControlWindow::DeliverMouse(UINT msg, WPARAM wp, LPARAM lp) {
+  const float x = static_cast<float>(GET_X_LPARAM(lp) * TwipsX());
+  const float y = static_cast<float>(GET_Y_LPARAM(lp) * TwipsY());
+  const int shift = ShiftState();
+  int held = 0;
+  if (wp & MK_LBUTTON) held |= 1;
+  if (wp & MK_RBUTTON) held |= 2;
+  if (wp & MK_MBUTTON) held |= 4;
+  int changed = 0;
+  switch (msg) {
+    case WM_LBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+    case WM_LBUTTONUP:
+      changed = 1;
+      break;
+    case WM_RBUTTONDOWN:
+    case WM_RBUTTONDBLCLK:
+    case WM_RBUTTONUP:
+      changed = 2;
+      break;
+    case WM_MBUTTONDOWN:
+    case WM_MBUTTONDBLCLK:
+    case WM_MBUTTONUP:
+      changed = 4;
+      break;
+  }
+  switch (msg) {
+    case WM_MOUSEMOVE:
+      if (control_) control_->MouseMove(held, shift, x, y);
+      break;
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDBLCLK:
+    case WM_MBUTTONDBLCLK:
+      // A press takes the focus and keeps the mouse until the release, wherever it happens.
+      if (GetFocus() != hwnd_) SetFocus(hwnd_);
+      SetCapture(hwnd_);
+      in_press_ = true;
+      if (control_) {
+        try {
+          control_->MouseDown(changed, shift, x, y);
+        } catch (...) {
+          in_press_ = false;
+          throw;
+        }
+      }
+      in_press_ = false;
+      break;
+    default:
+      if (held == 0 && GetCapture() == hwnd_) ReleaseCapture();
+      if (control_) control_->MouseUp(changed, shift, x, y);
+      break;
+  }
+}
+
+LRESULT ControlWindow::Handle(UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_ERASEBKGND:
+      return 1;  // the surface covers every pixel: no flicker
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(hwnd_, &ps);
+      if (surface_.handle) {
+        HDC mem = CreateCompatibleDC(dc);
+        HGDIOBJ old = SelectObject(mem, surface_.handle);
+        BitBlt(dc, 0, 0, surface_.pixels().Width(), surface_.pixels().Height(), mem, 0, 0, SRCCOPY);
+        SelectObject(mem, old);
+        DeleteDC(mem);
+      }
+      EndPaint(hwnd_, &ps);
+      return 0;
+    }
+    case WM_GETDLGCODE:
+      // Enter is the control's own key (it clicks); Tab still moves the focus on.
+      return DLGC_WANTARROWS | DLGC_WANTCHARS |
+             (lp && reinterpret_cast<MSG*>(lp)->message == WM_KEYDOWN &&
+                      reinterpret_cast<MSG*>(lp)->wParam == VK_RETURN
+                  ? DLGC_WANTALLKEYS
+                  : 0);
+    case WM_MOUSEMOVE:
+    case WM_LBUTTONDOWN:
+    case WM_RBUTTONDOWN:
+    case WM_MBUTTONDOWN:
+    case WM_LBUTTONDBLCLK:
+    case WM_RBUTTONDBLCLK:
+    case WM_MBUTTONDBLCLK:
+    case WM_LBUTTONUP:
+    case WM_RBUTTONUP:
+    case WM_MBUTTONUP:
+      if (control_) Mouse(msg, wp, lp);
+      return 0;
+    case WM_CAPTURECHANGED:
+      return 0;
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN:
+      if (control_) control_->KeyDown(static_cast<int>(wp), ShiftState());
+      return msg == WM_KEYDOWN ? 0 : DefWindowProcW(hwnd_, msg, wp, lp);
+    case WM_TIMER:
+      if (wp == kHoverTimerId && control_) control_->HoverTimer();
+      return 0;
+    case WM_SETFOCUS:
+      PostMessageW(hwnd_, kFocusChanged, 1, 0);
+      return 0;
+    case WM_KILLFOCUS:
+      PostMessageW(hwnd_, kFocusChanged, 0, 0);
+      return 0;
+    case kFocusChanged:
+      if (control_) {
+        if (wp)
+          control_->GotFocus();
+        else
+          control_->LostFocus();
+      }
+      return 0;
+    case WM_SIZE:
+      if (!in_set_size_) {
+        width_twips_ = LOWORD(lp) * TwipsX();
+        height_twips_ = HIWORD(lp) * TwipsY();
+        ReallocateSurface();
+        if (control_) control_->Resized();
+      }
+      return 0;
+    case WM_ENABLE:
+      InvalidateRect(hwnd_, nullptr, FALSE);
+      return 0;
+  }
+  return DefWindowProcW(hwnd_, msg, wp, lp);
+}
+
+}  // namespace qm::win32

@@ -1,0 +1,113 @@
+// The Windows backend of the program's services: the message pump, timeGetTime, message boxes,
+// the screen's metrics, GetSysColor, GDI text into pixel buffers and the per-user settings
+// store in the registry.
+#pragma once
+#include <map>
+#include <memory>
+#include <tuple>
+
+#include "platform/runtime.h"
+#include "platform/std_files.h"
+#include "platform/win32/win32_base.h"
+
+namespace qm::win32 {
+
+// The window whose keyboard navigation (Tab, arrows, Space on check boxes) the pump and the
+// main loop hand to IsDialogMessage; none by default.
+void SetDialogWindow(HWND hwnd);
+// Translates and dispatches one message the way the program's message loop does.
+void DispatchOne(MSG& msg);
+
+class Win32EventPump : public EventPump {
+ public:
+  // Handles every message pending now; a WM_QUIT is put back for the main loop to see.
+  void DoEvents() override;
+};
+
+class Win32Clock : public Clock {
+ public:
+  uint32_t Milliseconds() override;
+};
+
+class Win32Dialogs : public Dialogs {
+ public:
+  void MessageBox(const std::string& text, const std::string& title, MessageIcon icon) override;
+};
+
+class Win32Screen : public Screen {
+ public:
+  int TwipsPerPixelX() override;
+  int TwipsPerPixelY() override;
+};
+
+class Win32SystemColors : public SystemColors {
+ public:
+  Color Resolve(Color c) override;
+};
+
+// GDI fonts and text. Fonts are created once per distinct Font and kept for the process.
+class GdiText : public TextRenderer {
+ public:
+  GdiText();
+  ~GdiText() override;
+  GdiText(const GdiText&) = delete;
+  GdiText& operator=(const GdiText&) = delete;
+
+  TextSize Measure(const Font& font, std::string_view text) override;
+  void Draw(Bitmap& target, int x, int y, const Font& font, Color color,
+            std::string_view text) override;
+  // The font's GDI object (owned here), for windows that draw with the same fonts.
+  HFONT FontHandle(const Font& font);
+
+ private:
+  using Key = std::tuple<std::string, double, bool, bool, bool, bool>;
+  std::map<Key, HFONT> fonts_;
+  HDC dc_ = nullptr;  // a memory DC for measuring
+};
+
+// HKEY_CURRENT_USER\Software\<app>\<section>, value <key>, REG_SZ.
+class RegistrySettings : public SettingsStore {
+ public:
+  std::string Get(const std::string& app, const std::string& section, const std::string& key,
+                  const std::string& fallback) override;
+  void Save(const std::string& app, const std::string& section, const std::string& key,
+            const std::string& value) override;
+};
+
+// A DIB section of width x height pixels, top-down 32 bits, seen as a Bitmap. The HBITMAP
+// lives as long as the view. (A Bitmap copy owns its pixels, so the view is held by pointer:
+// copying it would detach the pixels from the DIB.)
+struct DibSurface {
+  std::unique_ptr<Bitmap> view = std::make_unique<Bitmap>(0, 0);
+  HBITMAP handle = nullptr;
+  Bitmap& pixels() { return *view; }
+};
+DibSurface CreateDibSurface(int width, int height);
+
+// The program's folder, with no trailing backslash.
+std::string ProgramFolder();
+// The Windows folder ("C:\windows"), with no trailing backslash.
+std::string WindowsFolder();
+
+// Owns the Windows services and installs them into Rt() for its lifetime.
+class Win32Runtime {
+ public:
+  Win32Runtime();
+  ~Win32Runtime();
+  Win32Runtime(const Win32Runtime&) = delete;
+  Win32Runtime& operator=(const Win32Runtime&) = delete;
+
+  Win32EventPump pump;
+  Win32Clock clock;
+  Win32Dialogs dialogs;
+  Win32Screen screen;
+  Win32SystemColors colors;
+  GdiText text;
+  RegistrySettings settings;
+  StdFileSystem files;
+
+ private:
+  Runtime saved_;
+};
+
+}  // namespace qm::win32

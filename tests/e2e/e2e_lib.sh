@@ -1,0 +1,132 @@
+# Shared by the end-to-end scripts: runs Quillmar.exe under Wine in a fresh throwaway prefix
+# on the caller's X display and drives it with xdotool. Sourced, not run.
+#   QM_BUILD   the cross build tree (holds app/Quillmar.exe)
+#   QM_SOURCE  the source tree (holds cmake/wine-env)
+#   DISPLAY    an X display (Xvfb) with no window manager
+set -uo pipefail
+
+QM_EXE="$QM_BUILD/app/Quillmar.exe"
+E2E_NAME=$(basename "$0" .sh)
+E2E_DIR="$QM_BUILD/e2e/$E2E_NAME"
+FAILURES=0
+
+fail() {
+  echo "FAIL: $*" >&2
+  FAILURES=$((FAILURES + 1))
+}
+pass() { echo "ok: $*"; }
+die() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+
+[ -n "${DISPLAY:-}" ] || die "no X display: run under Xvfb (e.g. xvfb-run) with DISPLAY set"
+[ -f "$QM_EXE" ] || die "$QM_EXE is not built"
+for tool in xdotool import compare convert xprop; do
+  command -v "$tool" >/dev/null || die "$tool is missing (packages xdotool, imagemagick, x11-utils)"
+done
+
+# shellcheck source=../../cmake/wine-env
+. "$QM_SOURCE/cmake/wine-env"
+export QM_WINEPREFIX="$E2E_DIR/prefix"
+if ! qm_wine_env "$QM_EXE"; then
+  echo "SKIP: this machine cannot run this build of Quillmar.exe" >&2
+  exit 77
+fi
+WINESERVER=/usr/lib/wine/wineserver64
+[ -x "$WINESERVER" ] || WINESERVER=/usr/lib/wine/wineserver32
+
+cleanup() {
+  # Only this prefix's processes: wineserver -k acts on $WINEPREFIX alone.
+  "$WINESERVER" -k >/dev/null 2>&1 || true
+}
+trap cleanup EXIT
+
+# A fresh prefix for every run, booted once, its server kept up while the script runs.
+rm -rf "$E2E_DIR"
+mkdir -p "$E2E_DIR"
+timeout 120 "$QM_SOURCE/cmake/wine-prefix" || die "the Wine prefix did not boot"
+("$WINESERVER" -p >/dev/null 2>&1 &)
+
+# wine reg, output to a file (piping Wine's output hangs while its server lives).
+wreg() {
+  timeout 60 "$QM_WINE" reg "$@" >"$E2E_DIR/reg.out" 2>&1
+}
+# Succeeds when the value exists: reg_has KEY VALUE.
+reg_has() {
+  wreg query "$1" /v "$2" && grep -q "$2" "$E2E_DIR/reg.out"
+}
+
+WID=""
+# Starts Quillmar and waits for its window; sets WID and the window's X, Y, WIDTH, HEIGHT.
+start_quillmar() {
+  (cd "$E2E_DIR" && "$QM_WINE" "$QM_EXE" >"$E2E_DIR/quillmar.log" 2>&1 &)
+  WID=""
+  for _ in $(seq 150); do
+    WID=$(xdotool search --name '^Quillmar$' 2>/dev/null | head -1)
+    [ -n "$WID" ] && break
+    sleep 0.2
+  done
+  [ -n "$WID" ] || die "the window \"Quillmar\" did not appear"
+  eval "$(xdotool getwindowgeometry --shell "$WID")"
+  settle
+}
+
+# Waits until two screenshots in a row agree (the window has finished painting).
+settle() {
+  local prev="" cur
+  for _ in $(seq 30); do
+    sleep 0.25
+    import -window root "$E2E_DIR/settle.png" 2>/dev/null
+    cur=$(md5sum <"$E2E_DIR/settle.png")
+    [ "$cur" = "$prev" ] && return 0
+    prev=$cur
+  done
+}
+
+# shot NAME [W H DX DY]: the window (or a region of it, relative to its corner) as NAME.png.
+shot() {
+  local name=$1 w=${2:-$WIDTH} h=${3:-$HEIGHT} dx=${4:-0} dy=${5:-0}
+  import -window root "$E2E_DIR/root.png" 2>/dev/null
+  convert "$E2E_DIR/root.png" -crop "${w}x${h}+$((X + dx))+$((Y + dy))" +repage \
+    "$E2E_DIR/$name.png"
+}
+
+# Number of pixels that differ between two shots.
+diff_pixels() {
+  compare -metric AE "$E2E_DIR/$1.png" "$E2E_DIR/$2.png" null: 2>&1 | sed 's/[^0-9].*//'
+}
+
+# Pointer actions at window coordinates.
+move_to() { xdotool mousemove --sync $((X + $1)) $((Y + $2)); }
+click_at() {
+  move_to "$1" "$2"
+  xdotool click 1
+}
+
+# A press held like a person's (the button lets pending events run when pressed, so a release
+# queued behind the press would be handled before the press itself).
+press_at() {
+  move_to "$1" "$2"
+  sleep 0.2
+  xdotool mousedown 1
+  sleep 0.2
+  xdotool mouseup 1
+}
+
+stop_quillmar() {
+  [ -n "$WID" ] && xdotool windowclose "$WID" 2>/dev/null
+  "$WINESERVER" -k >/dev/null 2>&1 || true
+  sleep 0.5
+  ("$WINESERVER" -p >/dev/null 2>&1 &)
+  WID=""
+}
+
+finish() {
+  if [ "$FAILURES" -gt 0 ]; then
+    echo "$FAILURES check(s) failed; shots in $E2E_DIR" >&2
+    exit 1
+  fi
+  echo "all checks passed"
+  exit 0
+}

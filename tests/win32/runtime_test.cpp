@@ -1,0 +1,195 @@
+// The Windows services: DIB surfaces shared by pixel code and GDI, GDI text into pixel
+// buffers, the settings store in the registry, the pump, and the control window's routing.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "platform/win32/control_window.h"
+#include "platform/win32/win32_runtime.h"
+
+namespace qm::win32 {
+namespace {
+
+TEST(DibSurface, PixelCodeAndGdiSeeTheSameMemory) {
+  DibSurface s = CreateDibSurface(4, 3);
+  ASSERT_NE(s.handle, nullptr);
+  ASSERT_EQ(s.pixels().Width(), 4);
+  s.pixels().SetPixel(1, 2, Rgb(10, 20, 30));
+  HDC dc = CreateCompatibleDC(nullptr);
+  HGDIOBJ old = SelectObject(dc, s.handle);
+  EXPECT_EQ(::GetPixel(dc, 1, 2), RGB(10, 20, 30));
+  ::SetPixel(dc, 3, 0, RGB(200, 100, 50));
+  GdiFlush();
+  SelectObject(dc, old);
+  DeleteDC(dc);
+  EXPECT_EQ(s.pixels().GetPixel(3, 0), Rgb(200, 100, 50));
+  // Moving the surface keeps the view on the same DIB.
+  DibSurface moved = std::move(s);
+  EXPECT_EQ(moved.pixels().GetPixel(1, 2), Rgb(10, 20, 30));
+  EXPECT_EQ(CreateDibSurface(0, 5).handle, nullptr);
+}
+
+TEST(GdiText, MeasuresAndDrawsInsideItsBox) {
+  GdiText text;
+  Font tahoma;
+  tahoma.name = "Tahoma";
+  const TextSize empty = text.Measure(tahoma, "");
+  const TextSize one = text.Measure(tahoma, "W");
+  const TextSize two = text.Measure(tahoma, "WW");
+  EXPECT_EQ(empty.width, 0);
+  EXPECT_GT(empty.height, 8);
+  EXPECT_GT(one.width, 0);
+  EXPECT_EQ(two.width, 2 * one.width);
+  EXPECT_GT(text.Measure(tahoma,
+                         "Recuperar opciones se\xC3\xB1"
+                         "aladas")
+                .width,
+            100);
+
+  const Color white = Rgb(255, 255, 255);
+  Bitmap target(60, 30, white);
+  text.Draw(target, 5, 4, tahoma, Rgb(0, 0, 0), "WW");
+  int inked = 0;
+  for (int y = 0; y < target.Height(); ++y)
+    for (int x = 0; x < target.Width(); ++x) {
+      EXPECT_EQ(target.Row(y)[x] >> 24, 0u) << "top byte at " << x << "," << y;
+      if (target.GetPixel(x, y) == white) continue;
+      ++inked;
+      EXPECT_TRUE(x >= 5 && x < 5 + two.width + 2 && y >= 4 && y < 4 + two.height)
+          << "ink outside the text's box at " << x << "," << y;
+    }
+  EXPECT_GT(inked, 10);
+
+  // Partly or wholly outside the target: clipped, nothing else touched.
+  Bitmap small(8, 8, white);
+  text.Draw(small, -6, -5, tahoma, Rgb(0, 0, 0), "WWW");
+  text.Draw(small, 100, 100, tahoma, Rgb(0, 0, 0), "W");
+  EXPECT_EQ(small.Width(), 8);
+}
+
+TEST(RegistrySettings, RoundTripsUnderTheCurrentUser) {
+  RegistrySettings settings;
+  const std::string app = "QuillmarTest" + std::to_string(GetCurrentProcessId());
+  EXPECT_EQ(settings.Get(app, "Styles", "Folder", "none"), "none");
+  const std::string folder = "C:\\Temas de bot\xC3\xB3n";
+  settings.Save(app, "Styles", "Folder", folder);
+  EXPECT_EQ(settings.Get(app, "Styles", "Folder", "none"), folder);
+  settings.Save(app, "Styles", "Folder", "");
+  EXPECT_EQ(settings.Get(app, "Styles", "Folder", "none"), "");
+
+  // A value of another type is not text: the fallback.
+  const std::wstring key = L"Software\\" + Wide(app) + L"\\Styles";
+  HKEY h;
+  ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, key.c_str(), 0, KEY_SET_VALUE, &h), ERROR_SUCCESS);
+  DWORD one = 1;
+  RegSetValueExW(h, L"Number", 0, REG_DWORD, reinterpret_cast<BYTE*>(&one), sizeof(one));
+  RegCloseKey(h);
+  EXPECT_EQ(settings.Get(app, "Styles", "Number", "fb"), "fb");
+  RegDeleteTreeW(HKEY_CURRENT_USER, (L"Software\\" + Wide(app)).c_str());
+}
+
+TEST(Win32Runtime, ScreenColoursAndFolders) {
+  Win32Runtime rt;
+  HDC dc = GetDC(nullptr);
+  const int dpi = GetDeviceCaps(dc, LOGPIXELSX);
+  ReleaseDC(nullptr, dc);
+  EXPECT_EQ(Rt().screen->TwipsPerPixelX(), 1440 / dpi);
+  EXPECT_EQ(ResolveColor(kSysButtonFace), static_cast<Color>(GetSysColor(COLOR_BTNFACE)));
+  EXPECT_EQ(ResolveColor(Rgb(1, 2, 3)), Rgb(1, 2, 3));
+  EXPECT_FALSE(Rt().app_path.empty());
+  EXPECT_NE(Rt().app_path.back(), '\\');
+  const std::string windows = WindowsFolder();
+  EXPECT_TRUE(Rt().files->IsFile(windows + "\\explorer.exe")) << windows;
+}
+
+// Records what the control window hands to its control.
+class Recorder : public HostedControl {
+ public:
+  void MouseDown(int b, int s, float x, float y) override { Add("down", b, s, x, y); }
+  void MouseMove(int b, int s, float x, float y) override { Add("move", b, s, x, y); }
+  void MouseUp(int b, int s, float x, float y) override { Add("up", b, s, x, y); }
+  void KeyDown(int key, int) override { calls.push_back("key " + std::to_string(key)); }
+  void HoverTimer() override { ++ticks; }
+  void GotFocus() override { calls.push_back("got focus"); }
+  void LostFocus() override { calls.push_back("lost focus"); }
+  void Shown() override { calls.push_back("shown"); }
+  void Resized() override { calls.push_back("resized"); }
+  void Add(const char* what, int b, int s, float x, float y) {
+    calls.push_back(std::string(what) + " " + std::to_string(b) + " " + std::to_string(s) + " " +
+                    std::to_string(static_cast<int>(x)) + "," +
+                    std::to_string(static_cast<int>(y)));
+  }
+  std::vector<std::string> calls;
+  int ticks = 0;
+};
+
+TEST(ControlWindow, RoutesNotificationsAndKeepsItsSurface) {
+  Win32Runtime rt;
+  const int tpp = Rt().screen->TwipsPerPixelX();
+  HWND parent = CreateWindowExW(0, L"STATIC", L"parent", WS_POPUP, 0, 0, 300, 100, nullptr, nullptr,
+                                GetModuleHandleW(nullptr), nullptr);
+  if (!parent) GTEST_SKIP() << "no window station to create windows in";
+  std::vector<std::string> changed;
+  {
+    ControlWindow host(parent, 7, "cmd_recuperar", 10, 20, 2655, 375, MakeFont("Tahoma", 8.25));
+    ASSERT_NE(host.hwnd(), nullptr);
+    host.on_property_changed = [&](const std::string& n) { changed.push_back(n); };
+    Recorder control;
+    host.Attach(&control);
+    EXPECT_EQ(host.Width(), 2655);
+    EXPECT_EQ(host.SurfacePixels().Width(), 2655 / tpp);
+    EXPECT_EQ(host.SurfacePixels().Height(), 375 / tpp);
+    EXPECT_EQ(host.DisplayName(), "cmd_recuperar");
+    EXPECT_EQ(host.WindowHandle(), static_cast<uint32_t>(reinterpret_cast<uintptr_t>(host.hwnd())));
+
+    // A resize that keeps the pixel size still runs the resize handling, once.
+    host.SetSize(2655 + 1, 375);
+    host.SetSize(3000, 600);
+    EXPECT_EQ(host.SurfacePixels().Width(), 3000 / tpp);
+    const std::vector<std::string> resized = {"resized", "resized"};
+    EXPECT_EQ(control.calls, resized);
+    control.calls.clear();
+
+    SendMessageW(host.hwnd(), WM_MOUSEMOVE, MK_LBUTTON, MAKELPARAM(3, 4));
+    SendMessageW(host.hwnd(), WM_RBUTTONDOWN, MK_RBUTTON, MAKELPARAM(5, 6));
+    SendMessageW(host.hwnd(), WM_RBUTTONUP, 0, MAKELPARAM(5, 6));
+    SendMessageW(host.hwnd(), WM_KEYDOWN, VK_RETURN, 0);
+    const std::string t3 = std::to_string(3 * tpp), t4 = std::to_string(4 * tpp);
+    const std::string t5 = std::to_string(5 * tpp), t6 = std::to_string(6 * tpp);
+    const std::vector<std::string> expected = {"move 1 0 " + t3 + "," + t4,
+                                               "down 2 0 " + t5 + "," + t6,
+                                               "up 2 0 " + t5 + "," + t6, "key 13"};
+    // Focus changes arrive after the message that caused them; the press took the focus.
+    std::vector<std::string> got(control.calls.begin(), control.calls.end());
+    got.erase(std::remove(got.begin(), got.end(), "got focus"), got.end());
+    EXPECT_EQ(got, expected);
+
+    host.PropertyChanged("Caption");
+    EXPECT_EQ(changed, std::vector<std::string>{"Caption"});
+
+    host.SetHoverTimer(true);
+    const DWORD start = GetTickCount();
+    while (control.ticks < 2 && GetTickCount() - start < 2000) {
+      Rt().events->DoEvents();
+      Sleep(10);
+    }
+    host.SetHoverTimer(false);
+    EXPECT_GE(control.ticks, 2);
+    host.Attach(nullptr);
+  }
+  DestroyWindow(parent);
+}
+
+TEST(Win32EventPump, LeavesTheQuitForTheMainLoop) {
+  Win32EventPump pump;
+  PostQuitMessage(3);
+  pump.DoEvents();
+  MSG msg;
+  ASSERT_TRUE(PeekMessageW(&msg, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE));
+  EXPECT_EQ(msg.wParam, 3u);
+}
+
+}  // namespace
+}  // namespace qm::win32
