@@ -45,31 +45,41 @@ inline int NearestInt(double v) {
   return static_cast<int>(static_cast<uint32_t>(bits));
 }
 
-// Quotients d / n of a colour difference (-255 to 255) by a small block size, computed on
-// first use and kept: the bilinear blocks divide by the same few sizes over and over, and a
+// Quotients d / n of a colour difference (-255 to 255) by a small block size, computed once
+// per thread and kept: the bilinear blocks divide by the same few sizes over and over, and a
 // division costs more than the rest of a block row. The values are the divisions themselves.
 class QuotientCache {
  public:
   static constexpr int kMaxDivisor = 32;
   QuotientCache() {
-    for (auto& row : q_)
-      for (double& v : row) v = std::numeric_limits<double>::quiet_NaN();
+    for (int n = 1; n <= kMaxDivisor; ++n)
+      for (int d = -255; d <= 255; ++d) q_[n][d + 255] = static_cast<double>(d) / n;
   }
-  double Get(int d, int n) {
-    if (n > kMaxDivisor) return static_cast<double>(d) / n;
-    double& q = q_[n][d + 255];
-    if (std::isnan(q)) q = static_cast<double>(d) / n;
-    return q;
+  double Get(int d, int n) const {
+    return n <= kMaxDivisor ? q_[n][d + 255] : static_cast<double>(d) / n;
   }
+  // All quotients by n, indexed by d + 255; null when n is too large to be kept.
+  const double* ByDivisor(int n) const { return n <= kMaxDivisor ? q_[n] : nullptr; }
 
  private:
-  double q_[kMaxDivisor + 1][511];
+  double q_[kMaxDivisor + 1][511] = {};
 };
 
 QuotientCache& Quotients() {
   thread_local std::unique_ptr<QuotientCache> cache;
   if (!cache) cache = std::make_unique<QuotientCache>();
   return *cache;
+}
+
+// Working rows of the stretch routines, kept per thread so a call does not allocate.
+struct Scratch {
+  std::vector<int> xs;  // block columns, or source columns of the transparent copy
+  std::vector<double> a, d;
+  std::vector<int> e;
+};
+Scratch& ScratchSpace() {
+  thread_local Scratch scratch;
+  return scratch;
 }
 
 inline bool FitsInt16(double v) { return v >= -32768.0 && v <= 32767.0; }
@@ -146,8 +156,9 @@ void TransparentBlt(Bitmap& DestDC, int32_t DestX, int32_t DestY, int32_t DestWi
   if (cols.lo >= cols.hi || rows.lo >= rows.hi) return;
 
   // Source column of each destination column, computed once per call.
-  thread_local std::vector<int> src_col;
-  src_col.resize(static_cast<size_t>(cols.hi - cols.lo));
+  std::vector<int>& src_cols = ScratchSpace().xs;
+  src_cols.resize(static_cast<size_t>(cols.hi - cols.lo));
+  int* const src_col = src_cols.data();
   for (int i = cols.lo; i < cols.hi; ++i)
     src_col[i - cols.lo] = SourceX + static_cast<int>(CentreSample(i, SourceWidth, DestWidth));
 
@@ -158,11 +169,19 @@ void TransparentBlt(Bitmap& DestDC, int32_t DestX, int32_t DestY, int32_t DestWi
     // Pointers only ever point inside the rows: the first destination pixel written is
     // column DestX + cols.lo, which the span keeps inside the bitmap.
     uint32_t* dst = DestDC.Row(DestY + j) + (DestX + cols.lo);
-    const int* map = src_col.data();
     const int n = cols.hi - cols.lo;
+    if (SourceWidth == DestWidth) {  // same width: column i takes source column SourceX + i
+      const uint32_t* from = src + src_col[0];
+      for (int i = 0; i < n; ++i) {
+        const uint32_t p = from[i] & kRgbMask;
+        dst[i] = p == key ? dst[i] : p;
+      }
+      continue;
+    }
+    const int* map = src_col;
     for (int i = 0; i < n; ++i) {
       const uint32_t p = src[map[i]] & kRgbMask;
-      if (p != key) dst[i] = p;
+      dst[i] = p == key ? dst[i] : p;
     }
   }
 }
@@ -209,7 +228,41 @@ void SmoothStretch(const Bitmap* SourceDC, int16_t SourceX, int16_t SourceY, int
     if (FitsInt16(r)) var = static_cast<int>(r);
   };
 
-  QuotientCache& quotients = Quotients();
+  if (SourceWidth <= 0 || SourceHeight <= 0) return;
+  const QuotientCache& quotients = Quotients();
+  const int sw = SourceWidth;
+
+  // The block columns depend only on the source column: block j spans destination columns
+  // xs[j] to xs[j + 1] - 1 in every source row.
+  // Scratch rows kept between calls; reached once per call and then through plain pointers
+  // (a thread-local access can be a function call on some platforms).
+  Scratch& scratch = ScratchSpace();
+  scratch.xs.assign(static_cast<size_t>(sw) + 1, 0);
+  int* const xs = scratch.xs.data();
+  int x1 = 0;
+  for (int j = 0; j < sw; ++j) {
+    assign16(x1, dest_w / src_w * (j + 1));
+    xs[j + 1] = x1;
+  }
+  // Only the blocks that reach into the destination: the block edges move right with j.
+  int j_lo = 0, j_hi = sw;  // blocks [j_lo, j_hi)
+  while (j_lo < sw && DestX + xs[j_lo + 1] <= 0) ++j_lo;
+  while (j_hi > j_lo && DestX + xs[j_hi - 1] >= dest_limit_w) --j_hi;
+  if (j_lo >= j_hi) return;
+  const int edges = j_hi - j_lo + 1;  // block j's left edge is edge j, its right edge j + 1
+
+  // Per edge and colour component: the pixel on the source row (a) and the slope towards the
+  // pixel below it (d). Block j's left column interpolates between its own pixel and the one
+  // below, its right column between its right neighbour and the one below that: the left
+  // edge of block j + 1. So each edge value of a row is rounded once and serves two blocks.
+  scratch.a.resize(3 * static_cast<size_t>(edges));
+  scratch.d.resize(3 * static_cast<size_t>(edges));
+  scratch.e.resize(3 * static_cast<size_t>(edges));
+  double* const a = scratch.a.data();
+  double* const d = scratch.d.data();
+  int* const e = scratch.e.data();
+  constexpr int kShift[3] = {16, 8, 0};  // red, green, blue in the 0x00RRGGBB pixel order
+
   int y1 = 0;
   for (int i = 0; i < SourceHeight; ++i) {
     const int y0 = y1;
@@ -220,50 +273,54 @@ void SmoothStretch(const Bitmap* SourceDC, int16_t SourceX, int16_t SourceY, int
     // blocks wholly outside it is passed over.
     const int k_lo = std::max(0, -by), k_hi = std::min(bh, dest_limit_h - by);
     if (k_lo >= k_hi) continue;
-    int x1 = 0;
-    for (int j = 0; j < SourceWidth; ++j) {
-      const int x0 = x1;
-      assign16(x1, dest_w / src_w * (j + 1));
-      const int bw = x1 - x0;
-      const int bx = DestX + x0;
-      if (bx >= dest_limit_w) break;  // the blocks only move further right from here
-      const int l_lo = std::max(0, -bx), l_hi = std::min(bw, dest_limit_w - bx);
-      if (l_lo >= l_hi) continue;  // an empty block (shrinking) or one left of the target
 
-      const int sx = SourceX + j, sy = SourceY + i;
-      const uint32_t c00 = ClampedPixel(src, sx, sy), c10 = ClampedPixel(src, sx + 1, sy),
-                     c01 = ClampedPixel(src, sx, sy + 1), c11 = ClampedPixel(src, sx + 1, sy + 1);
-      // Components in the 0x00RRGGBB pixel order: shift 16 red, 8 green, 0 blue. The
-      // per-row slopes (c01 - c00) / bh are the same for every row of the block, so they are
-      // divided once; the rounding then sees exactly the values the row-by-row formula gives.
-      constexpr int kShift[3] = {16, 8, 0};
-      double a00[3], a10[3], dl[3], dr[3];
+    const int sy = SourceY + i;
+    const double* by_bh = quotients.ByDivisor(bh);
+    for (int n = 0; n < edges; ++n) {
+      const int sx = SourceX + j_lo + n;
+      const uint32_t top = ClampedPixel(src, sx, sy), below = ClampedPixel(src, sx, sy + 1);
       for (int c = 0; c < 3; ++c) {
-        const int b00 = (c00 >> kShift[c]) & 0xFF, b10 = (c10 >> kShift[c]) & 0xFF;
-        a00[c] = b00;
-        a10[c] = b10;
-        dl[c] = quotients.Get(static_cast<int>((c01 >> kShift[c]) & 0xFF) - b00, bh);
-        dr[c] = quotients.Get(static_cast<int>((c11 >> kShift[c]) & 0xFF) - b10, bh);
+        const int t = (top >> kShift[c]) & 0xFF, b = (below >> kShift[c]) & 0xFF;
+        a[c * edges + n] = t;
+        d[c * edges + n] = by_bh ? by_bh[b - t + 255] : static_cast<double>(b - t) / bh;
       }
+    }
 
+    for (int k = k_lo; k < k_hi; ++k) {
       // Every value below lies between two byte values, so none can leave the 16-bit range.
-      for (int k = k_lo; k < k_hi; ++k) {
-        double left[3], step[3];
-        for (int c = 0; c < 3; ++c) {
-          const int l0 = NearestInt(dl[c] * k + a00[c]);
-          const int r0 = NearestInt(dr[c] * k + a10[c]);
-          left[c] = l0;
-          step[c] = quotients.Get(r0 - l0, bw);
+      const double dk = k;
+      for (int m = 0; m < 3 * edges; ++m) e[m] = NearestInt(d[m] * dk + a[m]);
+      uint32_t* row = DestDC.Row(by + k);
+      const int* er = e;
+      const int* eg = er + edges;
+      const int* eb = eg + edges;
+      for (int j = j_lo; j < j_hi; ++j) {
+        const int bw = xs[j + 1] - xs[j];
+        const int bx = DestX + xs[j];
+        const int l_lo = std::max(0, -bx), l_hi = std::min(bw, dest_limit_w - bx);
+        if (l_lo >= l_hi) continue;  // an empty block (shrinking) or one outside the target
+        const int n = j - j_lo;
+        const double left[3] = {static_cast<double>(er[n]), static_cast<double>(eg[n]),
+                                static_cast<double>(eb[n])};
+        double step[3];
+        if (const double* by_bw = quotients.ByDivisor(bw)) {
+          step[0] = by_bw[er[n + 1] - er[n] + 255];
+          step[1] = by_bw[eg[n + 1] - eg[n] + 255];
+          step[2] = by_bw[eb[n + 1] - eb[n] + 255];
+        } else {
+          step[0] = static_cast<double>(er[n + 1] - er[n]) / bw;
+          step[1] = static_cast<double>(eg[n + 1] - eg[n]) / bw;
+          step[2] = static_cast<double>(eb[n + 1] - eb[n]) / bw;
         }
-        uint32_t* row = DestDC.Row(by + k);
         // Two pixels at a time in packed doubles: each lane is the same IEEE arithmetic as
         // the one-at-a-time formula, so the pixels are the same.
         const V2d magic = {kRoundMagic, kRoundMagic};
         const V2d s0 = {step[0], step[0]}, s1 = {step[1], step[1]}, s2 = {step[2], step[2]};
         const V2d b0 = {left[0], left[0]}, b1 = {left[1], left[1]}, b2 = {left[2], left[2]};
+        const V2d two = {2.0, 2.0};
+        V2d lv = {static_cast<double>(l_lo), static_cast<double>(l_lo + 1)};  // exact integers
         int l = l_lo;
-        for (; l + 1 < l_hi; l += 2) {
-          const V2d lv = {static_cast<double>(l), static_cast<double>(l + 1)};
+        for (; l + 1 < l_hi; l += 2, lv += two) {
           const V4i r = reinterpret_cast<V4i>((s0 * lv + b0) + magic);
           const V4i g = reinterpret_cast<V4i>((s1 * lv + b1) + magic);
           const V4i b = reinterpret_cast<V4i>((s2 * lv + b2) + magic);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "platform/errors.h"
 #include "platform/runtime.h"
@@ -101,8 +102,14 @@ void PaintSkin(const Picture& SkinPicture, Bitmap& TargetDC, int32_t& MarginX, i
   const int64_t surf_w = std::min<int64_t>(work_w, TargetDC.Width());
   const int64_t surf_h = std::min<int64_t>(work_h, TargetDC.Height());
   const bool have_surface = work_w >= 1 && work_h >= 1 && surf_w * surf_h <= kMaxWorkPixels;
-  Bitmap work(have_surface ? static_cast<int>(surf_w) : 0,
-              have_surface ? static_cast<int>(surf_h) : 0, ResolveColor(FillColor) & 0x00FFFFFFu);
+  // The surface's memory is kept between calls: the stretcher never calls out while it
+  // draws, so one buffer per thread serves every call without a fresh allocation.
+  thread_local std::vector<uint32_t> work_pixels;
+  const int work_cols = have_surface ? static_cast<int>(surf_w) : 0;
+  const int work_rows = have_surface ? static_cast<int>(surf_h) : 0;
+  work_pixels.assign(static_cast<size_t>(work_cols) * work_rows,
+                     ToPixel(ResolveColor(FillColor) & 0x00FFFFFFu));
+  Bitmap work(work_cols, work_rows, work_pixels.data(), nullptr);
 
   for (const Piece& p : pieces)
     StretchPiece(work, p.dx, p.dy, p.dw, p.dh, source, p.sx, p.sy, p.sw, p.sh, key, Smooth);

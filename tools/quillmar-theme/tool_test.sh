@@ -10,8 +10,8 @@ trap 'rm -rf "$work"' EXIT
 fail() { echo "FAIL: $*" >&2; exit 1; }
 
 # Our themes: 5, 40 and 8 styles, every image decodes.
-for spec in basic:15 spectrum:120 pebbles:24; do
-  name=${spec%%:*} count=${spec##*:}
+for entry in basic:15 spectrum:120 pebbles:24; do
+  name=${entry%%:*} count=${entry##*:}
   "$tool" list "$themes/$name.tsn" > "$work/$name.list" || fail "list $name"
   [ "$(wc -l < "$work/$name.list")" -eq "$count" ] || fail "$name has not $count images"
   grep -q error "$work/$name.list" && fail "$name has an undecodable image"
