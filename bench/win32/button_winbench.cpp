@@ -15,7 +15,7 @@
 #include "button/ctl_button.h"
 #include "button/form_data.h"
 #include "platform/win32/control_window.h"
-#include "platform/win32/win32_base.h"  // first: <windows.h> without its clashing macros
+#include "platform/win32/win32_base.h"
 #include "platform/win32/win32_runtime.h"
 
 #ifndef QM_FORM_DATA

@@ -14,7 +14,7 @@
 #include "platform/memory/chooser_memory_view.h"
 #include "platform/picture.h"
 #include "platform/std_files.h"
-#include "platform/win32/win32_base.h"  // first: <windows.h> without its clashing macros
+#include "platform/win32/win32_base.h"
 #include "platform/win32/win32_runtime.h"
 #include "theme/theme_pack.h"
 

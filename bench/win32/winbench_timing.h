@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+// <windows.h> without the macros that clash with the program's names; include this header before
+// the program's own.
 #include "platform/win32/win32_base.h"
 
 namespace qm::bench {
