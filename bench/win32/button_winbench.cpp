@@ -163,13 +163,20 @@ int main(int argc, char** argv) {
     row("of which: one event pass (guard)", Measure([] { DoEvents(); }, 7, 300));
     Bitmap canvas(177, 25, Rgb(255, 255, 255));
     const Font tahoma = *MakeFont("Tahoma", 8.25);
-    row("of which: the caption measured and drawn (GDI)",
-        Measure(
-            [&] {
-              Rt().text->Measure(tahoma, kCaption);
-              Rt().text->Draw(canvas, 10, 6, tahoma, 0, kCaption);
-            },
-            7, 300));
+    row("of which: caption measured + drawn (GDI)", Measure(
+                                                        [&] {
+                                                          Rt().text->Measure(tahoma, kCaption);
+                                                          Rt().text->Draw(canvas, 10, 6, tahoma, 0,
+                                                                          kCaption);
+                                                        },
+                                                        7, 300));
+    row("of which: one screen metric query (each)",
+        Measure([] { Rt().screen->TwipsPerPixelX(); }, 7, 300));
+    {
+      bench::CountingScreen count;
+      b.control->Draw(false, 1);
+      std::printf("  %-42s %14ld\n", "screen metric queries in one hover Draw", count.calls);
+    }
     ShowWindow(parent, SW_HIDE);
     row("skinned hot, window hidden (no screen copy)",
         Measure([&] { b.control->Draw(false, 1); }, 7, 300));

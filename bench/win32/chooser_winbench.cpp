@@ -96,6 +96,14 @@ int main() {
   const Result big = Measure(dir.string(), 0, 9);
   Print("large.tsn (999 images 60x24)", big);
   bool ok = big.items == 333;
+  {
+    bench::CountingScreen count;
+    Measure(dir.string(), 0, 0);
+    const double t0 = bench::WallMs();
+    for (int i = 0; i < 1000; ++i) Rt().screen->TwipsPerPixelX();
+    std::printf("  %-38s %10ld   (%.1f us each)\n", "screen metric queries in the large build",
+                count.calls - 1000, (bench::WallMs() - t0) * 1000.0 / 1000);
+  }
 
   // The shipped set, when the build drew it beside this program's folder.
   const fs::path themes = fs::path(win32::Narrow(bench::ProgramDir())) / ".." / "themes";

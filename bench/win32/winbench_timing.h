@@ -9,6 +9,7 @@
 
 // <windows.h> without the macros that clash with the program's names; include this header before
 // the program's own.
+#include "platform/runtime.h"
 #include "platform/win32/win32_base.h"
 
 namespace qm::bench {
@@ -49,5 +50,27 @@ inline std::wstring ProgramDir() {
   const size_t slash = p.find_last_of(L"\\/");
   return slash == std::wstring::npos ? L"" : p.substr(0, slash + 1);
 }
+
+// Counts the screen metric queries that reach the installed screen service while it is
+// installed, so a table can say how many of them one operation makes.
+class CountingScreen : public Screen {
+ public:
+  CountingScreen() : inner_(Rt().screen) { Rt().screen = this; }
+  ~CountingScreen() override { Rt().screen = inner_; }
+  CountingScreen(const CountingScreen&) = delete;
+  CountingScreen& operator=(const CountingScreen&) = delete;
+  int TwipsPerPixelX() override {
+    ++calls;
+    return inner_->TwipsPerPixelX();
+  }
+  int TwipsPerPixelY() override {
+    ++calls;
+    return inner_->TwipsPerPixelY();
+  }
+  long calls = 0;
+
+ private:
+  Screen* inner_;
+};
 
 }  // namespace qm::bench
