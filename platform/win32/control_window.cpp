@@ -89,9 +89,18 @@ void ControlWindow::SetSize(int width_twips, int height_twips) {
 
 void ControlWindow::Refresh() {
   if (!hwnd_) return;
-  InvalidateRect(hwnd_, nullptr, FALSE);
-  // Shown now, not at the next idle moment: a click handler may keep the loop busy.
-  UpdateWindow(hwnd_);
+  HDC mem = surface_.handle ? DibSurfaceDc(surface_.pixels()) : nullptr;
+  if (!mem || !IsWindowVisible(hwnd_)) {
+    InvalidateRect(hwnd_, nullptr, FALSE);  // painted when it is shown
+    return;
+  }
+  // Copied to the screen now, not at the next idle moment (a click handler may keep the loop
+  // busy), and straight away rather than through an invalidation and WM_PAINT: the surface
+  // covers the whole window, so a repaint is one copy.
+  if (HDC dc = GetDC(hwnd_)) {
+    BitBlt(dc, 0, 0, surface_.pixels().Width(), surface_.pixels().Height(), mem, 0, 0, SRCCOPY);
+    ReleaseDC(hwnd_, dc);
+  }
 }
 
 void ControlWindow::NotifyShown() {
@@ -211,12 +220,10 @@ LRESULT ControlWindow::Handle(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_PAINT: {
       PAINTSTRUCT ps;
       HDC dc = BeginPaint(hwnd_, &ps);
-      if (surface_.handle) {
-        HDC mem = CreateCompatibleDC(dc);
-        HGDIOBJ old = SelectObject(mem, surface_.handle);
-        BitBlt(dc, 0, 0, surface_.pixels().Width(), surface_.pixels().Height(), mem, 0, 0, SRCCOPY);
-        SelectObject(mem, old);
-        DeleteDC(mem);
+      // Only what needs repainting, from the surface's own memory DC.
+      if (HDC mem = surface_.handle ? DibSurfaceDc(surface_.pixels()) : nullptr) {
+        const RECT& r = ps.rcPaint;
+        BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, mem, r.left, r.top, SRCCOPY);
       }
       EndPaint(hwnd_, &ps);
       return 0;

@@ -11,12 +11,42 @@ namespace {
 
 HWND g_dialog_window = nullptr;
 
+struct ScreenDpi {
+  int x = 96, y = 96;
+};
+
+// The screen's dots per inch, read once: the program declares no DPI awareness, so Windows
+// shows it a fixed logical DPI for as long as it runs. (Each query is a screen DC round trip,
+// and a repaint needs several.)
+const ScreenDpi& Dpi() {
+  static const ScreenDpi dpi = [] {
+    ScreenDpi d;
+    if (HDC dc = GetDC(nullptr)) {
+      const int x = GetDeviceCaps(dc, LOGPIXELSX), y = GetDeviceCaps(dc, LOGPIXELSY);
+      if (x > 0) d.x = x;
+      if (y > 0) d.y = y;
+      ReleaseDC(nullptr, dc);
+    }
+    return d;
+  }();
+  return dpi;
+}
+
 // 1440 twips per inch over the screen's dots per inch, as the form runtime computes it.
-int TwipsPerPixel(int caps) {
-  HDC dc = GetDC(nullptr);
-  const int dpi = dc ? GetDeviceCaps(dc, caps) : 96;
-  if (dc) ReleaseDC(nullptr, dc);
-  return dpi > 0 ? 1440 / dpi : 15;
+int TwipsPerPixel(int dpi) { return dpi > 0 ? 1440 / dpi : 15; }
+
+// The DIB sections alive now, by their bits, so that text can be drawn straight into a Bitmap
+// that is one. Each gets a memory DC with the section selected, made on first use and kept for
+// the section's life. Never destroyed: sections may outlive static objects.
+struct DibRecord {
+  HBITMAP handle = nullptr;
+  int width = 0, height = 0;
+  HDC dc = nullptr;
+  HGDIOBJ old_bitmap = nullptr;
+};
+std::map<const uint32_t*, DibRecord>& DibRegistry() {
+  static auto* registry = new std::map<const uint32_t*, DibRecord>();
+  return *registry;
 }
 
 std::wstring SettingsKey(const std::string& app, const std::string& section) {
@@ -80,8 +110,8 @@ void Win32Dialogs::MessageBox(const std::string& text, const std::string& title,
   MessageBoxW(GetActiveWindow(), Wide(text).c_str(), Wide(title).c_str(), flags);
 }
 
-int Win32Screen::TwipsPerPixelX() { return TwipsPerPixel(LOGPIXELSX); }
-int Win32Screen::TwipsPerPixelY() { return TwipsPerPixel(LOGPIXELSY); }
+int Win32Screen::TwipsPerPixelX() { return TwipsPerPixel(Dpi().x); }
+int Win32Screen::TwipsPerPixelY() { return TwipsPerPixel(Dpi().y); }
 
 Color Win32SystemColors::Resolve(Color c) {
   if (!IsSystemColor(c)) return c;
@@ -92,17 +122,19 @@ Color Win32SystemColors::Resolve(Color c) {
 GdiText::GdiText() : dc_(CreateCompatibleDC(nullptr)) {}
 
 GdiText::~GdiText() {
+  if (dc_) {
+    if (dc_font_) SelectObject(dc_, dc_old_font_);
+    DeleteDC(dc_);
+  }
+  scratch_ = DibSurface();
   for (auto& [key, font] : fonts_) DeleteObject(font);
-  if (dc_) DeleteDC(dc_);
 }
 
 HFONT GdiText::FontHandle(const Font& font) {
   const Key key{font.name, font.size, font.bold, font.italic, font.underline, font.strikethrough};
   auto it = fonts_.find(key);
   if (it != fonts_.end()) return it->second;
-  HDC screen = GetDC(nullptr);
-  const int dpi = screen ? GetDeviceCaps(screen, LOGPIXELSY) : 96;
-  if (screen) ReleaseDC(nullptr, screen);
+  const int dpi = Dpi().y;
   LOGFONTW lf = {};
   lf.lfHeight = -static_cast<LONG>(std::lround(font.size * dpi / 72.0));
   lf.lfWeight = font.bold ? FW_BOLD : FW_NORMAL;
@@ -120,8 +152,18 @@ HFONT GdiText::FontHandle(const Font& font) {
 }
 
 TextSize GdiText::Measure(const Font& font, std::string_view text) {
+  // A repaint measures the same caption several times; fonts live as long as this object, so a
+  // size once measured stays right.
+  const HFONT handle = FontHandle(font);
+  MeasureKey key{handle, std::string(text)};
+  if (auto it = measured_.find(key); it != measured_.end()) return it->second;
   const std::wstring w = Wide(text);
-  HGDIOBJ old = SelectObject(dc_, FontHandle(font));
+  // The measuring DC keeps the last font selected: selecting is a round trip under Wine.
+  if (dc_font_ != handle) {
+    HGDIOBJ old = SelectObject(dc_, handle);
+    if (!dc_font_) dc_old_font_ = old;
+    dc_font_ = handle;
+  }
   SIZE size = {};
   if (w.empty()) {
     TEXTMETRICW tm = {};
@@ -130,8 +172,10 @@ TextSize GdiText::Measure(const Font& font, std::string_view text) {
   } else {
     GetTextExtentPoint32W(dc_, w.c_str(), static_cast<int>(w.size()), &size);
   }
-  SelectObject(dc_, old);
-  return {static_cast<int>(size.cx), static_cast<int>(size.cy)};
+  const TextSize result{static_cast<int>(size.cx), static_cast<int>(size.cy)};
+  if (measured_.size() >= kMaxMeasured) measured_.clear();
+  measured_.emplace(std::move(key), result);
+  return result;
 }
 
 void GdiText::Draw(Bitmap& target, int x, int y, const Font& font, Color color,
@@ -144,26 +188,48 @@ void GdiText::Draw(Bitmap& target, int x, int y, const Font& font, Color color,
   const int x1 = std::min(x + size.width + slack, target.Width());
   const int y1 = std::min(y + size.height, target.Height());
   if (x1 <= x0 || y1 <= y0) return;
-  // GDI draws into a scratch DIB holding a copy of the area, which then goes back: the target
-  // may be any pixel buffer, not only a DIB section.
-  DibSurface scratch = CreateDibSurface(x1 - x0, y1 - y0);
-  if (!scratch.handle) return;
-  for (int row = y0; row < y1; ++row)
-    std::copy(target.Row(row) + x0, target.Row(row) + x1, scratch.pixels().Row(row - y0));
-  HGDIOBJ old_bitmap = SelectObject(dc_, scratch.handle);
-  HGDIOBJ old_font = SelectObject(dc_, FontHandle(font));
-  SetBkMode(dc_, TRANSPARENT);
-  SetTextColor(dc_, static_cast<COLORREF>(ResolveColor(color) & 0x00FFFFFF));
   const std::wstring w = Wide(text);
-  TextOutW(dc_, x - x0, y - y0, w.c_str(), static_cast<int>(w.size()));
-  GdiFlush();
-  SelectObject(dc_, old_font);
-  SelectObject(dc_, old_bitmap);
-  for (int row = y0; row < y1; ++row) {
-    const uint32_t* src = scratch.pixels().Row(row - y0);
-    uint32_t* dst = target.Row(row) + x0;
+  const COLORREF ink = static_cast<COLORREF>(ResolveColor(color) & 0x00FFFFFF);
+  auto text_out = [&](HDC dc, int dx, int dy) {
+    // Clipped to the text's box, as it always was; the box is (x0, y0) - (x1, y1) moved by
+    // (dx, dy).
+    const RECT clip = {x0 + dx, y0 + dy, x1 + dx, y1 + dy};
+    HGDIOBJ old_font = SelectObject(dc, FontHandle(font));
+    SetBkMode(dc, TRANSPARENT);
+    SetTextColor(dc, ink);
+    ExtTextOutW(dc, x + dx, y + dy, ETO_CLIPPED, &clip, w.c_str(), static_cast<int>(w.size()),
+                nullptr);
+    GdiFlush();
+    SelectObject(dc, old_font);
+  };
+
+  // A DIB section (the control's surface) takes the text directly.
+  if (HDC dc = DibSurfaceDc(target)) {
+    text_out(dc, 0, 0);
     // GDI may leave its own marks in the unused top byte; pixels keep it 0.
-    for (int i = 0; i < x1 - x0; ++i) dst[i] = src[i] & 0x00FFFFFF;
+    for (int row = y0; row < y1; ++row) {
+      uint32_t* p = target.Row(row);
+      for (int i = x0; i < x1; ++i) p[i] &= 0x00FFFFFF;
+    }
+    return;
+  }
+
+  // Any other pixel buffer: GDI draws into a scratch DIB holding a copy of the area, which then
+  // goes back. The scratch DIB is kept and grows as needed.
+  const int w_px = x1 - x0, h_px = y1 - y0;
+  if (!scratch_.handle || scratch_.pixels().Width() < w_px || scratch_.pixels().Height() < h_px)
+    scratch_ = CreateDibSurface(std::max(w_px, scratch_.handle ? scratch_.pixels().Width() : 0),
+                                std::max(h_px, scratch_.handle ? scratch_.pixels().Height() : 0));
+  HDC dc = scratch_.handle ? DibSurfaceDc(scratch_.pixels()) : nullptr;
+  if (!dc) return;
+  Bitmap& scratch = scratch_.pixels();
+  for (int row = y0; row < y1; ++row)
+    std::copy(target.Row(row) + x0, target.Row(row) + x1, scratch.Row(row - y0));
+  text_out(dc, -x0, -y0);
+  for (int row = y0; row < y1; ++row) {
+    const uint32_t* src = scratch.Row(row - y0);
+    uint32_t* dst = target.Row(row) + x0;
+    for (int i = 0; i < w_px; ++i) dst[i] = src[i] & 0x00FFFFFF;
   }
 }
 
@@ -220,12 +286,42 @@ DibSurface CreateDibSurface(int width, int height) {
     if (handle) DeleteObject(handle);
     return surface;
   }
-  std::shared_ptr<void> owner(handle, [](void* h) { DeleteObject(static_cast<HBITMAP>(h)); });
+  DibRegistry()[static_cast<const uint32_t*>(bits)] = DibRecord{handle, width, height};
+  std::shared_ptr<void> owner(handle, [bits](void* h) {
+    auto& registry = DibRegistry();
+    if (auto it = registry.find(static_cast<const uint32_t*>(bits)); it != registry.end()) {
+      if (it->second.dc) {
+        SelectObject(it->second.dc, it->second.old_bitmap);
+        DeleteDC(it->second.dc);
+      }
+      registry.erase(it);
+    }
+    DeleteObject(static_cast<HBITMAP>(h));
+  });
   std::fill_n(static_cast<uint32_t*>(bits), static_cast<size_t>(width) * height, 0u);
   surface.view =
       std::make_unique<Bitmap>(width, height, static_cast<uint32_t*>(bits), std::move(owner));
   surface.handle = handle;
   return surface;
+}
+
+HDC DibSurfaceDc(const Bitmap& pixels) {
+  auto& registry = DibRegistry();
+  auto it = registry.find(pixels.Data());
+  if (it == registry.end() || it->second.width != pixels.Width() ||
+      it->second.height != pixels.Height())
+    return nullptr;
+  DibRecord& r = it->second;
+  if (!r.dc) {
+    r.dc = CreateCompatibleDC(nullptr);
+    if (!r.dc) return nullptr;
+    r.old_bitmap = SelectObject(r.dc, r.handle);
+    if (!r.old_bitmap) {
+      DeleteDC(r.dc);
+      r.dc = nullptr;
+    }
+  }
+  return r.dc;
 }
 
 std::string ProgramFolder() {

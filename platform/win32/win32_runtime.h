@@ -4,7 +4,9 @@
 #pragma once
 #include <map>
 #include <memory>
+#include <string>
 #include <tuple>
+#include <utility>
 
 #include "platform/runtime.h"
 #include "platform/std_files.h"
@@ -46,6 +48,20 @@ class Win32SystemColors : public SystemColors {
 };
 
 // GDI fonts and text. Fonts are created once per distinct Font and kept for the process.
+// A DIB section of width x height pixels, top-down 32 bits, seen as a Bitmap. The HBITMAP
+// lives as long as the view. (A Bitmap copy owns its pixels, so the view is held by pointer:
+// copying it would detach the pixels from the DIB.)
+struct DibSurface {
+  std::unique_ptr<Bitmap> view = std::make_unique<Bitmap>(0, 0);
+  HBITMAP handle = nullptr;
+  Bitmap& pixels() { return *view; }
+};
+DibSurface CreateDibSurface(int width, int height);
+// When `pixels` is the view of a live DIB section: a memory DC with that section selected,
+// owned by the section and kept as long as it lives (so the section must not be selected into
+// another DC once this was asked for). Otherwise nullptr.
+HDC DibSurfaceDc(const Bitmap& pixels);
+
 class GdiText : public TextRenderer {
  public:
   GdiText();
@@ -61,8 +77,14 @@ class GdiText : public TextRenderer {
 
  private:
   using Key = std::tuple<std::string, double, bool, bool, bool, bool>;
+  using MeasureKey = std::pair<HFONT, std::string>;
+  static constexpr size_t kMaxMeasured = 256;
   std::map<Key, HFONT> fonts_;
+  std::map<MeasureKey, TextSize> measured_;
   HDC dc_ = nullptr;  // a memory DC for measuring
+  HFONT dc_font_ = nullptr;
+  HGDIOBJ dc_old_font_ = nullptr;
+  DibSurface scratch_;  // for drawing into buffers that are not DIB sections
 };
 
 // HKEY_CURRENT_USER\Software\<app>\<section>, value <key>, REG_SZ.
@@ -73,16 +95,6 @@ class RegistrySettings : public SettingsStore {
   void Save(const std::string& app, const std::string& section, const std::string& key,
             const std::string& value) override;
 };
-
-// A DIB section of width x height pixels, top-down 32 bits, seen as a Bitmap. The HBITMAP
-// lives as long as the view. (A Bitmap copy owns its pixels, so the view is held by pointer:
-// copying it would detach the pixels from the DIB.)
-struct DibSurface {
-  std::unique_ptr<Bitmap> view = std::make_unique<Bitmap>(0, 0);
-  HBITMAP handle = nullptr;
-  Bitmap& pixels() { return *view; }
-};
-DibSurface CreateDibSurface(int width, int height);
 
 // The program's folder, with no trailing backslash.
 std::string ProgramFolder();

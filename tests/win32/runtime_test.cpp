@@ -69,6 +69,34 @@ TEST(GdiText, MeasuresAndDrawsInsideItsBox) {
   EXPECT_EQ(small.Width(), 8);
 }
 
+// Text goes straight into a DIB section but through a scratch copy into any other buffer; both
+// must give the same pixels, clipped alike at the text's box and the buffer's edges.
+TEST(GdiText, DrawsAlikeIntoDibSectionsAndPlainBuffers) {
+  GdiText text;
+  const Font tahoma = *MakeFont("Tahoma", 8.25);
+  const char* caption =
+      "Recuperar opciones se\xC3\xB1"
+      "aladas";
+  DibSurface dib = CreateDibSurface(120, 20);
+  ASSERT_NE(dib.handle, nullptr);
+  ASSERT_NE(DibSurfaceDc(dib.pixels()), nullptr);
+  EXPECT_EQ(DibSurfaceDc(Bitmap(120, 20)), nullptr);
+  const struct { int x, y; } cases[] = {{4, 3}, {-7, -4}, {100, 12}, {60, -15}};
+  for (const auto& c : cases) {
+    Bitmap plain(120, 20);
+    for (int y = 0; y < 20; ++y)
+      for (int x = 0; x < 120; ++x) plain.SetPixel(x, y, Rgb(x * 2, 255 - y * 5, 128));
+    std::copy(plain.Data(), plain.Data() + 120 * 20, dib.pixels().Data());
+    text.Draw(plain, c.x, c.y, tahoma, Rgb(0, 0, 160), caption);
+    text.Draw(dib.pixels(), c.x, c.y, tahoma, Rgb(0, 0, 160), caption);
+    EXPECT_TRUE(plain == dib.pixels()) << "at " << c.x << "," << c.y;
+  }
+  // The first case did draw something.
+  Bitmap blank(120, 20, Rgb(255, 255, 255));
+  text.Draw(blank, 4, 3, tahoma, 0, caption);
+  EXPECT_FALSE(blank == Bitmap(120, 20, Rgb(255, 255, 255)));
+}
+
 TEST(RegistrySettings, RoundTripsUnderTheCurrentUser) {
   RegistrySettings settings;
   const std::string app = "QuillmarTest" + std::to_string(GetCurrentProcessId());
