@@ -3,6 +3,9 @@
 #include <windowsx.h>
 
 #include <algorithm>
+#include <cstdlib>
+#include <cstring>
+#include <tuple>
 #include <utility>
 
 #include "app/win32/resource_ids.h"
@@ -49,16 +52,50 @@ int OptionIndex(const std::string& control) {
   return -1;
 }
 
-std::vector<uint8_t> ResourceBytes(int id) {
+// A resource's bytes as mapped with the exe (valid while it runs); size 0 when there is none.
+std::pair<const uint8_t*, size_t> MappedResource(int id) {
   HMODULE module = GetModuleHandleW(nullptr);
   HRSRC info = FindResourceW(module, MAKEINTRESOURCEW(id), MAKEINTRESOURCEW(10));  // RT_RCDATA
-  if (!info) return {};
+  if (!info) return {nullptr, 0};
   HGLOBAL handle = LoadResource(module, info);
   const void* data = handle ? LockResource(handle) : nullptr;
   const DWORD size = SizeofResource(module, info);
-  if (!data || size == 0) return {};
-  const auto* bytes = static_cast<const uint8_t*>(data);
+  if (!data || size == 0) return {nullptr, 0};
+  return {static_cast<const uint8_t*>(data), size};
+}
+
+std::vector<uint8_t> ResourceBytes(int id) {
+  const auto [bytes, size] = MappedResource(id);
+  if (!bytes) return {};
   return std::vector<uint8_t>(bytes, bytes + size);
+}
+
+uint32_t Le32(const uint8_t* p) {
+  return p[0] | (p[1] << 8) | (p[2] << 16) | (uint32_t{p[3]} << 24);
+}
+
+// The header and pixels of a BMP file that GDI can draw as it stands: uncompressed, 24 or 32
+// bits, with every row present. Anything else is left to the picture decoder.
+struct PlainBmp {
+  BITMAPINFO info = {};
+  const uint8_t* bits = nullptr;
+};
+bool ReadPlainBmp(const uint8_t* data, size_t size, PlainBmp& out) {
+  if (!data || size < 14 + sizeof(BITMAPINFOHEADER) || data[0] != 'B' || data[1] != 'M')
+    return false;
+  std::memcpy(&out.info.bmiHeader, data + 14, sizeof(BITMAPINFOHEADER));
+  const BITMAPINFOHEADER& h = out.info.bmiHeader;
+  const uint32_t offset = Le32(data + 10);
+  if (h.biSize < sizeof(BITMAPINFOHEADER) || h.biCompression != BI_RGB || h.biPlanes != 1 ||
+      (h.biBitCount != 24 && h.biBitCount != 32) || h.biWidth <= 0 || h.biWidth > 4096 ||
+      h.biHeight == 0 || h.biHeight < -4096 || h.biHeight > 4096 || offset >= size)
+    return false;
+  const uint64_t stride = (static_cast<uint64_t>(h.biWidth) * h.biBitCount + 31) / 32 * 4;
+  const uint64_t rows = h.biHeight < 0 ? -static_cast<int64_t>(h.biHeight) : h.biHeight;
+  if (stride * rows > size - offset) return false;
+  out.info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  out.bits = data + offset;
+  return true;
 }
 
 Picture ResourcePicture(int id) {
@@ -175,7 +212,7 @@ bool MainWindow::Create(int show_command) {
   hand_ = LoadCursorW(instance, MAKEINTRESOURCEW(IDC_HAND_POINTER));
   if (!hand_) hand_ = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_HAND));
   window_brush_ = CreateSolidBrush(ResolveColor(kSysWindow) & 0x00FFFFFF);
-  background_ = ResourcePicture(IDR_BACKGROUND);
+  std::tie(background_bmp_, background_size_) = MappedResource(IDR_BACKGROUND);
 
   // A fixed single border, the system menu and a minimise button, no maximise.
   const DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX | WS_CLIPCHILDREN;
@@ -333,18 +370,37 @@ std::string MainWindow::ItemAt(POINT p) {
   return "";
 }
 
-void MainWindow::Paint(HDC dc) {
-  DibSurface buffer = CreateDibSurface(kClientWidth, kClientHeight);
-  if (!buffer.handle) return;
-  buffer.pixels().Fill(kWhite);
-  Blit(buffer.pixels(), background_, 0, 0);
+void MainWindow::DrawBackground(HDC mem) {
+  PlainBmp bmp;
+  if (ReadPlainBmp(background_bmp_, background_size_, bmp)) {
+    const int height = std::abs(static_cast<int>(bmp.info.bmiHeader.biHeight));
+    if (SetDIBitsToDevice(mem, 0, 0, bmp.info.bmiHeader.biWidth, height, 0, 0, 0, height,
+                          bmp.bits, &bmp.info, DIB_RGB_COLORS) != 0) {
+      GdiFlush();
+      return;
+    }
+  }
+  if (!background_decoded_) {
+    background_decoded_ = true;
+    if (background_bmp_)
+      background_ =
+          DecodePicture(std::vector<uint8_t>(background_bmp_, background_bmp_ + background_size_))
+              .picture;
+  }
+  Blit(buffer_.pixels(), background_, 0, 0);
+}
+
+void MainWindow::Paint(HDC dc, const RECT& area) {
+  if (!buffer_.handle) buffer_ = CreateDibSurface(kClientWidth, kClientHeight);
+  HDC mem = buffer_.handle ? DibSurfaceDc(buffer_.pixels()) : nullptr;
+  if (!mem) return;
+  buffer_.pixels().Fill(kWhite);
+  DrawBackground(mem);
   for (auto& [name, item] : items_) {
     if (!item.visible || !item.picture) continue;
     const Color key = kKeyColor;
-    Blit(buffer.pixels(), item.picture, item.rect.left, item.rect.top, &key);
+    Blit(buffer_.pixels(), item.picture, item.rect.left, item.rect.top, &key);
   }
-  HDC mem = CreateCompatibleDC(dc);
-  HGDIOBJ old_bitmap = SelectObject(mem, buffer.handle);
   SetBkMode(mem, TRANSPARENT);
   // Labels are transparent: their text goes straight onto the picture.
   for (auto& [name, item] : items_) {
@@ -358,9 +414,9 @@ void MainWindow::Paint(HDC dc) {
     SelectObject(mem, old_font);
   }
   GdiFlush();
-  BitBlt(dc, 0, 0, kClientWidth, kClientHeight, mem, 0, 0, SRCCOPY);
-  SelectObject(mem, old_bitmap);
-  DeleteDC(mem);
+  // Only the part that needs it goes to the screen.
+  BitBlt(dc, area.left, area.top, area.right - area.left, area.bottom - area.top, mem, area.left,
+         area.top, SRCCOPY);
 }
 
 LRESULT CALLBACK MainWindow::Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
@@ -381,7 +437,7 @@ LRESULT MainWindow::Handle(UINT msg, WPARAM wp, LPARAM lp) {
     case WM_PAINT: {
       PAINTSTRUCT ps;
       HDC dc = BeginPaint(hwnd_, &ps);
-      Paint(dc);
+      Paint(dc, ps.rcPaint);
       EndPaint(hwnd_, &ps);
       return 0;
     }

@@ -50,7 +50,8 @@ class MainWindow : public FrmIndexView {
   LRESULT Handle(UINT msg, WPARAM wp, LPARAM lp);
   void CreateControls();
   void CreateButton();
-  void Paint(HDC dc);
+  void Paint(HDC dc, const RECT& area);
+  void DrawBackground(HDC mem);
   void InvalidateItem(const std::string& name);
   // The windowless item under a client point that reacts to the mouse, or "".
   std::string ItemAt(POINT p);
@@ -63,7 +64,14 @@ class MainWindow : public FrmIndexView {
   HWND last_focus_ = nullptr;
   HCURSOR hand_ = nullptr;
   HBRUSH window_brush_ = nullptr;
+  // The background picture is the exe's BMP resource, drawn by GDI straight from the mapped
+  // resource: no decoding on the way to the first paint. `background_` is the decoded copy,
+  // made only for a bitmap GDI would not draw.
+  const uint8_t* background_bmp_ = nullptr;
+  size_t background_size_ = 0;
   Picture background_;
+  bool background_decoded_ = false;
+  DibSurface buffer_;  // the window's composed image, kept from one paint to the next
   std::map<std::string, Windowless> items_;
   std::array<HWND, 12> boxes_{};
   std::unique_ptr<ControlWindow> button_host_;

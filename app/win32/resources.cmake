@@ -37,3 +37,17 @@ set_source_files_properties(${qm_rc} PROPERTIES OBJECT_DEPENDS
   "${qm_assets};${qm_form};${CMAKE_CURRENT_SOURCE_DIR}/win32/quillmar.manifest;${CMAKE_CURRENT_SOURCE_DIR}/win32/resource_ids.h")
 add_dependencies(Quillmar qm_assets)
 target_include_directories(Quillmar PRIVATE ${QM_ASSETS_DIR} ${CMAKE_CURRENT_SOURCE_DIR}/win32)
+
+# The debug information goes into Quillmar.exe.debug beside the exe (linked by name, for
+# debuggers) instead of inside it: several megabytes of it in the image cost every start under
+# Wine tens of milliseconds before the program's first line runs.
+if(CMAKE_OBJCOPY)
+  add_custom_command(TARGET Quillmar POST_BUILD
+    COMMAND ${CMAKE_OBJCOPY} --only-keep-debug $<TARGET_FILE_NAME:Quillmar>
+            $<TARGET_FILE_NAME:Quillmar>.debug
+    COMMAND ${CMAKE_OBJCOPY} --strip-debug
+            --add-gnu-debuglink=$<TARGET_FILE_NAME:Quillmar>.debug $<TARGET_FILE_NAME:Quillmar>
+    WORKING_DIRECTORY $<TARGET_FILE_DIR:Quillmar>
+    COMMENT "Moving Quillmar.exe's debug information to Quillmar.exe.debug"
+    VERBATIM)
+endif()
