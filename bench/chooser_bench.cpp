@@ -14,38 +14,18 @@
 #include "platform/memory/memory_runtime.h"
 #include "platform/picture.h"
 #include "platform/std_files.h"
-#include "theme/theme_pack.h"
+#include "bench/bench_themes.h"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::vector<uint8_t> LargeTheme() {
-  std::vector<qm::PackImage> images;
-  for (int n = 1; n <= 999; ++n) {
-    const int state = (n - 1) % 3;
-    qm::Bitmap bmp(60, 24, qm::Rgb(120 + state * 40, 140 + (n % 50), 200 - state * 30));
-    for (int x = 0; x < 60; ++x) {
-      bmp.SetPixel(x, 0, qm::Rgb(90, 90, 110));
-      bmp.SetPixel(x, 23, qm::Rgb(90, 90, 110));
-    }
-    for (int y = 0; y < 24; ++y) {
-      bmp.SetPixel(0, y, qm::Rgb(90, 90, 110));
-      bmp.SetPixel(59, y, qm::Rgb(90, 90, 110));
-    }
-    images.push_back({"image" + std::to_string(n), qm::EncodeBmp24(bmp), 4, 4});
-  }
-  qm::PackResult packed = qm::PackTheme(std::move(images), true);
-  if (!packed.ok) throw std::runtime_error(packed.error);
-  return packed.file;
-}
 
 void BM_LoadAndBuildLargeTheme(benchmark::State& state) {
   qm::mem::TestRuntime rt;
   const fs::path dir = fs::temp_directory_path() / "qm_chooser_bench";
   fs::create_directories(dir);
   std::string error;
-  qm::WriteAll((dir / "large.tsn").string(), LargeTheme(), &error);
+  qm::WriteAll((dir / "large.tsn").string(), qm::bench::LargeChooserTheme(), &error);
 
   for (auto _ : state) {
     qm::ShtStyles page;

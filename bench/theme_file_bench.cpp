@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_themes.h"
 #include "platform/memory/memory_runtime.h"
 #include "platform/picture.h"
 #include "platform/std_files.h"
@@ -21,16 +22,9 @@ using namespace qm;
 
 std::string ThousandImageFile() {
   static const std::string path = [] {
-    std::vector<PackImage> images;
-    for (int i = 0; i < 1000; ++i) {
-      Bitmap b(30, 20, Rgb(i % 200, 120, 60));
-      b.SetPixel(0, 0, kMagenta);
-      images.push_back({"img", EncodeBmp24(b), 4, 4});
-    }
-    const PackResult packed = PackTheme(std::move(images), true);
     const std::string p = (std::filesystem::temp_directory_path() / "qm_bench_1000.tsn").string();
     std::string error;
-    WriteAll(p, packed.file, &error);
+    WriteAll(p, bench::ThousandImageTheme(), &error);
     return p;
   }();
   return path;

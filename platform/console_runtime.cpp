@@ -41,17 +41,5 @@ Color ClassicSystemColors::Resolve(Color c) {
   return index < sizeof(kTable) / sizeof(kTable[0]) ? kTable[index] : Rgb(0, 0, 0);
 }
 
-ConsoleRuntime::ConsoleRuntime(std::string app_title) : saved_(Rt()) {
-  Runtime& rt = Rt();
-  rt.events = &events;
-  rt.clock = &clock;
-  rt.dialogs = &dialogs;
-  rt.screen = &screen;
-  rt.colors = &colors;
-  rt.files = &files;
-  rt.app_title = std::move(app_title);
-}
-
-ConsoleRuntime::~ConsoleRuntime() { Rt() = saved_; }
 
 }  // namespace qm

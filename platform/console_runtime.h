@@ -49,10 +49,6 @@ class ClassicSystemColors : public SystemColors {
 // Installs the services above into Rt() and restores the previous ones when it goes.
 class ConsoleRuntime {
  public:
-  explicit ConsoleRuntime(std::string app_title = "Quillmar");
-  ~ConsoleRuntime();
-  ConsoleRuntime(const ConsoleRuntime&) = delete;
-  ConsoleRuntime& operator=(const ConsoleRuntime&) = delete;
 
   StdFileSystem files;
   FixedTwipsScreen screen;
@@ -62,7 +58,14 @@ class ConsoleRuntime {
   ClassicSystemColors colors;
 
  private:
-  Runtime saved_;
+  ScopedRuntime installed_{{.events = &events,
+                            .clock = &clock,
+                            .dialogs = &dialogs,
+                            .screen = &screen,
+                            .colors = &colors,
+                            .files = &files,
+                            .app_title = "Quillmar",
+                            .app_path = {}}};
 };
 
 }  // namespace qm

@@ -34,6 +34,7 @@ uint32_t NextHandle() {
 }
 
 constexpr int kMaxSide = 16384;
+constexpr int64_t kMaxPixels = 16 * 1024 * 1024;
 
 }  // namespace
 
@@ -76,8 +77,11 @@ DecodedPicture DecodePicture(const uint8_t* data, size_t size) {
   }
   int w = 0, h = 0, n = 0;
   const int len = static_cast<int>(size);
+  // A few bytes of GIF or JPEG header can claim an image of hundreds of megabytes; no picture
+  // of this program comes near kMaxPixels, so such a claim is refused before anything is
+  // allocated.
   if (!stbi_info_from_memory(data, len, &w, &h, &n) || w <= 0 || h <= 0 || w > kMaxSide ||
-      h > kMaxSide) {
+      h > kMaxSide || static_cast<int64_t>(w) * h > kMaxPixels) {
     out.error = "Invalid picture";
     return out;
   }

@@ -55,7 +55,7 @@ struct DecodedPicture {
 
 // Decodes a BMP, GIF or JPEG held in memory. Reads the image as its own header describes it,
 // ignores bytes after it, never reads outside [data, data + size), and refuses images too
-// large to be a picture of this program (over 16384 pixels on a side).
+// large to be a picture of this program (over 16384 pixels on a side or 16 M pixels in all).
 DecodedPicture DecodePicture(const uint8_t* data, size_t size);
 inline DecodedPicture DecodePicture(const std::vector<uint8_t>& bytes) {
   return DecodePicture(bytes.data(), bytes.size());

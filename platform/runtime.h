@@ -107,6 +107,18 @@ struct Runtime {
 // The process's services. Start-up and tests fill it in; everything else only reads it.
 Runtime& Rt();
 
+// Installs a set of services into Rt() for its lifetime and puts the previous ones back.
+class ScopedRuntime {
+ public:
+  explicit ScopedRuntime(Runtime services) : saved_(Rt()) { Rt() = std::move(services); }
+  ~ScopedRuntime() { Rt() = saved_; }
+  ScopedRuntime(const ScopedRuntime&) = delete;
+  ScopedRuntime& operator=(const ScopedRuntime&) = delete;
+
+ private:
+  Runtime saved_;
+};
+
 // Convenience wrappers over Rt().
 inline void DoEvents() {
   if (Rt().events) Rt().events->DoEvents();

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "bench/bench_themes.h"
 #include "bench/win32/winbench_timing.h"
 #include "chooser/sht_styles.h"
 #include "platform/bitmap.h"
@@ -22,26 +23,6 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace qm;
-
-// The same file as the native benchmark's.
-std::vector<uint8_t> LargeTheme() {
-  std::vector<PackImage> images;
-  for (int n = 1; n <= 999; ++n) {
-    const int state = (n - 1) % 3;
-    Bitmap bmp(60, 24, Rgb(120 + state * 40, 140 + (n % 50), 200 - state * 30));
-    for (int x = 0; x < 60; ++x) {
-      bmp.SetPixel(x, 0, Rgb(90, 90, 110));
-      bmp.SetPixel(x, 23, Rgb(90, 90, 110));
-    }
-    for (int y = 0; y < 24; ++y) {
-      bmp.SetPixel(0, y, Rgb(90, 90, 110));
-      bmp.SetPixel(59, y, Rgb(90, 90, 110));
-    }
-    images.push_back({"image" + std::to_string(n), EncodeBmp24(bmp), 4, 4});
-  }
-  PackResult packed = PackTheme(std::move(images), true);
-  return packed.ok ? packed.file : std::vector<uint8_t>{};
-}
 
 struct Result {
   double whole_ms = 0;  // page created, folder typed, file clicked
@@ -86,7 +67,7 @@ int main() {
   const fs::path dir = fs::temp_directory_path() / "qm_chooser_winbench";
   fs::create_directories(dir);
   std::string error;
-  const std::vector<uint8_t> large = LargeTheme();
+  const std::vector<uint8_t> large = bench::LargeChooserTheme();
   if (large.empty() || !WriteAll((dir / "large.tsn").string(), large, &error)) {
     std::printf("cannot write the large theme: %s\n", error.c_str());
     return 1;

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <filesystem>
 
+#include "bench/bench_themes.h"
 #include "platform/console_runtime.h"
 #include "platform/picture.h"
 #include "platform/std_files.h"
@@ -15,16 +16,10 @@
 int main() {
   using namespace qm;
   ConsoleRuntime rt;
-  std::vector<PackImage> images;
-  for (int i = 0; i < 1000; ++i) {
-    Bitmap b(30, 20, Rgb(i % 200, 120, 60));
-    b.SetPixel(0, 0, kMagenta);
-    images.push_back({"img", EncodeBmp24(b), 4, 4});
-  }
-  const PackResult packed = PackTheme(std::move(images), true);
   const std::string path = (std::filesystem::temp_directory_path() / "qm_bench_1000.tsn").string();
   std::string error;
-  if (!packed.ok || !WriteAll(path, packed.file, &error)) return 1;
+  const std::vector<uint8_t> file = bench::ThousandImageTheme();
+  if (file.empty() || !WriteAll(path, file, &error)) return 1;
 
   // CPU time of this thread: on a busy build machine wall-clock time would mostly measure the
   // other processes.

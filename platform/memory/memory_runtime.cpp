@@ -16,24 +16,6 @@ void ScriptedPump::DoEvents() {
   }
 }
 
-Color FixedSystemColors::Resolve(Color c) {
-  if (!IsSystemColor(c)) return c;
-  switch (c & 0xFF) {
-    case 5:  // window background
-      return Rgb(255, 255, 255);
-    case 8:  // window text
-      return Rgb(0, 0, 0);
-    case 15:  // button face
-      return Rgb(240, 240, 240);
-    case 16:  // button shadow
-      return Rgb(160, 160, 160);
-    case 18:  // button text
-      return Rgb(0, 0, 0);
-    default:
-      return Rgb(128, 128, 128);
-  }
-}
-
 TextSize FixedMetricsText::Measure(const Font& font, std::string_view text) {
   const int n = static_cast<int>(CountChars(text));
   return {n * (kCharWidth + (font.bold ? 1 : 0)), kLineHeight};
@@ -60,20 +42,5 @@ void MemorySettings::Save(const std::string& app, const std::string& section,
   values[{app, section, key}] = value;
   ++saves;
 }
-
-TestRuntime::TestRuntime() : saved_(Rt()) {
-  Runtime& rt = Rt();
-  rt.events = &pump;
-  rt.clock = &clock;
-  rt.dialogs = &dialogs;
-  rt.screen = &screen;
-  rt.colors = &colors;
-  rt.text = &text;
-  rt.settings = &settings;
-  rt.files = &files;
-  rt.app_title = "Quillmar";
-}
-
-TestRuntime::~TestRuntime() { Rt() = saved_; }
 
 }  // namespace qm::mem

@@ -9,6 +9,7 @@
 #include <tuple>
 #include <vector>
 
+#include "platform/console_runtime.h"
 #include "platform/runtime.h"
 #include "platform/std_files.h"
 
@@ -66,12 +67,6 @@ class FixedScreen : public Screen {
   int y = 15;
 };
 
-// The classic Windows defaults for the codes the program uses.
-class FixedSystemColors : public SystemColors {
- public:
-  Color Resolve(Color c) override;
-};
-
 // Every character is kCharWidth pixels wide (one more when bold) and kLineHeight high; a
 // drawn character is a solid block of kCharWidth - 1 by kLineHeight - 4 pixels in the colour,
 // starting 2 pixels below the text's top, so tests can find text by its pixels.
@@ -104,22 +99,27 @@ class MemorySettings : public SettingsStore {
 // Installs the in-memory services (and real files) into Rt(); puts the previous ones back.
 class TestRuntime {
  public:
-  TestRuntime();
-  ~TestRuntime();
-  TestRuntime(const TestRuntime&) = delete;
-  TestRuntime& operator=(const TestRuntime&) = delete;
 
   ScriptedPump pump;
   FakeClock clock;
   RecordingDialogs dialogs;
   FixedScreen screen;
-  FixedSystemColors colors;
+  ClassicSystemColors colors;
   FixedMetricsText text;
   MemorySettings settings;
   StdFileSystem files;
 
  private:
-  Runtime saved_;
+  ScopedRuntime installed_{{.events = &pump,
+                            .clock = &clock,
+                            .dialogs = &dialogs,
+                            .screen = &screen,
+                            .colors = &colors,
+                            .text = &text,
+                            .settings = &settings,
+                            .files = &files,
+                            .app_title = "Quillmar",
+                            .app_path = {}}};
 };
 
 }  // namespace qm::mem

@@ -347,20 +347,5 @@ std::string WindowsFolder() {
   return Narrow(path);
 }
 
-Win32Runtime::Win32Runtime() : saved_(Rt()) {
-  Runtime& rt = Rt();
-  rt.events = &pump;
-  rt.clock = &clock;
-  rt.dialogs = &dialogs;
-  rt.screen = &screen;
-  rt.colors = &colors;
-  rt.text = &text;
-  rt.settings = &settings;
-  rt.files = &files;
-  rt.app_title = "Quillmar";
-  rt.app_path = ProgramFolder();
-}
-
-Win32Runtime::~Win32Runtime() { Rt() = saved_; }
 
 }  // namespace qm::win32

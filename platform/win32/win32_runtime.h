@@ -104,10 +104,6 @@ std::string WindowsFolder();
 // Owns the Windows services and installs them into Rt() for its lifetime.
 class Win32Runtime {
  public:
-  Win32Runtime();
-  ~Win32Runtime();
-  Win32Runtime(const Win32Runtime&) = delete;
-  Win32Runtime& operator=(const Win32Runtime&) = delete;
 
   Win32EventPump pump;
   Win32Clock clock;
@@ -119,7 +115,16 @@ class Win32Runtime {
   StdFileSystem files;
 
  private:
-  Runtime saved_;
+  ScopedRuntime installed_{{.events = &pump,
+                            .clock = &clock,
+                            .dialogs = &dialogs,
+                            .screen = &screen,
+                            .colors = &colors,
+                            .text = &text,
+                            .settings = &settings,
+                            .files = &files,
+                            .app_title = "Quillmar",
+                            .app_path = ProgramFolder()}};
 };
 
 }  // namespace qm::win32

@@ -45,8 +45,11 @@ TEST(Picture, DamagedImagesAreRefusedWithADescription) {
   huge[18] = 0xFF;  // width 0x00FFxxxx: far beyond any picture of ours
   huge[19] = 0xFF;
   huge[20] = 0x7F;
+  // Thirteen bytes of GIF header claiming 8000 x 8000 pixels.
+  const std::vector<uint8_t> gif_claim = {'G', 'I', 'F', '8', '9', 'a', 0x40, 0x1F, 0x40, 0x1F,
+                                          0, 0, 0};
   const std::vector<std::vector<uint8_t>> cases = {
-      {}, {'B'}, {'B', 'M'}, truncated, huge, std::vector<uint8_t>(100, 0x42)};
+      {}, {'B'}, {'B', 'M'}, truncated, huge, gif_claim, std::vector<uint8_t>(100, 0x42)};
   for (const auto& bytes : cases) {
     const DecodedPicture d = DecodePicture(bytes);
     EXPECT_FALSE(d.picture) << bytes.size();
