@@ -151,6 +151,9 @@ void ShtStyles::BuildPreview() {
         content_height_ = StylesLayout::kViewHeight;
         scroll_max_ = 0;
       }
+      // A scroll bar never holds a value above its maximum: lowering the maximum below the
+      // value moves the value down with it, and the content follows as on any change.
+      if (scroll_value_ > scroll_max_) SetScrollValue(scroll_max_);
     } else {
       top = prev.top;
       left = prev.left + prev.width + kGap;

@@ -195,6 +195,18 @@ TEST_F(PreviewGrid, ScrollBarMovesTheContent) {
   EXPECT_EQ(page.ContentTop(), 0);
 }
 
+TEST_F(PreviewGrid, ABuildThatLowersTheScrollMaximumBringsTheContentBack) {
+  const std::string folder = Folder("themes");
+  WriteTheme(folder, "a.tsn", 36);
+  WriteTheme(folder, "b.tsn", 5, 1);
+  Show(folder, "a.tsn");
+  page.VScroll1_Change(285);
+  Pick("b.tsn");
+  ASSERT_EQ(page.ScrollMax(), 0);
+  EXPECT_EQ(page.ScrollValue(), 0);
+  EXPECT_EQ(page.ContentTop(), 0);
+}
+
 TEST(SkinCoordinates, SixMarginsAfterThePlaceholderSize) {
   EXPECT_EQ(SkinCoordinates(90, 60, 90, 60, 105, 75), "1000,300,90,60,90,60,105,75");
   EXPECT_EQ(SkinCoordinates(0, 0, 0, 0, 0, 3825), "1000,300,0,0,0,0,0,3825");
