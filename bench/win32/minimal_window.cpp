@@ -2,19 +2,9 @@
 // Quillmar's size, centred, and runs its message loop until the window is closed.
 #include <windows.h>
 
-namespace {
+#include "platform/win32/first_paint_signal.h"
 
-// The start-up benchmark names, in QM_BENCH_FIRST_PAINT, an event to set after the first paint
-// (the same few lines as in Quillmar.exe).
-void SignalFirstPaint() {
-  wchar_t name[128];
-  const DWORD n = GetEnvironmentVariableW(L"QM_BENCH_FIRST_PAINT", name, 128);
-  if (n == 0 || n >= 128) return;
-  if (HANDLE e = OpenEventW(EVENT_MODIFY_STATE, FALSE, name)) {
-    SetEvent(e);
-    CloseHandle(e);
-  }
-}
+namespace {
 
 LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   if (msg == WM_DESTROY) {
@@ -44,7 +34,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
   if (!hwnd) return 1;
   ShowWindow(hwnd, show);
   UpdateWindow(hwnd);
-  SignalFirstPaint();
+  qm::win32::SignalFirstPaint();
   MSG msg;
   while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
     TranslateMessage(&msg);
