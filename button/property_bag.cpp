@@ -123,6 +123,7 @@ void PropertyBag::Remove(std::string_view key) {
 }
 
 const BagValue* PropertyBag::Find(std::string_view key) const {
+  if (lookup_log_) lookup_log_->emplace_back(key);
   const std::string lower = AsciiLower(key);
   for (const auto& [k, v] : entries_)
     if (k == lower) return &v;

@@ -51,8 +51,13 @@ class PropertyBag {
 
   bool operator==(const PropertyBag& other) const;
 
+  // Every later Find appends its key, as asked, to `log` (none when null): the order in which a
+  // reader asks for its keys is part of its contract. Copies of the bag share the log.
+  void LogLookups(std::vector<std::string>* log) { lookup_log_ = log; }
+
  private:
   std::vector<std::pair<std::string, BagValue>> entries_;
+  std::vector<std::string>* lookup_log_ = nullptr;
 };
 
 // Conversions a reader applies to a stored value, the way the form runtime coerces them:

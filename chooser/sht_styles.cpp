@@ -194,6 +194,10 @@ void ShtStyles::File1_Click() {
 }
 
 void ShtStyles::Timer1_Timer() {
+  // The timer fires once. A stopped timer may still have a tick on its way (a host stops its
+  // system timer only when the tick returns, and the tick lets events run): it does nothing,
+  // or it would load and build the file again in the middle of the first tick.
+  if (!timer_enabled_) return;
   Runtime& rt = Rt();
   if (selected_.empty()) {
     Step([&] {

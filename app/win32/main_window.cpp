@@ -160,6 +160,9 @@ class ButtonEvents : public HostedControl {
   void Resized() override {
     Run([&] { b_.Resize(); });
   }
+  void AmbientChanged(const std::string& property) override {
+    Run([&] { b_.AmbientChanged(property); });
+  }
 
  private:
   template <typename F>
@@ -487,6 +490,12 @@ LRESULT MainWindow::Handle(UINT msg, WPARAM wp, LPARAM lp) {
         SetFocus(last_focus_);
         return 0;
       }
+      break;
+    case WM_SYSCOLORCHANGE:
+    case WM_SETTINGCHANGE:
+    case WM_THEMECHANGED:
+      // The button paints with system colours; only top-level windows hear of a change.
+      ForwardSystemChange(hwnd_, msg, wp, lp);
       break;
     case WM_CLOSE:
       DestroyWindow(hwnd_);

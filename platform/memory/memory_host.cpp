@@ -1,5 +1,7 @@
 #include "platform/memory/memory_host.h"
 
+#include <cmath>
+
 #include "platform/runtime.h"
 
 namespace qm::mem {
@@ -9,7 +11,9 @@ int PixelsOf(int twips, bool horizontal) {
   int tpp = 15;
   if (Rt().screen) tpp = horizontal ? Rt().screen->TwipsPerPixelX() : Rt().screen->TwipsPerPixelY();
   if (tpp <= 0) tpp = 15;
-  return twips > 0 ? twips / tpp : 0;
+  // Nearest whole pixel, halves to even, as every other twips-to-pixels conversion: a
+  // truncated surface would lose the last row and column that the painting draws.
+  return twips > 0 ? static_cast<int>(std::nearbyint(static_cast<double>(twips) / tpp)) : 0;
 }
 
 }  // namespace

@@ -22,12 +22,18 @@ class MemoryHost : public ControlHost {
   // Records the size, reallocates the surface and runs on_resize (the control's resize
   // handling) before returning, as a window would.
   void SetSize(int width_twips, int height_twips) override;
-  void Refresh() override { ++refreshes; }
+  void Refresh() override {
+    ++refreshes;
+    sequence.push_back("refresh");
+  }
   Bitmap& SurfacePixels() override { return surface; }
   uint32_t WindowHandle() override { return window_handle; }
   std::string DisplayName() override { return display_name; }
   FontRef AmbientFont() override { return ambient_font; }
-  void PropertyChanged(const std::string& name) override { announced.push_back(name); }
+  void PropertyChanged(const std::string& name) override {
+    announced.push_back(name);
+    sequence.push_back("announce " + name);
+  }
   bool Enabled() override { return enabled; }
   void SetEnabled(bool value) override { enabled = value; }
   void SetHoverTimer(bool on) override {
@@ -47,6 +53,8 @@ class MemoryHost : public ControlHost {
   bool pointer_over_own = true;
   int refreshes = 0;
   std::vector<std::string> announced;
+  // Refreshes ("refresh") and announcements ("announce NAME") in the order they happened.
+  std::vector<std::string> sequence;
   std::vector<bool> timer_calls;
   std::vector<std::pair<int, int>> resizes;
   std::function<void()> on_resize;

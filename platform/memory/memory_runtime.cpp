@@ -1,5 +1,7 @@
 #include "platform/memory/memory_runtime.h"
 
+#include <cmath>
+
 #include "platform/text_util.h"
 
 namespace qm::mem {
@@ -16,18 +18,34 @@ void ScriptedPump::DoEvents() {
   }
 }
 
+namespace {
+
+int Scaled(int pixels, double points) {
+  if (!(points > 0) || points > 1000) return pixels;
+  return static_cast<int>(std::nearbyint(pixels * points / FixedMetricsText::kPoints));
+}
+
+}  // namespace
+
+int FixedMetricsText::CharWidth(const Font& font) {
+  return Scaled(kCharWidth, font.size) + (font.bold ? 1 : 0);
+}
+
+int FixedMetricsText::LineHeight(const Font& font) { return Scaled(kLineHeight, font.size); }
+
 TextSize FixedMetricsText::Measure(const Font& font, std::string_view text) {
   const int n = static_cast<int>(CountChars(text));
-  return {n * (kCharWidth + (font.bold ? 1 : 0)), kLineHeight};
+  return {n * CharWidth(font), LineHeight(font)};
 }
 
 void FixedMetricsText::Draw(Bitmap& target, int x, int y, const Font& font, Color color,
                             std::string_view text) {
   drawn.push_back({x, y, font, color, std::string(text)});
-  const int cw = kCharWidth + (font.bold ? 1 : 0);
+  const int cw = CharWidth(font);
+  const int lh = LineHeight(font);
   const int n = static_cast<int>(CountChars(text));
   for (int i = 0; i < n; ++i)
-    for (int dy = 2; dy < kLineHeight - 2; ++dy)
+    for (int dy = 2; dy < lh - 2; ++dy)
       for (int dx = 0; dx < cw - 1; ++dx) target.SetPixel(x + i * cw + dx, y + dy, color);
 }
 

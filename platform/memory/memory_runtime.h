@@ -67,13 +67,19 @@ class FixedScreen : public Screen {
   int y = 15;
 };
 
-// Every character is kCharWidth pixels wide (one more when bold) and kLineHeight high; a
-// drawn character is a solid block of kCharWidth - 1 by kLineHeight - 4 pixels in the colour,
-// starting 2 pixels below the text's top, so tests can find text by its pixels.
+// In an 8.25-point font every character is kCharWidth pixels wide (one more when bold) and
+// kLineHeight high; both grow in proportion to the font's size (nearest whole pixel), so a
+// 16.5-point character is 12 by 26 pixels. A drawn character is a solid block of its width
+// minus 1 by its height minus 4 pixels in the colour, starting 2 pixels below the text's top,
+// so tests can find text, and its size, by its pixels.
 class FixedMetricsText : public TextRenderer {
  public:
   static constexpr int kCharWidth = 6;
   static constexpr int kLineHeight = 13;
+  static constexpr double kPoints = 8.25;
+  // One character's width and the line's height in `font`, pixels.
+  static int CharWidth(const Font& font);
+  static int LineHeight(const Font& font);
   TextSize Measure(const Font& font, std::string_view text) override;
   void Draw(Bitmap& target, int x, int y, const Font& font, Color color,
             std::string_view text) override;
@@ -99,7 +105,6 @@ class MemorySettings : public SettingsStore {
 // Installs the in-memory services (and real files) into Rt(); puts the previous ones back.
 class TestRuntime {
  public:
-
   ScriptedPump pump;
   FakeClock clock;
   RecordingDialogs dialogs;

@@ -2,6 +2,8 @@
 
 #include <windowsx.h>
 
+#include <cmath>
+
 namespace qm::win32 {
 namespace {
 
@@ -30,6 +32,17 @@ void RegisterOnce() {
 int TwipsX() { return Rt().screen ? Rt().screen->TwipsPerPixelX() : 15; }
 int TwipsY() { return Rt().screen ? Rt().screen->TwipsPerPixelY() : 15; }
 
+// A size in twips as whole pixels: the nearest, halves to even, as the painting and the skin
+// stretcher convert. Truncating would cut off the last row and column they draw.
+int PixelsX(int twips) {
+  const int tpp = TwipsX();
+  return tpp > 0 ? static_cast<int>(std::nearbyint(static_cast<double>(twips) / tpp)) : 0;
+}
+int PixelsY(int twips) {
+  const int tpp = TwipsY();
+  return tpp > 0 ? static_cast<int>(std::nearbyint(static_cast<double>(twips) / tpp)) : 0;
+}
+
 int ShiftState() {
   int shift = 0;
   if (GetKeyState(VK_SHIFT) < 0) shift |= 1;
@@ -38,7 +51,27 @@ int ShiftState() {
   return shift;
 }
 
+struct SystemChange {
+  UINT msg;
+  WPARAM wp;
+  LPARAM lp;
+};
+
+BOOL CALLBACK ForwardToControl(HWND child, LPARAM data) {
+  wchar_t name[64] = {};
+  if (GetClassNameW(child, name, 64) > 0 && lstrcmpW(name, kClassName) == 0) {
+    const auto* change = reinterpret_cast<const SystemChange*>(data);
+    SendMessageW(child, change->msg, change->wp, change->lp);
+  }
+  return TRUE;
+}
+
 }  // namespace
+
+void ForwardSystemChange(HWND parent, UINT msg, WPARAM wp, LPARAM lp) {
+  SystemChange change{msg, wp, lp};
+  EnumChildWindows(parent, &ForwardToControl, reinterpret_cast<LPARAM>(&change));
+}
 
 ControlWindow::ControlWindow(HWND parent, int id, std::string display_name, int left, int top,
                              int width_twips, int height_twips, FontRef ambient_font)
@@ -50,7 +83,7 @@ ControlWindow::ControlWindow(HWND parent, int id, std::string display_name, int 
   ReallocateSurface();
   hwnd_ = CreateWindowExW(
       0, kClassName, Wide(display_name_).c_str(), WS_CHILD | WS_VISIBLE | WS_TABSTOP, left, top,
-      width_twips / TwipsX(), height_twips / TwipsY(), parent,
+      PixelsX(width_twips), PixelsY(height_twips), parent,
       reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
   if (hwnd_) {
     SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
@@ -68,7 +101,7 @@ ControlWindow::~ControlWindow() {
 }
 
 void ControlWindow::ReallocateSurface() {
-  const int w = width_twips_ / TwipsX(), h = height_twips_ / TwipsY();
+  const int w = PixelsX(width_twips_), h = PixelsY(height_twips_);
   if (surface_.handle && surface_.pixels().Width() == w && surface_.pixels().Height() == h) return;
   surface_ = CreateDibSurface(w, h);
 }
@@ -80,7 +113,7 @@ void ControlWindow::SetSize(int width_twips, int height_twips) {
   if (hwnd_) {
     // The resize handling below runs once, also when the pixel size stays the same.
     in_set_size_ = true;
-    SetWindowPos(hwnd_, nullptr, 0, 0, width_twips / TwipsX(), height_twips / TwipsY(),
+    SetWindowPos(hwnd_, nullptr, 0, 0, PixelsX(width_twips), PixelsY(height_twips),
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     in_set_size_ = false;
   }
@@ -282,6 +315,17 @@ LRESULT ControlWindow::Handle(UINT msg, WPARAM wp, LPARAM lp) {
       return 0;
     case WM_ENABLE:
       InvalidateRect(hwnd_, nullptr, FALSE);
+      return 0;
+    // The control paints with system colours and the system's fonts: when they change, it
+    // hears of it as a change of its host's ambient properties and repaints.
+    case WM_SYSCOLORCHANGE:
+      if (control_) control_->AmbientChanged("BackColor");
+      return 0;
+    case WM_SETTINGCHANGE:
+      if (control_) control_->AmbientChanged("Font");
+      return 0;
+    case WM_THEMECHANGED:
+      if (control_) control_->AmbientChanged("Appearance");
       return 0;
   }
   return DefWindowProcW(hwnd_, msg, wp, lp);

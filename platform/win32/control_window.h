@@ -1,6 +1,8 @@
 // A child window that hosts a custom control: it keeps the control's persistent drawing
 // surface (a DIB section of the control's size), shows it on WM_PAINT and routes the mouse,
-// keyboard, focus, timer and size notifications to the control.
+// keyboard, focus, timer, size and system colour and settings notifications to the control.
+// Top-level windows get the system's colour and settings changes: a parent passes them on to
+// its ControlWindows (ForwardSystemChange).
 #pragma once
 #include <deque>
 #include <functional>
@@ -26,7 +28,14 @@ class HostedControl {
   virtual void LostFocus() = 0;
   virtual void Shown() = 0;
   virtual void Resized() = 0;
+  // The system's colours, settings or visual theme changed (the host's ambient properties).
+  virtual void AmbientChanged(const std::string& /*property*/) {}
 };
+
+// Passes a change of the system's colours, settings or theme that the top-level window `parent`
+// received (WM_SYSCOLORCHANGE, WM_SETTINGCHANGE, WM_THEMECHANGED) on to the ControlWindows
+// among its child windows: the system tells only top-level windows.
+void ForwardSystemChange(HWND parent, UINT msg, WPARAM wp, LPARAM lp);
 
 class ControlWindow : public ControlHost {
  public:

@@ -27,11 +27,90 @@ struct RecoveryRun {
   }
 };
 
+// The nineteen values with their option numbers, in the order the action clears them, written
+// out here once so that a changed letter, a value moved to another option or two values
+// swapped in the program show.
+struct Step {
+  int option;
+  const char* name;
+};
+const Step kSteps[19] = {
+    {1,
+     "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Policies\\System\\"
+     "DisableTaskmgr"},
+    {2,
+     "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Policies\\System\\"
+     "DisableRegistryTools"},
+    {3,
+     "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Policies\\Explorer\\"
+     "NoRun"},
+    {4,
+     "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Policies\\Explorer\\"
+     "NoFolderOptions"},
+    {5,
+     "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Policies\\Explorer\\"
+     "NoToolbarsOnTaskbar"},
+    {5,
+     "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Policies\\Explorer\\"
+     "NoSetTaskbar"},
+    {5,
+     "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Policies\\Explorer\\"
+     "NoTrayContextMenu"},
+    {5,
+     "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Policies\\Explorer\\"
+     "NoActiveDesktop"},
+    {5,
+     "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Policies\\Explorer\\"
+     "NoSaveSettings"},
+    {5,
+     "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Policies\\Explorer\\"
+     "NoStartMenuMorePrograms"},
+    {5,
+     "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Policies\\Explorer\\"
+     "NoTrayItemsDisplay"},
+    {5,
+     "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\"
+     "TaskbarSizeMove"},
+    {6,
+     "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Policies\\Explorer\\"
+     "NoClose"},
+    {7,
+     "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Policies\\Explorer\\"
+     "NoControlPanel"},
+    {8,
+     "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Policies\\System\\"
+     "DisableCMD"},
+    {9,
+     "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\SystemRestore\\"
+     "DisableSR"},
+    {10,
+     "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Policies\\"
+     "Uninstall\\NoAddRemovePrograms"},
+    {11,
+     "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\SystemRestore\\"
+     "NoWindowsUpdate"},
+    {12,
+     "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Policies\\Explorer\\"
+     "NoFileMenu"},
+};
+
+void AddCalls(std::vector<std::string>& calls, const Step& s) {
+  calls.push_back(std::string("write ") + s.name + "=0");
+  calls.push_back(std::string("delete ") + s.name);
+}
+
+// The calls of steps first to last (1-based), a write and a delete each.
 std::vector<std::string> ExpectedCalls(int first_step, int last_step) {
   std::vector<std::string> calls;
-  for (int s = first_step; s <= last_step; ++s) {
-    calls.push_back(std::string("write ") + kPolicyValues[s - 1].name + "=0");
-    calls.push_back(std::string("delete ") + kPolicyValues[s - 1].name);
+  for (int s = first_step; s <= last_step; ++s) AddCalls(calls, kSteps[s - 1]);
+  return calls;
+}
+
+// The calls of option `option`'s values alone.
+std::vector<std::string> OptionCalls(int option) {
+  std::vector<std::string> calls;
+  for (const Step& s : kSteps) {
+    if (s.option == option) AddCalls(calls, s);
   }
   return calls;
 }
@@ -51,24 +130,17 @@ TEST(Recovery, EveryBoxTickedWritesAndDeletesAllNineteenInTableOrder) {
   EXPECT_EQ(run.reads, (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11}));
 }
 
-TEST(Recovery, ValueTableHasTheExactNamesAndCase) {
-  EXPECT_STREQ(kPolicyValues[11].name,
-               "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\"
-               "TaskbarSizeMove");
-  EXPECT_STREQ(kPolicyValues[15].name,
-               "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\"
-               "SystemRestore\\DisableSR");
-  EXPECT_STREQ(kPolicyValues[16].name,
-               "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Policies\\"
-               "Uninstall\\NoAddRemovePrograms");
-  EXPECT_STREQ(kPolicyValues[17].name,
-               "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\"
-               "SystemRestore\\NoWindowsUpdate");
-  // Options own consecutive steps, 1 to 12 in order.
-  int last = 0;
-  for (const PolicyValue& v : kPolicyValues) {
-    EXPECT_GE(v.option, last);
-    last = v.option;
+TEST(Recovery, EachOptionAloneClearsExactlyItsOwnValues) {
+  // Option 5 owns eight values, every other option one.
+  const size_t values_of[13] = {0, 1, 1, 1, 1, 8, 1, 1, 1, 1, 1, 1, 1};
+  for (int option = 1; option <= 12; ++option) {
+    SCOPED_TRACE(option);
+    std::vector<int> boxes(12, kUnchecked);
+    boxes[option - 1] = kChecked;
+    RecoveryRun run;
+    run.Go(boxes);
+    EXPECT_EQ(run.log.calls, Framed(OptionCalls(option)));
+    EXPECT_EQ(run.log.calls.size(), 2 * values_of[option] + 2);
   }
 }
 
@@ -101,12 +173,12 @@ TEST(Recovery, OnlyTickedOptionsAreVisited) {
 
 TEST(Recovery, FirstFailureEndsTheRunAndNamesTheValue) {
   RecoveryRun run;
-  run.log.deny_write = kPolicyValues[15].name;  // step 16, the first machine-wide value
+  run.log.deny_write = kSteps[15].name;  // step 16, the first machine-wide value
   try {
     run.Go(std::vector<int>(12, kChecked));
     FAIL() << "the failure must reach the caller";
   } catch (const RegistryError& e) {
-    EXPECT_EQ(e.value_name(), kPolicyValues[15].name);
+    EXPECT_EQ(e.value_name(), kSteps[15].name);
     EXPECT_EQ(e.code(), kAccessDenied);
   }
   EXPECT_EQ(run.log.calls, Framed(ExpectedCalls(1, 15)));

@@ -19,6 +19,7 @@ struct ButtonRig {
   // Forgets what construction and set-up recorded.
   void ClearRecords() {
     host.announced.clear();
+    host.sequence.clear();
     host.timer_calls.clear();
     host.refreshes = 0;
     rt.text.drawn.clear();

@@ -10,31 +10,34 @@
 namespace qm::testing {
 namespace {
 
-TEST(CtlButtonProperties, SettersStoreAnnounceAndRepaint) {
+TEST(CtlButtonProperties, SettersStoreAnnounceAndRepaintInTheirOrder) {
+  using Seq = std::vector<std::string>;
   struct Case {
     const char* name;
     std::function<void(ctlButton&)> set;
     std::function<bool(ctlButton&)> check;
-    const char* announced;
-    int repaints;
+    Seq sequence;  // announcements and repaints, in order
   };
   auto font = MakeFont("Arial", 10, true);
   const Case cases[] = {
       // On a new instance the resize handling only repaints, so BackColor repaints twice.
       {"BackColor", [](ctlButton& b) { b.SetBackColor(0x00123456); },
-       [](ctlButton& b) { return b.BackColor() == 0x00123456u; }, "Backcolor", 2},
+       [](ctlButton& b) { return b.BackColor() == 0x00123456u; },
+       Seq{"announce Backcolor", "refresh", "refresh"}},
       {"Caption", [](ctlButton& b) { b.SetCaption("Hola"); },
-       [](ctlButton& b) { return b.Caption() == "Hola"; }, "Caption", 1},
+       [](ctlButton& b) { return b.Caption() == "Hola"; }, Seq{"announce Caption", "refresh"}},
+      // Enabled and ToolbarMode repaint first and announce afterwards.
       {"Enabled", [](ctlButton& b) { b.SetEnabled(false); },
-       [](ctlButton& b) { return !b.Enabled(); }, "Enabled", 1},
+       [](ctlButton& b) { return !b.Enabled(); }, Seq{"refresh", "announce Enabled"}},
       {"Font", [&](ctlButton& b) { b.SetFont(font); },
-       [&](ctlButton& b) { return b.Font() == font; }, "Font", 1},
+       [&](ctlButton& b) { return b.Font() == font; }, Seq{"announce Font", "refresh"}},
       {"ForeColor", [](ctlButton& b) { b.SetForeColor(0x000000FF); },
-       [](ctlButton& b) { return b.ForeColor() == 0x000000FFu; }, "Forecolor", 1},
+       [](ctlButton& b) { return b.ForeColor() == 0x000000FFu; },
+       Seq{"announce Forecolor", "refresh"}},
       {"ToolbarMode", [](ctlButton& b) { b.SetToolbarMode(true); },
-       [](ctlButton& b) { return b.ToolbarMode(); }, "ToolbarMode", 1},
+       [](ctlButton& b) { return b.ToolbarMode(); }, Seq{"refresh", "announce ToolbarMode"}},
       {"ButtonPicture", [](ctlButton& b) { b.SetButtonPicture(SolidPicture(16, 16, 0xFF)); },
-       [](ctlButton& b) { return b.has_picture(); }, "BtnPicture", 1},
+       [](ctlButton& b) { return b.has_picture(); }, Seq{"announce BtnPicture", "refresh"}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -42,8 +45,7 @@ TEST(CtlButtonProperties, SettersStoreAnnounceAndRepaint) {
     rig.ClearRecords();
     c.set(rig.button);
     EXPECT_TRUE(c.check(rig.button));
-    EXPECT_EQ(rig.host.announced, std::vector<std::string>{c.announced});
-    EXPECT_EQ(rig.host.refreshes, c.repaints);
+    EXPECT_EQ(rig.host.sequence, c.sequence);
     EXPECT_EQ(rig.button.button_state(), 0);
   }
 }

@@ -210,21 +210,59 @@ TEST(CtlButtonPainting, CaptionBesideOrBelowThePicture) {
   EXPECT_EQ(side.rt.text.drawn.back().x, 84);
   EXPECT_EQ(side.rt.text.drawn.back().y, 6);
 
+  // Pressed: 10 twips right and 15 down in this layout too: x = 1277.5 -> 85.2 -> 85, y = 105
+  // -> 7.
+  side.button.Draw(true, 2);
+  EXPECT_EQ(side.rt.text.drawn.back().x, 85);
+  EXPECT_EQ(side.rt.text.drawn.back().y, 7);
+
   ButtonRig stacked(2655, 600);
   stacked.button.SetButtonPicture(KeyedPicture(0));
   stacked.button.SetCaption("AB");
   // y = ((600 - 270) / 2 + 45 + 350) / 2 = 280 -> 18.67 -> 19; x = 1237.5 -> 82
   EXPECT_EQ(stacked.rt.text.drawn.back().x, 82);
   EXPECT_EQ(stacked.rt.text.drawn.back().y, 19);
+  // Pressed: y = 295 -> 19.67 -> 20; x = 1247.5 -> 83.2 -> 83.
+  stacked.button.Draw(true, 2);
+  EXPECT_EQ(stacked.rt.text.drawn.back().x, 83);
+  EXPECT_EQ(stacked.rt.text.drawn.back().y, 20);
 }
 
-TEST(CtlButtonPainting, ControlGrowsToPicturePlusMargin) {
+TEST(CtlButtonPainting, CaptionIsDrawnInTheFontsSize) {
+  // At 16.5 points a character is 12 x 26 pixels (a block of 11 x 22 from 2 pixels down), twice
+  // the 8.25-point size: "AB" is 360 x 390 twips.
+  ButtonRig rig(2655, 600);
+  rig.button.SetForeColor(Rgb(0, 0, 200));
+  rig.button.SetFont(MakeFont("Tahoma", 16.5));
+  rig.button.SetCaption("AB");
+  // x = (2655 - 360) / 2 = 1147.5 -> 76.5 -> 76; y = (600 - 390) / 2 = 105 -> 7.
+  const Color ink = Rgb(0, 0, 200);
+  EXPECT_EQ(rig.Pixel(76, 9), ink);
+  EXPECT_EQ(rig.Pixel(86, 30), ink);    // the first character's last column and row
+  EXPECT_EQ(rig.Pixel(87, 20), kFace);  // the gap between the characters
+  EXPECT_EQ(rig.Pixel(88, 9), ink);     // the second character
+  EXPECT_EQ(rig.Pixel(98, 30), ink);
+  EXPECT_EQ(rig.Pixel(99, 20), kFace);
+  EXPECT_EQ(rig.Pixel(80, 31), kFace);
+}
+
+TEST(CtlButtonPainting, ControlGrowsToPicturePlusMarginAndKeepsItsWholeFrame) {
   ButtonRig rig(300, 300);
-  rig.button.SetButtonPicture(SolidPicture(30, 30, 0));  // 450 x 450 twips
+  rig.button.SetCaption("");
+  rig.button.SetButtonPicture(SolidPicture(30, 30, Rgb(0, 0, 200)));  // 450 x 450 twips
   EXPECT_EQ(rig.host.Height(), 520);
   EXPECT_EQ(rig.host.Width(), 520);
   EXPECT_EQ(rig.host.resizes, (std::vector<std::pair<int, int>>{{300, 520}, {520, 520}}));
-  EXPECT_EQ(rig.host.surface.Width(), 34);
+  // 520 twips are 34.7 pixels: the surface is 35 pixels, and the frame's right and bottom lines
+  // at 505 twips (33.7, so pixel 34) are its last column and row.
+  EXPECT_EQ(rig.host.surface.Width(), 35);
+  EXPECT_EQ(rig.host.surface.Height(), 35);
+  rig.button.Draw(false, 0);
+  EXPECT_EQ(rig.Pixel(34, 1), kDark);
+  EXPECT_EQ(rig.Pixel(1, 34), kDark);
+  EXPECT_EQ(rig.Pixel(33, 1), kFace);
+  EXPECT_EQ(rig.Pixel(0, 1), kLight);
+  EXPECT_EQ(rig.Pixel(1, 0), kLight);
 }
 
 TEST(CtlButtonPainting, AFailingDrawLeavesNoFlagSetAndTheCaptionWhole) {

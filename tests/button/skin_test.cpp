@@ -47,6 +47,78 @@ TEST(CtlButtonSkin, ChooserStyleIsStretchedToTheControl) {
   EXPECT_EQ(SubBusy, kFalse);
 }
 
+// A 20 x 12 image whose border ring (mx columns left and right, my rows top and bottom) is
+// `border` and whose middle is `middle`.
+Picture RingImage(int mx, int my, Color border, Color middle) {
+  Bitmap b(20, 12, border);
+  for (int y = my; y < 12 - my; ++y)
+    for (int x = mx; x < 20 - mx; ++x) b.SetPixel(x, y, middle);
+  return PictureObject::FromBitmap(b);
+}
+
+// Checks that a stretched image of w x h keeps a border ring of mx columns and my rows, the
+// last row and column included, around its middle.
+void ExpectRing(const Bitmap& image, int w, int h, int mx, int my, Color border, Color middle) {
+  ASSERT_EQ(image.Width(), w);
+  ASSERT_EQ(image.Height(), h);
+  const int mid_x = w / 2, mid_y = h / 2;
+  for (int x : {0, mx - 1, mid_x, w - mx, w - 1}) {
+    for (int y : {0, my - 1, h - my, h - 1}) {
+      EXPECT_EQ(image.GetPixel(x, y), border) << "row " << y << ", column " << x;
+    }
+  }
+  for (int x : {0, mx - 1, w - mx, w - 1}) {
+    EXPECT_EQ(image.GetPixel(x, my), border) << "column " << x;
+    EXPECT_EQ(image.GetPixel(x, mid_y), border) << "column " << x;
+  }
+  // Just inside the ring the middle begins: the first column and row after the margins.
+  EXPECT_EQ(image.GetPixel(mx, mid_y), middle) << "column " << mx;
+  EXPECT_EQ(image.GetPixel(mid_x, my), middle) << "row " << my;
+  EXPECT_EQ(image.GetPixel(mx, my), middle);
+  EXPECT_EQ(image.GetPixel(mid_x, mid_y), middle);
+}
+
+TEST(CtlButtonSkin, EachImageIsStretchedWithItsOwnMarginsToTheControlsEdges) {
+  // Three images with different margins, none square: normal 3 x 2 pixels (horizontal x
+  // vertical), hot 1 x 4, pressed 5 x 1.
+  struct Look {
+    int mx, my;
+    Color border, middle;
+  };
+  const Look looks[3] = {{3, 2, Rgb(20, 40, 60), Rgb(200, 210, 220)},
+                         {1, 4, Rgb(30, 90, 30), Rgb(170, 230, 170)},
+                         {5, 1, Rgb(90, 20, 20), Rgb(240, 190, 160)}};
+  struct Size {
+    int width, height;  // twips
+    int w, h;           // pixels
+  };
+  // 2655 x 375 twips are exactly 177 x 25 pixels; 1000 x 520 twips are 66.7 x 34.7 pixels,
+  // which round to 67 x 35.
+  for (const Size& size : {Size{2655, 375, 177, 25}, Size{1000, 520, 67, 35}}) {
+    SCOPED_TRACE(size.width);
+    ButtonRig rig(size.width, size.height);
+    rig.button.SetCaption("");
+    rig.button.SetSkin(RingImage(3, 2, looks[0].border, looks[0].middle),
+                       RingImage(1, 4, looks[1].border, looks[1].middle),
+                       RingImage(5, 1, looks[2].border, looks[2].middle),
+                       "1000,300,45,30,15,60,75,15", 1, 2, false);
+    EXPECT_EQ(rig.button.Skin_Cords(), std::to_string(size.width) + "," +
+                                           std::to_string(size.height) + ",45,30,15,60,75,15");
+    const Picture images[3] = {rig.button.PicState1(), rig.button.PicState2(),
+                               rig.button.PicState3()};
+    for (int k = 0; k < 3; ++k) {
+      SCOPED_TRACE(k + 1);
+      ASSERT_TRUE(images[k] && images[k]->GetBitmap());
+      ExpectRing(*images[k]->GetBitmap(), size.w, size.h, looks[k].mx, looks[k].my, looks[k].border,
+                 looks[k].middle);
+    }
+    // The surface shows the normal image to its last row and column.
+    EXPECT_EQ(rig.Pixel(size.w - 1, size.h - 1), looks[0].border);
+    EXPECT_EQ(rig.host.surface.Width(), size.w);
+    EXPECT_EQ(rig.host.surface.Height(), size.h);
+  }
+}
+
 TEST(CtlButtonSkin, InControlCallPutsImagesBackUnstretched) {
   ButtonRig rig;
   const Picture p1 = SolidPicture(30, 10, Rgb(1, 2, 3)), p2 = SolidPicture(30, 10, 0),

@@ -2,6 +2,7 @@
 
 #include "button/property_bag.h"
 #include "platform/errors.h"
+#include "platform/text_util.h"
 #include "tests/button/button_rig.h"
 
 namespace qm::testing {
@@ -79,6 +80,45 @@ TEST(CtlButtonStored, WriteThenReadGivesTheSameControl) {
   b.button.WriteProperties(second);
   EXPECT_EQ(first, second);
   EXPECT_TRUE(b.button.has_picture());
+}
+
+std::vector<std::string> Lower(std::vector<std::string> keys) {
+  for (std::string& k : keys) k = AsciiLower(k);
+  return keys;
+}
+
+TEST(CtlButtonStored, EveryKeyIsWrittenInItsOrder) {
+  // A control that differs from every default, so all thirteen keys are stored.
+  ButtonRig rig;
+  rig.host.display_name = "cmd_ok";
+  rig.button.ReadProperties(StoredMainButton());
+  rig.button.SetCaption("Aceptar");
+  rig.button.SetToolbarMode(true);
+  rig.button.SetButtonPicture(SolidPicture(8, 8, Rgb(1, 2, 3)));
+  PropertyBag bag;
+  rig.button.WriteProperties(bag);
+  std::vector<std::string> keys;
+  for (const auto& [k, v] : bag.Entries()) keys.push_back(k);
+  EXPECT_EQ(keys, Lower({"Font", "theme_file_no", "theme_no", "Forecolor", "Backcolor", "Caption",
+                         "Enabled", "ToolbarMode", "PicState1", "PicState2", "PicState3",
+                         "Skin_Cords", "BtnPicture"}));
+  EXPECT_EQ(std::get<int16_t>(*bag.Find("theme_file_no")), 19);
+  EXPECT_EQ(std::get<int16_t>(*bag.Find("theme_no")), 20);
+}
+
+TEST(CtlButtonStored, KeysAreReadInTheirOrder) {
+  // The same order whether a key is stored or its default is used.
+  for (bool stored : {true, false}) {
+    SCOPED_TRACE(stored);
+    PropertyBag bag = stored ? StoredMainButton() : PropertyBag();
+    std::vector<std::string> asked;
+    bag.LogLookups(&asked);
+    ButtonRig rig;
+    rig.button.ReadProperties(bag);
+    EXPECT_EQ(Lower(asked), Lower({"Font", "PicState1", "PicState2", "PicState3", "BtnPicture",
+                                   "theme_file_no", "Enabled", "theme_no", "Caption", "Forecolor",
+                                   "Backcolor", "ToolbarMode", "Skin_Cords"}));
+  }
 }
 
 TEST(CtlButtonStored, EmptyBagGivesTheReadingDefaults) {

@@ -100,6 +100,81 @@ TEST_F(PreviewGrid, LeftPressAppliesTheStyleWithItsMarginsInTwips) {
   EXPECT_EQ(page.Front(2), BoxArray::kState1);
 }
 
+TEST_F(PreviewGrid, PressHandsOnTheListIndexOfTheShownFile) {
+  const std::string folder = Folder("themes");
+  WriteTheme(folder, "a.tsn", 2);
+  WriteTheme(folder, "b.tsn", 4, 1);
+  WriteTheme(folder, "c.tsn", 3, 2);
+  page.Text1_KeyUp(folder);
+  for (const auto& [name, index] : {std::pair<std::string, int16_t>{"c.tsn", 2}, {"b.tsn", 1}}) {
+    SCOPED_TRACE(name);
+    Pick(name);
+    FakeControl control;
+    page.SetSelectedControls({&control});
+    page.State_MouseDown(BoxArray::kState1, 1, 1);
+    ASSERT_EQ(control.calls.size(), 1u);
+    EXPECT_EQ(Int(control.calls[0].args[4]), index);
+    EXPECT_EQ(Int(control.calls[0].args[5]), 1);
+  }
+}
+
+// A 12 x 8 image whose border ring (mx columns left and right, my rows top and bottom) is
+// `border` and whose middle is `middle`.
+std::vector<uint8_t> RingBmp(int mx, int my, Color border, Color middle) {
+  Bitmap b(12, 8, border);
+  for (int y = my; y < 8 - my; ++y)
+    for (int x = mx; x < 12 - mx; ++x) b.SetPixel(x, y, middle);
+  return EncodeBmp24(b);
+}
+
+TEST_F(PreviewGrid, PreviewsKeepEachImagesBorderAtTheItemsSize) {
+  // One style; each image has its own margins, none square (horizontal x vertical pixels):
+  // 3 x 2, 1 x 3, 4 x 1.
+  struct Look {
+    int mx, my;
+    Color border, middle;
+  };
+  const Look looks[3] = {{3, 2, Rgb(20, 40, 60), Rgb(200, 210, 220)},
+                         {1, 3, Rgb(30, 90, 30), Rgb(170, 230, 170)},
+                         {4, 1, Rgb(90, 20, 20), Rgb(240, 190, 160)}};
+  std::vector<uint8_t> file(12, 0);
+  for (const Look& l : looks) {
+    const uint8_t prefix[8] = {static_cast<uint8_t>(l.my), 0, 0, 0,
+                               static_cast<uint8_t>(l.mx), 0, 0, 0};
+    file.insert(file.end(), prefix, prefix + 8);
+    const std::vector<uint8_t> bmp = RingBmp(l.mx, l.my, l.border, l.middle);
+    file.insert(file.end(), bmp.begin(), bmp.end());
+  }
+  const std::string folder = Folder("themes");
+  WriteFile(folder, "ring.tsn", file);
+  Show(folder, "ring.tsn");
+  ASSERT_EQ(page.ItemCount(), 1);
+  // An item is 1335 x 300 twips: 89 x 20 pixels.
+  constexpr int w = 89, h = 20;
+  for (int k = 0; k < 3; ++k) {
+    SCOPED_TRACE(k + 1);
+    const Look& l = looks[k];
+    const Picture& p = page.Box(kAll[k], 0).picture;
+    ASSERT_TRUE(p && p->GetBitmap());
+    const Bitmap& image = *p->GetBitmap();
+    ASSERT_EQ(image.Width(), w);
+    ASSERT_EQ(image.Height(), h);
+    for (int x : {0, l.mx - 1, w / 2, w - l.mx, w - 1}) {
+      for (int y : {0, l.my - 1, h - l.my, h - 1}) {
+        EXPECT_EQ(image.GetPixel(x, y), l.border) << "row " << y << ", column " << x;
+      }
+    }
+    for (int x : {0, l.mx - 1, w - l.mx, w - 1}) {
+      EXPECT_EQ(image.GetPixel(x, h / 2), l.border) << "column " << x;
+    }
+    for (int x : {l.mx, w / 2, w - l.mx - 1}) {
+      for (int y : {l.my, h / 2, h - l.my - 1}) {
+        EXPECT_EQ(image.GetPixel(x, y), l.middle) << "row " << y << ", column " << x;
+      }
+    }
+  }
+}
+
 TEST_F(PreviewGrid, EverySelectedControlGetsTheSameStyle) {
   ShowFile(30);
   FakeControl first, second;

@@ -106,6 +106,13 @@ TEST_F(ChooserTest, PathBoxSavesOnlyAFolderHoldingThemeFiles) {
   EXPECT_EQ(page.FileFolder(), without);
   EXPECT_EQ(rt.settings.saves, 1);
   EXPECT_EQ(page.PathText(), "");
+
+  // A text the directory listing refuses cannot be tested for theme files; a test that fails
+  // lets its step run, so it is saved (and the list stays).
+  page.Text1_KeyUp("C:\\themes|old");
+  EXPECT_EQ(rt.settings.values[kSavedKey], "C:\\themes|old");
+  EXPECT_EQ(rt.settings.saves, 2);
+  EXPECT_EQ(page.FileFolder(), without);
 }
 
 TEST_F(ChooserTest, SameFileNameInAnotherFolderIsNotReloaded) {
@@ -149,6 +156,30 @@ TEST_F(ChooserTest, TimerSelectsTheControlsFileAndScrollsItsStyleIntoView) {
   EXPECT_EQ(page.ScrollValue(), 800);
   EXPECT_EQ(page.ContentTop(), -800);
   EXPECT_TRUE(control.calls.empty());
+}
+
+TEST_F(ChooserTest, ATickArrivingDuringTheTickDoesNothing) {
+  // The timer fires once: a second tick that the first one's event passes let in (a timer
+  // message still queued) must not load and build the file a second time.
+  const std::string folder = Folder("themes");
+  WriteTheme(folder, "a.tsn", 2);
+  WriteTheme(folder, "b.tsn", 3);
+  page.Text1_KeyUp(folder);
+  FakeControl control;
+  control.theme_file_no = 1;
+  control.theme_no = 2;
+  page.SetSelectedControls({&control});
+  int inner_ticks = 0;
+  rt.pump.on_pass = [&] {
+    if (inner_ticks++ == 0) rt.pump.Post([&] { page.Timer1_Timer(); });
+  };
+  page.Timer1_Timer();
+  EXPECT_GT(inner_ticks, 0);
+  EXPECT_EQ(view.focus_calls, 1);  // one load and build
+  EXPECT_EQ(page.ItemCount(), 3);
+  EXPECT_EQ(page.LastThemeFile(), "b.tsn");
+  EXPECT_FALSE(page.TimerEnabled());
+  EXPECT_EQ(page.Caption(), "Quillmar - Theme File Selected : b.tsn , Style Selected : 2");
 }
 
 TEST_F(ChooserTest, TimerStopsScrollingForAStyleTheFileLacks) {

@@ -35,29 +35,40 @@ matches_stored() {
   [ "${d:-999}" -le 12 ]
 }
 
+# Waits for a look: strip NAME is taken again until it differs from (or equals) strip REF.
+looks_unlike() {
+  strip "$1"
+  [ "$(diff_pixels "$2" "$1")" != 0 ]
+}
+looks_like() {
+  strip "$1"
+  [ "$(diff_pixels "$2" "$1")" = 0 ]
+}
+
 start_quillmar
 move_to 250 150
-sleep 0.3
+settle
 strip normal
 
 move_to 400 292
-sleep 0.4
+wait_until looks_unlike hot normal
+settle
 strip hot
 move_to 404 293   # further moves keep the hot look
-sleep 0.2
+settle
 strip hot2
 
 xdotool mousedown 1
-sleep 0.4
+wait_until looks_unlike pressed hot
+settle
 strip pressed
 
 # Drag off while held: still pressed; release outside: no click, back to normal soon after.
 move_to 250 150
-sleep 0.3
+settle
 strip dragged
 xdotool mouseup 1
-sleep 0.4
-strip released
+wait_until looks_like released normal
 
 [ "$(diff_pixels normal hot)" != 0 ] && pass "the pointer on the button shows the hot look" ||
   fail "no change when the pointer is on the button"
@@ -85,24 +96,20 @@ fi
 
 # A real click (press, pause, release inside) runs the recovery.
 press_at 400 292
-sleep 1
-reg_has "$CV\\Policies\\System" DisableTaskmgr && fail "a click on the button did not recover" ||
-  pass "a click on the button recovers"
+wait_reg_gone "$CV\\Policies\\System" DisableTaskmgr && pass "a click on the button recovers" ||
+  fail "a click on the button did not recover"
 reg_has "$CV\\Policies\\Explorer" NoRun && fail "NoRun is still there" || pass "NoRun gone"
 
 # A quick click (a touchpad tap: the release is queued before the press is handled) still
 # clicks, and the button does not stay pressed.
 wreg add "$CV\\Policies\\System" /v DisableTaskmgr /t REG_DWORD /d 1 /f
 move_to 400 292
-sleep 0.3
+settle
 xdotool click 1
-sleep 1
-reg_has "$CV\\Policies\\System" DisableTaskmgr && fail "a quick click did not recover" ||
-  pass "a quick click recovers"
+wait_reg_gone "$CV\\Policies\\System" DisableTaskmgr && pass "a quick click recovers" ||
+  fail "a quick click did not recover"
 move_to 250 150
-sleep 0.4
-strip after_tap
-[ "$(diff_pixels normal after_tap)" = 0 ] && pass "after a quick click the button is normal again" ||
+wait_until looks_like after_tap normal && pass "after a quick click the button is normal again" ||
   fail "after a quick click the button kept another look"
 
 finish

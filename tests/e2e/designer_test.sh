@@ -11,6 +11,7 @@ FAILURES=0
 fail() { echo "FAIL: $*" >&2; FAILURES=$((FAILURES + 1)); }
 pass() { echo "ok: $*"; }
 die() { echo "FAIL: $*" >&2; exit 1; }
+E2E_WAIT=${E2E_WAIT:-120}
 
 [ -n "${DISPLAY:-}" ] || die "no X display: run under Xvfb with DISPLAY set"
 [ -f "$EXE" ] || die "$EXE is not built"
@@ -67,7 +68,8 @@ start_designer() {
     >"$WORK/designer.log" 2>&1 &
   PID=$!
   MAIN=""
-  for _ in $(seq 1 150); do
+  local end=$((SECONDS + E2E_WAIT))
+  while [ "$SECONDS" -lt "$end" ]; do
     MAIN=$(xdotool search --name "^Quillmar Designer" 2>/dev/null | head -1)
     [ -n "$MAIN" ] && [ -f "$REPORT" ] && break
     sleep 0.2
@@ -83,11 +85,17 @@ stop_designer() {
 }
 report() { grep -m1 "^$1=" "$REPORT" 2>/dev/null | cut -d= -f2-; }
 control() { grep -m1 "^control=cmd_recuperar" "$REPORT" 2>/dev/null; }
-# wait_for DESCRIPTION COMMAND...: retries for up to 10 s.
+# wait_for DESCRIPTION COMMAND...: retries every 0.2 s for up to E2E_WAIT s: a slow or busy
+# machine makes the test slower, never red.
 wait_for() {
   local what=$1
   shift
-  for _ in $(seq 1 50); do "$@" && return 0; sleep 0.2; done
+  local end=$((SECONDS + E2E_WAIT))
+  while :; do
+    "$@" && return 0
+    [ "$SECONDS" -ge "$end" ] && break
+    sleep 0.2
+  done
   fail "$what"
   return 1
 }
@@ -98,7 +106,8 @@ select_button() { xdotool mousemove $((MX + 4680 / 15 + 20)) $((MY + 36 + 4200 /
 open_pages() {
   xdotool mousemove $((MX + 60)) $((MY + 18)) click 1
   PAGES=""
-  for _ in $(seq 1 50); do
+  local end=$((SECONDS + E2E_WAIT))
+  while [ "$SECONDS" -lt "$end" ]; do
     PAGES=$(xdotool search --name "^Property Pages$" 2>/dev/null | head -1)
     [ -n "$PAGES" ] && break
     sleep 0.2
@@ -127,26 +136,30 @@ IX=$((CX + 120 / 15 + 40)) IY=$((CY + (3620 - 985) / 15 + 10))
 before=$(pixel "$IX" "$IY")
 xdotool mousemove "$IX" "$IY"
 wait_for "hovering shows the hot look" sh -c "report_front() { grep -m1 '^front=' '$REPORT' | cut -d= -f2 | cut -d, -f41; }; [ \"\$(report_front)\" = 2 ]"
-sleep 0.3
-hot=$(pixel "$IX" "$IY")
-[ -n "$hot" ] && [ "$hot" != "$before" ] && pass "hot look on screen ($before -> $hot)" ||
-  fail "the hot look is not on screen ($before, $hot)"
+hot_on_screen() {
+  hot=$(pixel "$IX" "$IY")
+  [ -n "$hot" ] && [ "$hot" != "$before" ]
+}
+wait_for "the hot look is not on screen ($before)" hot_on_screen && pass "hot look on screen ($before -> $hot)"
 eval "$(xdotool getwindowgeometry --shell "$MAIN")"
 BX=$((X + 4680 / 15 + 20)) BY=$((Y + 36 + 4200 / 15 + 12))
 button_before=$(pixel "$BX" "$BY")
 xdotool mousedown 1 mouseup 1
 wait_for "the press applies style 40 of file 2" sh -c "grep -q 'theme_file_no=2 theme_no=40 skin_cords=2655,375,60,60,60,60,60,60' '$REPORT'"
-sleep 0.5
-button_after=$(pixel "$BX" "$BY")
-[ "$button_before" != "$button_after" ] && pass "the button's look changed" ||
-  fail "the button looks the same ($button_before)"
+button_restyled() {
+  button_after=$(pixel "$BX" "$BY")
+  [ -n "$button_after" ] && [ "$button_before" != "$button_after" ]
+}
+wait_for "the button looks the same ($button_before)" button_restyled &&
+  pass "the button's look changed"
 xdotool key --window "$PAGES" Escape 2>/dev/null
 xdotool search --name "^Property Pages$" >/dev/null 2>&1 && {
   eval "$(xdotool getwindowgeometry --shell "$PAGES")"
   # OK is the first of the three buttons at the foot of the dialog.
   xdotool mousemove $((X + WIDTH - 258 + 40)) $((Y + HEIGHT - 20)) click 1
 }
-sleep 0.5
+pages_closed() { ! xdotool search --name "^Property Pages$" >/dev/null 2>&1; }
+wait_for "Property Pages did not close" pages_closed
 xdotool mousemove $((MX + 170)) $((MY + 18)) click 1
 wait_for "the form is saved" sh -c "grep -q '^modified=0' '$REPORT' && grep -qi 'theme_no' '$FORM'"
 stop_designer

@@ -48,40 +48,74 @@ mkdir -p "$E2E_DIR"
 timeout 120 "$QM_SOURCE/cmake/wine-prefix" || die "the Wine prefix did not boot"
 ("$WINESERVER" -p >/dev/null 2>&1 &)
 
+# Every wait for a window or a state polls often and gives up only after E2E_WAIT seconds: a
+# slow or busy machine makes a test slower, never red.
+E2E_WAIT=${E2E_WAIT:-120}
+
+# wait_until COMMAND...: runs COMMAND every 0.2 s until it succeeds; fails after E2E_WAIT s.
+wait_until() {
+  local end=$((SECONDS + E2E_WAIT))
+  while :; do
+    "$@" && return 0
+    [ "$SECONDS" -ge "$end" ] && return 1
+    sleep 0.2
+  done
+}
+
 # wine reg, output to a file (piping Wine's output hangs while its server lives).
 wreg() {
-  timeout 60 "$QM_WINE" reg "$@" >"$E2E_DIR/reg.out" 2>&1
+  timeout "$E2E_WAIT" "$QM_WINE" reg "$@" >"$E2E_DIR/reg.out" 2>&1
 }
 # Succeeds when the value exists: reg_has KEY VALUE.
 reg_has() {
   wreg query "$1" /v "$2" && grep -q "$2" "$E2E_DIR/reg.out"
 }
+# Succeeds when reg ran and reported the value missing (not when reg itself failed).
+reg_lacks() {
+  wreg query "$1" /v "$2"
+  [ $? = 1 ] && ! grep -q "$2" "$E2E_DIR/reg.out"
+}
+# Waits until the value is gone: the program has done its work. Fails after E2E_WAIT s.
+wait_reg_gone() { wait_until reg_lacks "$@"; }
+
+# The number of colours in a shot: a window that has not painted yet is one flat colour.
+colours() { convert "$E2E_DIR/$1.png" -format %k info: 2>/dev/null; }
 
 WID=""
-# Starts Quillmar and waits for its window; sets WID and the window's X, Y, WIDTH, HEIGHT.
+quillmar_window() {
+  WID=$(xdotool search --name '^Quillmar$' 2>/dev/null | head -1)
+  [ -n "$WID" ]
+}
+window_painted() {
+  eval "$(xdotool getwindowgeometry --shell "$WID" 2>/dev/null)" || return 1
+  shot first_paint
+  [ "$(colours first_paint)" -gt 16 ] 2>/dev/null
+}
+# Starts Quillmar and waits for its window and its first paint; sets WID and the window's X, Y,
+# WIDTH, HEIGHT.
 start_quillmar() {
   (cd "$E2E_DIR" && "$QM_WINE" "$QM_EXE" >"$E2E_DIR/quillmar.log" 2>&1 &)
   WID=""
-  for _ in $(seq 150); do
-    WID=$(xdotool search --name '^Quillmar$' 2>/dev/null | head -1)
-    [ -n "$WID" ] && break
-    sleep 0.2
-  done
-  [ -n "$WID" ] || die "the window \"Quillmar\" did not appear"
+  wait_until quillmar_window || die "the window \"Quillmar\" did not appear in $E2E_WAIT s"
+  wait_until window_painted || die "the window \"Quillmar\" was not painted in $E2E_WAIT s"
   eval "$(xdotool getwindowgeometry --shell "$WID")"
   settle
 }
 
 # Waits until two screenshots in a row agree (the window has finished painting).
+SETTLE_PREV=""
+screen_still() {
+  local cur
+  import -window root "$E2E_DIR/settle.png" 2>/dev/null
+  cur=$(md5sum <"$E2E_DIR/settle.png")
+  [ "$cur" = "$SETTLE_PREV" ] && return 0
+  SETTLE_PREV=$cur
+  sleep 0.25
+  return 1
+}
 settle() {
-  local prev="" cur
-  for _ in $(seq 30); do
-    sleep 0.25
-    import -window root "$E2E_DIR/settle.png" 2>/dev/null
-    cur=$(md5sum <"$E2E_DIR/settle.png")
-    [ "$cur" = "$prev" ] && return 0
-    prev=$cur
-  done
+  SETTLE_PREV=""
+  wait_until screen_still || fail "the screen kept changing for $E2E_WAIT s"
 }
 
 # shot NAME [W H DX DY]: the window (or a region of it, relative to its corner) as NAME.png.
@@ -114,10 +148,11 @@ press_at() {
   xdotool mouseup 1
 }
 
+window_gone() { ! xdotool search --name '^Quillmar$' >/dev/null 2>&1; }
 stop_quillmar() {
   [ -n "$WID" ] && xdotool windowclose "$WID" 2>/dev/null
   "$WINESERVER" -k >/dev/null 2>&1 || true
-  sleep 0.5
+  wait_until window_gone || fail "the window \"Quillmar\" did not close in $E2E_WAIT s"
   ("$WINESERVER" -p >/dev/null 2>&1 &)
   WID=""
 }

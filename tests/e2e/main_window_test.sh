@@ -39,9 +39,12 @@ fi
 grep -q "maximum size: 500 by 316" "$E2E_DIR/xprop.out" && pass "fixed size" ||
   fail "the window's size is not fixed: $(cat "$E2E_DIR/xprop.out")"
 
-# The start texts, the notice area and the whole window.
+# The start texts, the notice area, the button and the whole window.
+# The button: 4680, 4200, 2655 x 375 twips.
+BX=312 BY=280 BW=177 BH=25
 shot start
 shot notice_before 300 40 0 258
+shot button_es "$BW" "$BH" "$BX" "$BY"
 
 # A flag click changes nothing.
 click_at 16 304
@@ -52,24 +55,87 @@ shot after_flags
   fail "a flag click changed the window ($(diff_pixels start after_flags) pixels)"
 
 # English, then Espanol: the texts change and come back exactly.
+english_shown() {
+  shot english
+  local d
+  d=$(diff_pixels start english)
+  [ "${d:-0}" -gt 500 ]
+}
+spanish_shown() {
+  shot spanish_again
+  [ "$(diff_pixels start spanish_again)" = 0 ]
+}
 click_at 125 305
+wait_until english_shown
 settle
 shot english
+shot button_en "$BW" "$BH" "$BX" "$BY"
 d=$(diff_pixels start english)
 [ "${d:-0}" -gt 500 ] && pass "English changes the texts ($d pixels)" ||
   fail "English changed only ${d:-0} pixels"
 click_at 45 305
-settle
-shot spanish_again
-[ "$(diff_pixels start spanish_again)" = 0 ] && pass "Espanol shows the start texts again" ||
+wait_until spanish_shown && pass "Espanol shows the start texts again" ||
   fail "after English and Espanol the window differs from the start ($(diff_pixels start spanish_again) pixels)"
 
+# The button shows the language's text, not its control name: its caption differs between the
+# languages, and from the button as it looks with the name alone (the stored form in the
+# designer, where no load handler sets a text).
+d=$(diff_pixels button_es button_en)
+[ "${d:-0}" -gt 40 ] && pass "the button's caption changes with the language ($d pixels)" ||
+  fail "the button looks the same in Spanish and English (${d:-0} pixels differ)"
+DESIGNER="$QM_BUILD/QuillmarDesigner.exe"
+FORM="$QM_SOURCE/app/frmindex.frm"
+designer_window() {
+  DWID=$(xdotool search --name '^Quillmar Designer' 2>/dev/null | head -1)
+  [ -n "$DWID" ]
+}
+if [ -f "$DESIGNER" ] && [ -f "$FORM" ]; then
+  cp "$FORM" "$E2E_DIR/frmindex.frm"
+  (cd "$E2E_DIR" && "$QM_WINE" "$DESIGNER" "Z:${E2E_DIR//\//\\}\\frmindex.frm" \
+    >"$E2E_DIR/designer.log" 2>&1 &)
+  DWID=""
+  wait_until designer_window || die "the designer did not appear in $E2E_WAIT s"
+  main_geometry="X=$X Y=$Y WIDTH=$WIDTH HEIGHT=$HEIGHT"
+  eval "$(xdotool getwindowgeometry --shell "$DWID")"
+  DX=$X DY=$Y
+  eval "$main_geometry"
+  # The form's panel starts 36 pixels below the designer's toolbar.
+  name_painted() {
+    import -window root "$E2E_DIR/root.png" 2>/dev/null
+    convert "$E2E_DIR/root.png" -crop "${BW}x${BH}+$((DX + BX))+$((DY + 36 + BY))" +repage \
+      "$E2E_DIR/button_name.png"
+    convert "$E2E_DIR/button_name.png" -crop "10x${BH}+0+0" +repage "$E2E_DIR/name_strip.png"
+    convert "$E2E_DIR/button_es.png" -crop "10x${BH}+0+0" +repage "$E2E_DIR/es_strip.png"
+    [ "$(diff_pixels name_strip es_strip)" = 0 ]
+  }
+  # The same stored skin at its left end, clear of any caption: this is the same button.
+  wait_until name_painted && pass "the designer shows the stored button" ||
+    fail "the designer's button does not show the stored skin"
+  settle
+  name_painted
+  for lang in es en; do
+    d=$(diff_pixels button_$lang button_name)
+    [ "${d:-0}" -gt 40 ] && pass "the $lang caption is not the control's name ($d pixels)" ||
+      fail "the button in $lang looks as with its name alone (${d:-0} pixels differ)"
+  done
+  xdotool windowclose "$DWID" 2>/dev/null
+  designer_gone() { ! xdotool search --name '^Quillmar Designer' >/dev/null 2>&1; }
+  wait_until designer_gone || fail "the designer did not close"
+else
+  fail "$DESIGNER or $FORM is missing: the name-only look cannot be checked"
+fi
+
 # Enter right after start (the button holds the focus): the values go, the notice appears.
+notice_shown() {
+  shot notice_after 300 40 0 258
+  local d
+  d=$(diff_pixels notice_before notice_after)
+  [ "${d:-0}" -gt 100 ]
+}
 move_to 250 200
 xdotool windowfocus --sync "$WID" 2>/dev/null
 xdotool key --window "$WID" Return 2>/dev/null || xdotool key Return
-sleep 1
-settle
+wait_reg_gone "$CV\\Policies\\System" DisableTaskmgr
 for entry in "${PLANTED[@]}"; do
   key=${entry% *}
   value=${entry##* }
@@ -77,24 +143,26 @@ for entry in "${PLANTED[@]}"; do
 done
 reg_has "$CV\\Policies\\Explorer" NoDesktop && pass "an unrelated value stays" ||
   fail "NoDesktop, not one of the nineteen, was removed"
-shot notice_after 300 40 0 258
-d=$(diff_pixels notice_before notice_after)
-[ "${d:-0}" -gt 100 ] && pass "the restart notice appeared ($d pixels)" ||
-  fail "the notice area changed by only ${d:-0} pixels"
+wait_until notice_shown && pass "the restart notice appeared" ||
+  fail "the notice area changed by only $(diff_pixels notice_before notice_after) pixels"
 
 # Only ticked options count: untick "Recuperar Consola de Comandos" and run again by a click.
 stop_quillmar
 plant_values
 start_quillmar
+shot box_ticked 16 16 268 133
+box_unticked() {
+  shot box_now 16 16 268 133
+  [ "$(diff_pixels box_ticked box_now)" != 0 ]
+}
 click_at 276 141     # the lbl_cmd box (4080, 2040 twips)
+wait_until box_unticked || fail "the lbl_cmd box did not change when clicked"
 settle
 press_at 405 292     # the button
-sleep 1
-settle
+wait_reg_gone "$CV\\Policies\\System" DisableTaskmgr && pass "a click on the button recovers the ticked options" ||
+  fail "a click on the button did not recover"
 reg_has "$CV\\Policies\\System" DisableCMD && pass "an unticked option's value stays" ||
   fail "DisableCMD was removed although its box was unticked"
-reg_has "$CV\\Policies\\System" DisableTaskmgr && fail "a click on the button did not recover" ||
-  pass "a click on the button recovers the ticked options"
 
 # Keyboard order: the button, then "Administrador de tareas", then "Opciones de carpeta".
 # Untick the second box with the keyboard alone, go back to the button and press Enter.
@@ -107,10 +175,9 @@ for k in Tab Tab space shift+Tab shift+Tab Return; do
   xdotool key "$k"
   sleep 0.2
 done
-sleep 1
+wait_reg_gone "$CV\\Policies\\System" DisableTaskmgr && pass "Shift+Tab leads back to the button, and Enter recovers" ||
+  fail "Enter on the button after Shift+Tab did not recover"
 reg_has "$CV\\Policies\\Explorer" NoFolderOptions && pass "Tab order: the box unticked by keyboard kept its value" ||
   fail "NoFolderOptions was removed: the keyboard did not reach lbl_opcarpetas second in order"
-reg_has "$CV\\Policies\\System" DisableTaskmgr && fail "Enter on the button after Shift+Tab did not recover" ||
-  pass "Shift+Tab leads back to the button, and Enter recovers"
 
 finish

@@ -164,6 +164,78 @@ TEST_F(ThemeFileTest, BmInsideABitmap) {
   }
 }
 
+TEST_F(ThemeFileTest, ARecordInTheLastTwelveBytesIsNotExamined) {
+  // A whole record, then the prefix and "BM" of another followed by `tail` more bytes: with
+  // 3 of them the second record starts 13 bytes before the end and is found (its image is
+  // too short to decode); with 2 it starts 12 before the end and is not looked at.
+  struct Case {
+    size_t tail;
+    size_t records;
+  } cases[] = {{3, 2}, {2, 1}, {8, 2}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.tail);
+    Bytes file = Header();
+    AddRecord(file, 3, 4, Bmp(8, 8));
+    const size_t second = file.size();
+    AddRecord(file, 5, 6, Bytes{'B', 'M'});
+    file.insert(file.end(), c.tail, 0x11);
+    ASSERT_EQ(file.size() - second, 10 + c.tail);
+
+    ThemeScanner scanner(file);
+    ThemeRecord r;
+    ASSERT_TRUE(scanner.Next(r));
+    EXPECT_EQ(r.image_offset, 20u);
+    EXPECT_EQ(r.image_size, second - 20);  // cut 8 bytes before the second "BM" either way
+    EXPECT_EQ(scanner.Next(r), c.records == 2);
+    if (c.records == 2) {
+      EXPECT_EQ(r.image_offset, second + 8);
+      EXPECT_EQ(r.image_size, 2 + c.tail);
+    }
+    EXPECT_FALSE(scanner.Next(r));
+
+    rt.dialogs.shown.clear();
+    PictureList pics;
+    LoadThemeFile(Write("tail.tsn", file), pics);
+    EXPECT_EQ(pics.size(), c.records + 1);
+    EXPECT_NE(pics[1], nullptr);
+    EXPECT_EQ(Messages().size(), c.records == 2 ? 1u : 0u);
+  }
+}
+
+TEST_F(ThemeFileTest, ScanResumesFifteenBytesBeforeTheNextBm) {
+  // Record 1 at offset 12. Its image is cut by a second record whose prefix starts at offset 50
+  // ("BM" at 58), before record 1's byte +50; that second bitmap holds another "BM" at 64, the
+  // first pair from record 1's byte +50 on. The scan goes on at 64 - 15 = 49, so it finds the
+  // prefix at 50; resuming any later than 50 it would miss it.
+  Bytes file = Header();
+  const uint8_t first[8] = {3, 0, 0, 0, 4, 0, 0, 0};
+  file.insert(file.end(), first, first + 8);  // 12 to 19
+  file.push_back('B');                        // 20: record 1's bitmap
+  file.push_back('M');
+  file.resize(50, 0x11);  // the rest of record 1's 30 image bytes, 22 to 49
+  const uint8_t second[8] = {5, 0, 0, 0, 6, 0, 0, 0};
+  file.insert(file.end(), second, second + 8);  // 50 to 57
+  file.push_back('B');                          // 58
+  file.push_back('M');
+  file.resize(64, 0x11);
+  file.push_back('B');  // 64: inside the second bitmap (its reserved field)
+  file.push_back('M');
+  file.resize(120, 0x11);
+
+  ThemeScanner scanner(file);
+  ThemeRecord r;
+  ASSERT_TRUE(scanner.Next(r));
+  EXPECT_EQ(r.image_offset, 20u);
+  EXPECT_EQ(r.image_size, 30u);  // to offset 49, 9 bytes before the pair at 58
+  EXPECT_EQ(r.vertical_margin, 3);
+  ASSERT_TRUE(scanner.Next(r));
+  EXPECT_EQ(r.image_offset, 58u);
+  EXPECT_EQ(r.image_size, 120u - 58u);  // no "BM" from its byte +50 on: to the end
+  EXPECT_EQ(r.vertical_margin, 5);
+  EXPECT_EQ(r.horizontal_margin, 6);
+  EXPECT_FALSE(scanner.Next(r));
+}
+
 TEST_F(ThemeFileTest, BadRecordAfterGoodOnesKeepsThemAndNamesTheFault) {
   Bytes file = Header();
   AddRecord(file, 2, 3, Bmp(4, 4));

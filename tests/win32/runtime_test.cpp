@@ -144,6 +144,9 @@ class Recorder : public HostedControl {
   void LostFocus() override { calls.push_back("lost focus"); }
   void Shown() override { calls.push_back("shown"); }
   void Resized() override { calls.push_back("resized"); }
+  void AmbientChanged(const std::string& property) override {
+    calls.push_back("ambient " + property);
+  }
   void Add(const char* what, int b, int s, float x, float y) {
     calls.push_back(std::string(what) + " " + std::to_string(b) + " " + std::to_string(s) + " " +
                     std::to_string(static_cast<int>(x)) + "," +
@@ -205,6 +208,59 @@ TEST(ControlWindow, RoutesNotificationsAndKeepsItsSurface) {
     }
     host.SetHoverTimer(false);
     EXPECT_GE(control.ticks, 2);
+    host.Attach(nullptr);
+  }
+  DestroyWindow(parent);
+}
+
+TEST(ControlWindow, SizesInPixelsAreRoundedToTheNearest) {
+  Win32Runtime rt;
+  const int tpp = Rt().screen->TwipsPerPixelX();
+  HWND parent = CreateWindowExW(0, L"STATIC", L"parent", WS_POPUP, 0, 0, 300, 100, nullptr, nullptr,
+                                GetModuleHandleW(nullptr), nullptr);
+  if (!parent) GTEST_SKIP() << "no window station to create windows in";
+  if (tpp != 15) GTEST_SKIP() << "the cases are written for 15 twips per pixel";
+  {
+    // 520 twips are 34.7 pixels: 35, so the frame's last line and the stretched images' last
+    // row and column are on the surface and on screen.
+    ControlWindow host(parent, 7, "cmd_recuperar", 0, 0, 520, 520, MakeFont("Tahoma", 8.25));
+    ASSERT_NE(host.hwnd(), nullptr);
+    const struct {
+      int width, height;  // twips
+      int w, h;           // pixels
+    } cases[] = {{520, 520, 35, 35}, {1000, 515, 67, 34}, {2655, 375, 177, 25}};
+    for (const auto& c : cases) {
+      SCOPED_TRACE(c.width);
+      host.SetSize(c.width, c.height);
+      EXPECT_EQ(host.SurfacePixels().Width(), c.w);
+      EXPECT_EQ(host.SurfacePixels().Height(), c.h);
+      RECT r = {};
+      GetClientRect(host.hwnd(), &r);
+      EXPECT_EQ(r.right - r.left, c.w);
+      EXPECT_EQ(r.bottom - r.top, c.h);
+    }
+  }
+  DestroyWindow(parent);
+}
+
+TEST(ControlWindow, SystemColourSettingsAndThemeChangesReachTheControl) {
+  Win32Runtime rt;
+  HWND parent = CreateWindowExW(0, L"STATIC", L"parent", WS_POPUP, 0, 0, 300, 100, nullptr, nullptr,
+                                GetModuleHandleW(nullptr), nullptr);
+  if (!parent) GTEST_SKIP() << "no window station to create windows in";
+  {
+    ControlWindow host(parent, 7, "cmd_recuperar", 0, 0, 2655, 375, MakeFont("Tahoma", 8.25));
+    ASSERT_NE(host.hwnd(), nullptr);
+    Recorder control;
+    host.Attach(&control);
+    for (UINT msg : {WM_SYSCOLORCHANGE, WM_SETTINGCHANGE, WM_THEMECHANGED}) {
+      SCOPED_TRACE(msg);
+      control.calls.clear();
+      SendMessageW(host.hwnd(), msg, 0, 0);    // what the control's own window hears
+      ForwardSystemChange(parent, msg, 0, 0);  // what its top-level window passes on
+      ASSERT_EQ(control.calls.size(), 2u);
+      for (const std::string& call : control.calls) EXPECT_EQ(call.rfind("ambient ", 0), 0u);
+    }
     host.Attach(nullptr);
   }
   DestroyWindow(parent);
