@@ -78,53 +78,10 @@ wait_until spanish_shown && pass "Espanol shows the start texts again" ||
   fail "after English and Espanol the window differs from the start ($(diff_pixels start spanish_again) pixels)"
 
 # The button shows the language's text, not its control name: its caption differs between the
-# languages, and from the button as it looks with the name alone (the stored form in the
-# designer, where no load handler sets a text).
+# languages, and (at the end, with the designer) from the button as it looks with the name alone.
 d=$(diff_pixels button_es button_en)
 [ "${d:-0}" -gt 40 ] && pass "the button's caption changes with the language ($d pixels)" ||
   fail "the button looks the same in Spanish and English (${d:-0} pixels differ)"
-DESIGNER="$QM_BUILD/QuillmarDesigner.exe"
-FORM="$QM_SOURCE/app/frmindex.frm"
-designer_window() {
-  DWID=$(xdotool search --name '^Quillmar Designer' 2>/dev/null | head -1)
-  [ -n "$DWID" ]
-}
-if [ -f "$DESIGNER" ] && [ -f "$FORM" ]; then
-  cp "$FORM" "$E2E_DIR/frmindex.frm"
-  (cd "$E2E_DIR" && "$QM_WINE" "$DESIGNER" "Z:${E2E_DIR//\//\\}\\frmindex.frm" \
-    >"$E2E_DIR/designer.log" 2>&1 &)
-  DWID=""
-  wait_until designer_window || die "the designer did not appear in $E2E_WAIT s"
-  main_geometry="X=$X Y=$Y WIDTH=$WIDTH HEIGHT=$HEIGHT"
-  eval "$(xdotool getwindowgeometry --shell "$DWID")"
-  DX=$X DY=$Y
-  eval "$main_geometry"
-  # The form's panel starts 36 pixels below the designer's toolbar.
-  name_painted() {
-    import -window root "$E2E_DIR/root.png" 2>/dev/null
-    convert "$E2E_DIR/root.png" -crop "${BW}x${BH}+$((DX + BX))+$((DY + 36 + BY))" +repage \
-      "$E2E_DIR/button_name.png"
-    convert "$E2E_DIR/button_name.png" -crop "10x${BH}+0+0" +repage "$E2E_DIR/name_strip.png"
-    convert "$E2E_DIR/button_es.png" -crop "10x${BH}+0+0" +repage "$E2E_DIR/es_strip.png"
-    [ "$(diff_pixels name_strip es_strip)" = 0 ]
-  }
-  # The same stored skin at its left end, clear of any caption: this is the same button.
-  wait_until name_painted && pass "the designer shows the stored button" ||
-    fail "the designer's button does not show the stored skin"
-  settle
-  name_painted
-  for lang in es en; do
-    d=$(diff_pixels button_$lang button_name)
-    [ "${d:-0}" -gt 40 ] && pass "the $lang caption is not the control's name ($d pixels)" ||
-      fail "the button in $lang looks as with its name alone (${d:-0} pixels differ)"
-  done
-  xdotool windowclose "$DWID" 2>/dev/null
-  designer_gone() { ! xdotool search --name '^Quillmar Designer' >/dev/null 2>&1; }
-  wait_until designer_gone || fail "the designer did not close"
-else
-  fail "$DESIGNER or $FORM is missing: the name-only look cannot be checked"
-fi
-
 # Enter right after start (the button holds the focus): the values go, the notice appears.
 notice_shown() {
   shot notice_after 300 40 0 258
@@ -179,5 +136,51 @@ wait_reg_gone "$CV\\Policies\\System" DisableTaskmgr && pass "Shift+Tab leads ba
   fail "Enter on the button after Shift+Tab did not recover"
 reg_has "$CV\\Policies\\Explorer" NoFolderOptions && pass "Tab order: the box unticked by keyboard kept its value" ||
   fail "NoFolderOptions was removed: the keyboard did not reach lbl_opcarpetas second in order"
+
+# The button as it looks with its name alone: the stored form in the designer, where no load
+# handler sets a text. Last, as the designer's window takes the focus from Quillmar's.
+stop_quillmar
+DESIGNER="$QM_BUILD/QuillmarDesigner.exe"
+FORM="$QM_SOURCE/app/frmindex.frm"
+designer_window() {
+  DWID=$(xdotool search --name '^Quillmar Designer' 2>/dev/null | head -1)
+  [ -n "$DWID" ]
+}
+if [ -f "$DESIGNER" ] && [ -f "$FORM" ]; then
+  cp "$FORM" "$E2E_DIR/frmindex.frm"
+  (cd "$E2E_DIR" && "$QM_WINE" "$DESIGNER" "Z:${E2E_DIR//\//\\}\\frmindex.frm" \
+    >"$E2E_DIR/designer.log" 2>&1 &)
+  DWID=""
+  wait_until designer_window || die "the designer did not appear in $E2E_WAIT s"
+  main_geometry="X=$X Y=$Y WIDTH=$WIDTH HEIGHT=$HEIGHT"
+  eval "$(xdotool getwindowgeometry --shell "$DWID")"
+  DX=$X DY=$Y
+  eval "$main_geometry"
+  # The form's panel starts 36 pixels below the designer's toolbar.
+  name_painted() {
+    import -window root "$E2E_DIR/root.png" 2>/dev/null
+    convert "$E2E_DIR/root.png" -crop "${BW}x${BH}+$((DX + BX))+$((DY + 36 + BY))" +repage \
+      "$E2E_DIR/button_name.png"
+    convert "$E2E_DIR/button_name.png" -crop "10x${BH}+0+0" +repage "$E2E_DIR/name_strip.png"
+    convert "$E2E_DIR/button_es.png" -crop "10x${BH}+0+0" +repage "$E2E_DIR/es_strip.png"
+    [ "$(diff_pixels name_strip es_strip)" = 0 ]
+  }
+  # The same stored skin at its left end, clear of any caption: this is the same button.
+  wait_until name_painted && pass "the designer shows the stored button" ||
+    fail "the designer's button does not show the stored skin"
+  settle
+  name_painted
+  for lang in es en; do
+    d=$(diff_pixels button_$lang button_name)
+    [ "${d:-0}" -gt 40 ] && pass "the $lang caption is not the control's name ($d pixels)" ||
+      fail "the button in $lang looks as with its name alone (${d:-0} pixels differ)"
+  done
+  xdotool windowclose "$DWID" 2>/dev/null
+  designer_gone() { ! xdotool search --name '^Quillmar Designer' >/dev/null 2>&1; }
+  wait_until designer_gone || fail "the designer did not close"
+else
+  fail "$DESIGNER or $FORM is missing: the name-only look cannot be checked"
+fi
+
 
 finish
