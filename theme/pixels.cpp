@@ -288,15 +288,24 @@ Color GetKeyColor(const Bitmap* SourceDC) {
 void TransparentBlt(Bitmap& DestDC, int32_t DestX, int32_t DestY, int32_t DestWidth,
                     int32_t DestHeight, const Bitmap* SourceDC, int32_t SourceX, int32_t SourceY,
                     int32_t SourceWidth, int32_t SourceHeight, Color KeyColor) {
+  TransparentBltClipped(DestDC, DestDC.Width(), DestDC.Height(), DestX, DestY, DestWidth,
+                        DestHeight, SourceDC, SourceX, SourceY, SourceWidth, SourceHeight,
+                        KeyColor);
+}
+
+void TransparentBltClipped(Bitmap& DestDC, int32_t ClipWidth, int32_t ClipHeight, int32_t DestX,
+                           int32_t DestY, int32_t DestWidth, int32_t DestHeight,
+                           const Bitmap* SourceDC, int32_t SourceX, int32_t SourceY,
+                           int32_t SourceWidth, int32_t SourceHeight, Color KeyColor) {
   // Like the system's call, nothing happens without a source or with an empty or mirrored
   // rectangle.
   if (SourceDC == nullptr || DestWidth <= 0 || DestHeight <= 0 || SourceWidth <= 0 ||
       SourceHeight <= 0)
     return;
-  const Span cols =
-      ValidSpan(DestX, DestWidth, DestDC.Width(), SourceX, SourceWidth, SourceDC->Width());
-  const Span rows =
-      ValidSpan(DestY, DestHeight, DestDC.Height(), SourceY, SourceHeight, SourceDC->Height());
+  const Span cols = ValidSpan(DestX, DestWidth, std::min(ClipWidth, DestDC.Width()), SourceX,
+                              SourceWidth, SourceDC->Width());
+  const Span rows = ValidSpan(DestY, DestHeight, std::min(ClipHeight, DestDC.Height()), SourceY,
+                              SourceHeight, SourceDC->Height());
   if (cols.lo >= cols.hi || rows.lo >= rows.hi) return;
 
   // Source column of each destination column, computed once per call.
@@ -337,7 +346,24 @@ void TransparentBlt(Bitmap& DestDC, int32_t DestX, int32_t DestY, int32_t DestWi
       continue;
     }
     const int* map = src_col;
-    for (int i = 0; i < n; ++i) {
+    int i = 0;
+#if defined(__SSE2__)
+    // Four at a time: the four source pixels are read one by one, then tested and blended
+    // together.
+    const __m128i mask = _mm_set1_epi32(static_cast<int>(kRgbMask));
+    const __m128i keys = _mm_set1_epi32(static_cast<int>(key));
+    for (; i + 3 < n; i += 4) {
+      const __m128i p = _mm_and_si128(
+          _mm_set_epi32(static_cast<int>(src[map[i + 3]]), static_cast<int>(src[map[i + 2]]),
+                        static_cast<int>(src[map[i + 1]]), static_cast<int>(src[map[i]])),
+          mask);
+      const __m128i keep = _mm_cmpeq_epi32(p, keys);
+      __m128i* d = reinterpret_cast<__m128i*>(dst + i);
+      const __m128i old = _mm_loadu_si128(d);
+      _mm_storeu_si128(d, _mm_or_si128(_mm_and_si128(keep, old), _mm_andnot_si128(keep, p)));
+    }
+#endif
+    for (; i < n; ++i) {
       const uint32_t p = src[map[i]] & kRgbMask;
       dst[i] = p == key ? dst[i] : p;
     }

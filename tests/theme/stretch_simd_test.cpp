@@ -11,6 +11,7 @@
 
 #include "platform/memory/memory_runtime.h"
 #include "theme/pixels.h"
+#include "theme/stretch.h"
 
 namespace qm {
 namespace {
@@ -191,6 +192,71 @@ TEST(TransparentBltRows, SameAsOnePixelAtATimeOnRandomInputs) {
                         << "x" << dh << " at " << Where(dx, dy) << " on " << want.Width() << "x"
                         << want.Height() << ", key " << key;
   }
+}
+
+// The nine-slice stretch composed the plain way: a work surface of the target size in the fill
+// colour, the nine pieces copied onto it in order, then one transparent copy onto the target.
+// The stretcher may take shorter routes (the transparent path draws straight onto the target);
+// the pixels must be these.
+void ReferencePaintSkin(const Bitmap& src, Bitmap& target, int mx, int my, int w, int h,
+                        bool smooth, Color fill) {
+  auto px = [](int64_t twips) { return static_cast<int>(std::nearbyint(twips / 15.0)); };
+  const int64_t SW =
+      static_cast<int64_t>(std::floor(HimetricFromPixels(src.Width()) * 567 / 1000.0));
+  const int64_t SH =
+      static_cast<int64_t>(std::floor(HimetricFromPixels(src.Height()) * 567 / 1000.0));
+  Color key = kMagenta;
+  for (Color k : kKeyColors)
+    if (src.Width() > 0 && src.Height() > 0 && src.GetPixel(0, 0) == k) key = k;
+  while (SW / 5.0 >= SW - 2.0 * mx) --mx;
+  while (SH / 5.0 >= SH - 2.0 * my) --my;
+  const int64_t W = w, H = h;
+  const int64_t pieces[9][8] = {
+      {0, 0, mx, my, 0, 0, mx, my},
+      {W - mx, 0, mx, my, SW - mx, 0, mx, my},
+      {0, H - my, mx, my, 0, SH - my, mx, my},
+      {W - mx, H - my, mx, my, SW - mx, SH - my, mx, my},
+      {mx, 0, W - 2 * mx + 5, my, mx, 0, SW - 2 * mx, my},
+      {mx, H - my, W - 2 * mx + 5, my, mx, SH - my, SW - 2 * mx, my},
+      {0, my, mx, H - 2 * my + 5, 0, my, mx, SH - 2 * my},
+      {W - mx, my, mx, H - 2 * my + 5, SW - mx, my, mx, SH - 2 * my},
+      {mx, my, W - 2 * mx + 5, H - 2 * my + 5, mx, my, SW - 2 * mx, SH - 2 * my},
+  };
+  Bitmap work(px(W), px(H), fill);
+  for (const auto& p : pieces) {
+    if (smooth)
+      ReferenceSmooth(src, px(p[4]), px(p[5]), px(p[6]), px(p[7]), px(p[2]), px(p[3]), px(p[0]),
+                      px(p[1]), work);
+    else
+      ReferenceTransparent(work, px(p[0]), px(p[1]), px(p[2]), px(p[3]), src, px(p[4]), px(p[5]),
+                           px(p[6]), px(p[7]), key);
+  }
+  ReferenceTransparent(target, 0, 0, px(W), px(H), work, 0, 0, px(W), px(H), key);
+}
+
+TEST(PaintSkinRows, SameAsTheWorkSurfaceCompositionOnRandomInputs) {
+  mem::TestRuntime rt;
+  Random r(31337);
+  for (int iter = 0; iter < 600; ++iter) {
+    const Bitmap src = r.Image(r.In(3, 40), r.In(3, 30));
+    const Picture pic = PictureObject::FromBitmap(src);
+    // Targets smaller and larger than the drawing, fills that are and are not the key colour.
+    Bitmap want = r.Image(r.In(1, 120), r.In(1, 40));
+    const int w = r.In(1, 140) * 15 + r.In(0, 14), h = r.In(1, 45) * 15 + r.In(0, 14);
+    const int mx = r.In(1, 12) * 15, my = r.In(1, 12) * 15;
+    const bool smooth = r.In(0, 3) == 0;
+    const Color fill = r.Colour();
+    Bitmap got = want;
+    ReferencePaintSkin(src, want, mx, my, w, h, smooth, fill);
+    int32_t gmx = mx, gmy = my, gw = w, gh = h;
+    PaintSkin(pic, got, gmx, gmy, gw, gh, smooth ? kTrue : kFalse, fill);
+    const std::string diff = FirstDifference(got, want);
+    ASSERT_EQ(diff, "") << "case " << iter << ": source " << src.Width() << "x" << src.Height()
+                        << ", target " << w << "x" << h << " twips on " << want.Width() << "x"
+                        << want.Height() << ", margins " << mx << " " << my
+                        << (smooth ? ", pixel-wise" : ", transparent") << ", fill " << fill;
+  }
+  SubBusy = kFalse;
 }
 
 }  // namespace
