@@ -77,9 +77,9 @@ int main() {
   const Result big = Measure(dir.string(), 0, 15);
   Print("large.tsn (999 images 60x24)", big);
   bool ok = big.items == 333;
-  bench::SummaryRow("largest theme file to its whole grid (Wine)", bench::Fixed(big.click_ms, 1, " ms"),
-                    "30 ms", bench::Fixed(big.click_ms / 30.0, 2, "x"), "<= 30 ms",
-                    ok && big.click_ms <= 30.0);
+  bench::SummaryRow(
+      "largest theme file to its whole grid (Wine)", bench::Fixed(big.click_ms, 1, " ms"), "30 ms",
+      bench::Fixed(big.click_ms / 30.0, 2, "x"), "<= 30 ms", ok && big.click_ms <= 30.0);
   {
     bench::CountingScreen count;
     Measure(dir.string(), 0, 0);

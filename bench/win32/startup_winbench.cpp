@@ -134,7 +134,8 @@ int main(int argc, char** argv) {
   std::printf("%-44s %10.2fx   target 1.10x: %s   (%zu runs each%s)\n", "ratio of medians", ratio,
               ratio <= 1.10 ? "met" : "NOT MET", q.size(), failures ? ", some runs failed" : "");
   qm::bench::SummaryRow("start to first paint, Quillmar.exe vs minimal window (Wine)",
-                        qm::bench::Fixed(Median(q), 1, " ms"), qm::bench::Fixed(Median(m), 1, " ms"),
-                        qm::bench::Fixed(ratio, 2, "x"), "<= 1.10x", ratio <= 1.10);
+                        qm::bench::Fixed(Median(q), 1, " ms"),
+                        qm::bench::Fixed(Median(m), 1, " ms"), qm::bench::Fixed(ratio, 2, "x"),
+                        "<= 1.10x", ratio <= 1.10);
   return failures ? 1 : 0;
 }

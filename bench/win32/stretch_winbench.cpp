@@ -205,8 +205,8 @@ int main() {
       },
       9, 20);
 
-  std::printf("%-48s %12s %16s %10s\n", "stretch (Quillmar.exe code)", "ours ms",
-              "GDI/pixel ms", "speed-up");
+  std::printf("%-48s %12s %16s %10s\n", "stretch (Quillmar.exe code)", "ours ms", "GDI/pixel ms",
+              "speed-up");
   std::printf("%-48s %12.3f %16.1f %9.0fx\n", "3 state images 30x20 -> 177x25, pixel-wise", ours_ms,
               gdi_ms, gdi_ms / ours_ms);
   std::printf("%-48s %12s\n", "  same pixels as the GDI baseline", same ? "yes" : "NO");

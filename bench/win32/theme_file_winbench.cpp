@@ -4,8 +4,8 @@
 #include <cstdio>
 #include <filesystem>
 
-#include "bench/win32/winbench_timing.h"
 #include "bench/bench_themes.h"
+#include "bench/win32/winbench_timing.h"
 #include "platform/console_runtime.h"
 #include "platform/picture.h"
 #include "platform/std_files.h"
