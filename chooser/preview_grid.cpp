@@ -5,6 +5,10 @@
 #include <cmath>
 #include <string>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "chooser/sht_styles.h"
 #include "platform/errors.h"
 #include "platform/runtime.h"
@@ -23,6 +27,19 @@ int PixelsX(int twips) {
 int PixelsY(int twips) {
   const int tpp = Rt().screen ? Rt().screen->TwipsPerPixelY() : 15;
   return static_cast<int>(std::nearbyint(static_cast<double>(twips) / tpp));
+}
+
+// Clears the canvas to one colour, four pixels a store: a build clears it once per image.
+void FillCanvas(Bitmap& canvas, Color c) {
+  const uint32_t pixel = ToPixel(c);
+  uint32_t* p = canvas.Data();
+  const size_t n = static_cast<size_t>(canvas.Width()) * static_cast<size_t>(canvas.Height());
+  size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i four = _mm_set1_epi32(static_cast<int>(pixel));
+  for (; i + 4 <= n; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), four);
+#endif
+  for (; i < n; ++i) p[i] = pixel;
 }
 
 // The whole leading number of a text, 0 when it has none.
@@ -90,7 +107,7 @@ void ShtStyles::DrawPreviewItem(int32_t ImageIndex, PreviewBox& Target) {
     PreviewWidth_ = Target.width;
     canvas_ = Bitmap(PixelsX(PreviewWidth_), PixelsY(PreviewHeight_));
   }
-  canvas_.Fill(ResolveColor(canvas_back_color_));
+  FillCanvas(canvas_, ResolveColor(canvas_back_color_));
   int32_t width = PreviewWidth_;
   int32_t height = PreviewHeight_;
   PaintSkin(ThemePictures_[ImageIndex], canvas_, margin_x, margin_y, width, height, kFalse,

@@ -7,6 +7,10 @@
 #include <memory>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "platform/errors.h"
 
 namespace qm {
@@ -30,10 +34,6 @@ inline double Nearest(double v) {
 }
 
 constexpr double kRoundMagic = 6755399441055744.0;
-// Two doubles, and the same 16 bytes seen as four 32-bit integers (little-endian: the low
-// half of lane 0 is element 0, of lane 1 element 2).
-typedef double V2d __attribute__((vector_size(16)));
-typedef int32_t V4i __attribute__((vector_size(16)));
 
 // The same rounding straight to an int, for values known to lie in 0 to 255: after the
 // addition the low bits of the double hold the rounded integer.
@@ -132,6 +132,150 @@ inline uint32_t ClampedPixel(const Bitmap& b, int x, int y) {
   return b.Row(y)[x] & kRgbMask;
 }
 
+// The runs of a block row, kept per block width and colour difference. Along a block row a
+// component is nearest((right - left) / bw * l + left). Away from an exact half that is left
+// plus nearest((right - left) / bw * l): the value lies at least 1 / (2 bw) from a half, far more
+// than the doubles' rounding error, so adding the whole number left cannot change which integer
+// is nearest. So the offsets nearest(d / bw * l) are worked out once per (bw, d), in the same
+// double arithmetic, and a block row becomes three table reads and additions per pixel. Where
+// d * l / bw is exactly a half the doubles may land on it or just beside it depending on left;
+// those few columns are kept in a list and done with the full formula afterwards.
+class RunTables {
+ public:
+  static constexpr int kMaxWidth = 64;  // wider blocks use the formula directly
+  struct Run {
+    std::vector<int32_t> offset;  // bw entries and 3 of padding, for reads four at a time
+    std::vector<int> halves;      // columns l where d * l / bw is exactly a half
+    double step = 0;              // d / bw
+  };
+  // The run for block width bw (1 to kMaxWidth) and difference d (-255 to 255).
+  const Run* Get(int bw, int d) {
+    const Run* run = runs_[bw][d + 255].get();
+    return run ? run : Make(bw, d);
+  }
+
+ private:
+  __attribute__((noinline)) const Run* Make(int bw, int d) {
+    auto run = std::make_unique<Run>();
+    run->step = static_cast<double>(d) / bw;  // the block's own quotient, bit for bit
+    run->offset.assign(static_cast<size_t>(bw) + 3, 0);
+    for (int l = 0; l < bw; ++l) {
+      run->offset[l] = NearestInt(run->step * static_cast<double>(l) + 0.0);
+      // A half exactly when 2 d l is an odd multiple of bw.
+      const int twice = 2 * d * l;
+      if (twice % bw == 0 && (twice / bw) % 2 != 0) run->halves.push_back(l);
+    }
+    runs_[bw][d + 255] = std::move(run);
+    return runs_[bw][d + 255].get();
+  }
+  std::unique_ptr<Run> runs_[kMaxWidth + 1][511];
+};
+
+RunTables& Runs() {
+  thread_local std::unique_ptr<RunTables> tables;
+  if (!tables) tables = std::make_unique<RunTables>();
+  return *tables;
+}
+
+// A block row through the run tables: columns l_lo to l_hi - 1 of `out`.
+inline void TableRun(uint32_t* out, int l_lo, int l_hi, const int left[3],
+                     const RunTables::Run* const run[3]) {
+  const int32_t* tr = run[0]->offset.data();
+  const int32_t* tg = run[1]->offset.data();
+  const int32_t* tb = run[2]->offset.data();
+  int l = l_lo;
+#if defined(__SSE2__)
+  if (l_hi - l_lo >= 4) {
+    const __m128i r0 = _mm_set1_epi32(left[0]), g0 = _mm_set1_epi32(left[1]),
+                  b0 = _mm_set1_epi32(left[2]);
+    auto four = [&](int at) {
+      const __m128i r =
+          _mm_add_epi32(r0, _mm_loadu_si128(reinterpret_cast<const __m128i*>(tr + at)));
+      const __m128i g =
+          _mm_add_epi32(g0, _mm_loadu_si128(reinterpret_cast<const __m128i*>(tg + at)));
+      const __m128i b =
+          _mm_add_epi32(b0, _mm_loadu_si128(reinterpret_cast<const __m128i*>(tb + at)));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at),
+                       _mm_or_si128(_mm_or_si128(_mm_slli_epi32(r, 16), _mm_slli_epi32(g, 8)), b));
+    };
+    for (; l + 3 < l_hi; l += 4) four(l);
+    // The last few again as one group of four ending at the block's end: the pixels it
+    // writes twice get the same values.
+    if (l < l_hi) four(l_hi - 4);
+    l = l_hi;
+  }
+#endif
+  for (; l < l_hi; ++l)
+    out[l] = (static_cast<uint32_t>(left[0] + tr[l]) << 16) |
+             (static_cast<uint32_t>(left[1] + tg[l]) << 8) | static_cast<uint32_t>(left[2] + tb[l]);
+  // The exact halves, component by component.
+  constexpr int kShift[3] = {16, 8, 0};
+  for (int c = 0; c < 3; ++c) {
+    for (int h : run[c]->halves) {
+      if (h < l_lo || h >= l_hi) continue;
+      const uint32_t v = static_cast<uint32_t>(
+          NearestInt(run[c]->step * static_cast<double>(h) + static_cast<double>(left[c])));
+      out[h] = (out[h] & ~(0xFFu << kShift[c])) | (v << kShift[c]);
+    }
+  }
+}
+
+// One block row of the bilinear stretch: pixels l_lo to l_hi - 1 of `out` get, per colour
+// component, nearest(step * l + left), each product and sum a double rounded on its own.
+// With SSE2 four pixels go at a time, two doubles to a register: every lane does exactly the
+// scalar arithmetic, so the pixels are the same on every build.
+inline void BlendRun(uint32_t* out, int l_lo, int l_hi, const double left[3],
+                     const double step[3]) {
+  int l = l_lo;
+#if defined(__SSE2__)
+  if (l_hi - l_lo >= 4) {
+    const __m128d magic = _mm_set1_pd(kRoundMagic);
+    const __m128d s0 = _mm_set1_pd(step[0]), s1 = _mm_set1_pd(step[1]), s2 = _mm_set1_pd(step[2]);
+    const __m128d b0 = _mm_set1_pd(left[0]), b1 = _mm_set1_pd(left[1]), b2 = _mm_set1_pd(left[2]);
+    const __m128d four = _mm_set1_pd(4.0);
+    // Lane values l, l + 1 and l + 2, l + 3: small whole numbers, exact in a double.
+    __m128d lv0 = _mm_set_pd(l + 1, l), lv1 = _mm_set_pd(l + 3, l + 2);
+    // After the magic addition the low 32 bits of each double hold its rounded value; the
+    // shuffle gathers the four low halves into one register of four integers.
+    auto component = [&](__m128d s, __m128d b) {
+      const __m128d v0 = _mm_add_pd(_mm_add_pd(_mm_mul_pd(s, lv0), b), magic);
+      const __m128d v1 = _mm_add_pd(_mm_add_pd(_mm_mul_pd(s, lv1), b), magic);
+      return _mm_castps_si128(
+          _mm_shuffle_ps(_mm_castpd_ps(v0), _mm_castpd_ps(v1), _MM_SHUFFLE(2, 0, 2, 0)));
+    };
+    for (; l + 3 < l_hi; l += 4) {
+      const __m128i r = component(s0, b0), g = component(s1, b1), b = component(s2, b2);
+      const __m128i px = _mm_or_si128(_mm_or_si128(_mm_slli_epi32(r, 16), _mm_slli_epi32(g, 8)), b);
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + l), px);
+      lv0 = _mm_add_pd(lv0, four);
+      lv1 = _mm_add_pd(lv1, four);
+    }
+  }
+  if (l + 1 < l_hi) {  // two more, in one register per component
+    const __m128d magic = _mm_set1_pd(kRoundMagic);
+    const __m128d lv = _mm_set_pd(l + 1, l);
+    const __m128i r = _mm_castpd_si128(
+        _mm_add_pd(_mm_add_pd(_mm_mul_pd(_mm_set1_pd(step[0]), lv), _mm_set1_pd(left[0])), magic));
+    const __m128i g = _mm_castpd_si128(
+        _mm_add_pd(_mm_add_pd(_mm_mul_pd(_mm_set1_pd(step[1]), lv), _mm_set1_pd(left[1])), magic));
+    const __m128i b = _mm_castpd_si128(
+        _mm_add_pd(_mm_add_pd(_mm_mul_pd(_mm_set1_pd(step[2]), lv), _mm_set1_pd(left[2])), magic));
+    // The low halves of the two lanes are elements 0 and 2.
+    const __m128i px = _mm_shuffle_epi32(
+        _mm_or_si128(_mm_or_si128(_mm_slli_epi32(r, 16), _mm_slli_epi32(g, 8)), b),
+        _MM_SHUFFLE(3, 1, 2, 0));
+    _mm_storel_epi64(reinterpret_cast<__m128i*>(out + l), px);
+    l += 2;
+  }
+#endif
+  for (; l < l_hi; ++l) {
+    const double dl = l;
+    out[l] = (static_cast<uint32_t>(NearestInt(step[0] * dl + left[0])) << 16) |
+             (static_cast<uint32_t>(NearestInt(step[1] * dl + left[1])) << 8) |
+             static_cast<uint32_t>(NearestInt(step[2] * dl + left[2]));
+  }
+}
+
 }  // namespace
 
 Color GetKeyColor(const Bitmap* SourceDC) {
@@ -144,15 +288,24 @@ Color GetKeyColor(const Bitmap* SourceDC) {
 void TransparentBlt(Bitmap& DestDC, int32_t DestX, int32_t DestY, int32_t DestWidth,
                     int32_t DestHeight, const Bitmap* SourceDC, int32_t SourceX, int32_t SourceY,
                     int32_t SourceWidth, int32_t SourceHeight, Color KeyColor) {
+  TransparentBltClipped(DestDC, DestDC.Width(), DestDC.Height(), DestX, DestY, DestWidth,
+                        DestHeight, SourceDC, SourceX, SourceY, SourceWidth, SourceHeight,
+                        KeyColor);
+}
+
+void TransparentBltClipped(Bitmap& DestDC, int32_t ClipWidth, int32_t ClipHeight, int32_t DestX,
+                           int32_t DestY, int32_t DestWidth, int32_t DestHeight,
+                           const Bitmap* SourceDC, int32_t SourceX, int32_t SourceY,
+                           int32_t SourceWidth, int32_t SourceHeight, Color KeyColor) {
   // Like the system's call, nothing happens without a source or with an empty or mirrored
   // rectangle.
   if (SourceDC == nullptr || DestWidth <= 0 || DestHeight <= 0 || SourceWidth <= 0 ||
       SourceHeight <= 0)
     return;
-  const Span cols =
-      ValidSpan(DestX, DestWidth, DestDC.Width(), SourceX, SourceWidth, SourceDC->Width());
-  const Span rows =
-      ValidSpan(DestY, DestHeight, DestDC.Height(), SourceY, SourceHeight, SourceDC->Height());
+  const Span cols = ValidSpan(DestX, DestWidth, std::min(ClipWidth, DestDC.Width()), SourceX,
+                              SourceWidth, SourceDC->Width());
+  const Span rows = ValidSpan(DestY, DestHeight, std::min(ClipHeight, DestDC.Height()), SourceY,
+                              SourceHeight, SourceDC->Height());
   if (cols.lo >= cols.hi || rows.lo >= rows.hi) return;
 
   // Source column of each destination column, computed once per call.
@@ -172,14 +325,45 @@ void TransparentBlt(Bitmap& DestDC, int32_t DestX, int32_t DestY, int32_t DestWi
     const int n = cols.hi - cols.lo;
     if (SourceWidth == DestWidth) {  // same width: column i takes source column SourceX + i
       const uint32_t* from = src + src_col[0];
-      for (int i = 0; i < n; ++i) {
+      int i = 0;
+#if defined(__SSE2__)
+      // Four at a time: where a source pixel is the key the destination keeps its own.
+      const __m128i mask = _mm_set1_epi32(static_cast<int>(kRgbMask));
+      const __m128i keys = _mm_set1_epi32(static_cast<int>(key));
+      for (; i + 3 < n; i += 4) {
+        const __m128i p =
+            _mm_and_si128(_mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)), mask);
+        const __m128i keep = _mm_cmpeq_epi32(p, keys);
+        __m128i* d = reinterpret_cast<__m128i*>(dst + i);
+        const __m128i old = _mm_loadu_si128(d);
+        _mm_storeu_si128(d, _mm_or_si128(_mm_and_si128(keep, old), _mm_andnot_si128(keep, p)));
+      }
+#endif
+      for (; i < n; ++i) {
         const uint32_t p = from[i] & kRgbMask;
         dst[i] = p == key ? dst[i] : p;
       }
       continue;
     }
     const int* map = src_col;
-    for (int i = 0; i < n; ++i) {
+    int i = 0;
+#if defined(__SSE2__)
+    // Four at a time: the four source pixels are read one by one, then tested and blended
+    // together.
+    const __m128i mask = _mm_set1_epi32(static_cast<int>(kRgbMask));
+    const __m128i keys = _mm_set1_epi32(static_cast<int>(key));
+    for (; i + 3 < n; i += 4) {
+      const __m128i p = _mm_and_si128(
+          _mm_set_epi32(static_cast<int>(src[map[i + 3]]), static_cast<int>(src[map[i + 2]]),
+                        static_cast<int>(src[map[i + 1]]), static_cast<int>(src[map[i]])),
+          mask);
+      const __m128i keep = _mm_cmpeq_epi32(p, keys);
+      __m128i* d = reinterpret_cast<__m128i*>(dst + i);
+      const __m128i old = _mm_loadu_si128(d);
+      _mm_storeu_si128(d, _mm_or_si128(_mm_and_si128(keep, old), _mm_andnot_si128(keep, p)));
+    }
+#endif
+    for (; i < n; ++i) {
       const uint32_t p = src[map[i]] & kRgbMask;
       dst[i] = p == key ? dst[i] : p;
     }
@@ -230,6 +414,7 @@ void SmoothStretch(const Bitmap* SourceDC, int16_t SourceX, int16_t SourceY, int
 
   if (SourceWidth <= 0 || SourceHeight <= 0) return;
   const QuotientCache& quotients = Quotients();
+  RunTables& runs = Runs();
   const int sw = SourceWidth;
 
   // The block columns depend only on the source column: block j spans destination columns
@@ -300,6 +485,14 @@ void SmoothStretch(const Bitmap* SourceDC, int16_t SourceX, int16_t SourceY, int
         const int l_lo = std::max(0, -bx), l_hi = std::min(bw, dest_limit_w - bx);
         if (l_lo >= l_hi) continue;  // an empty block (shrinking) or one outside the target
         const int n = j - j_lo;
+        if (bw <= RunTables::kMaxWidth) {
+          const int left[3] = {er[n], eg[n], eb[n]};
+          const RunTables::Run* const run[3] = {runs.Get(bw, er[n + 1] - er[n]),
+                                                runs.Get(bw, eg[n + 1] - eg[n]),
+                                                runs.Get(bw, eb[n + 1] - eb[n])};
+          TableRun(row + bx, l_lo, l_hi, left, run);
+          continue;
+        }
         const double left[3] = {static_cast<double>(er[n]), static_cast<double>(eg[n]),
                                 static_cast<double>(eb[n])};
         double step[3];
@@ -312,29 +505,7 @@ void SmoothStretch(const Bitmap* SourceDC, int16_t SourceX, int16_t SourceY, int
           step[1] = static_cast<double>(eg[n + 1] - eg[n]) / bw;
           step[2] = static_cast<double>(eb[n + 1] - eb[n]) / bw;
         }
-        // Two pixels at a time in packed doubles: each lane is the same IEEE arithmetic as
-        // the one-at-a-time formula, so the pixels are the same.
-        const V2d magic = {kRoundMagic, kRoundMagic};
-        const V2d s0 = {step[0], step[0]}, s1 = {step[1], step[1]}, s2 = {step[2], step[2]};
-        const V2d b0 = {left[0], left[0]}, b1 = {left[1], left[1]}, b2 = {left[2], left[2]};
-        const V2d two = {2.0, 2.0};
-        V2d lv = {static_cast<double>(l_lo), static_cast<double>(l_lo + 1)};  // exact integers
-        int l = l_lo;
-        for (; l + 1 < l_hi; l += 2, lv += two) {
-          const V4i r = reinterpret_cast<V4i>((s0 * lv + b0) + magic);
-          const V4i g = reinterpret_cast<V4i>((s1 * lv + b1) + magic);
-          const V4i b = reinterpret_cast<V4i>((s2 * lv + b2) + magic);
-          row[bx + l] = (static_cast<uint32_t>(r[0]) << 16) | (static_cast<uint32_t>(g[0]) << 8) |
-                        static_cast<uint32_t>(b[0]);
-          row[bx + l + 1] = (static_cast<uint32_t>(r[2]) << 16) |
-                            (static_cast<uint32_t>(g[2]) << 8) | static_cast<uint32_t>(b[2]);
-        }
-        if (l < l_hi) {
-          const double dlv = l;
-          row[bx + l] = (static_cast<uint32_t>(NearestInt(step[0] * dlv + left[0])) << 16) |
-                        (static_cast<uint32_t>(NearestInt(step[1] * dlv + left[1])) << 8) |
-                        static_cast<uint32_t>(NearestInt(step[2] * dlv + left[2]));
-        }
+        BlendRun(row + bx, l_lo, l_hi, left, step);
       }
     }
   }

@@ -29,6 +29,12 @@ void TransparentBlt(Bitmap& DestDC, int32_t DestX, int32_t DestY, int32_t DestWi
                     int32_t DestHeight, const Bitmap* SourceDC, int32_t SourceX, int32_t SourceY,
                     int32_t SourceWidth, int32_t SourceHeight, Color KeyColor);
 
+// The same, writing only inside the top-left ClipWidth x ClipHeight pixels of DestDC.
+void TransparentBltClipped(Bitmap& DestDC, int32_t ClipWidth, int32_t ClipHeight, int32_t DestX,
+                           int32_t DestY, int32_t DestWidth, int32_t DestHeight,
+                           const Bitmap* SourceDC, int32_t SourceX, int32_t SourceY,
+                           int32_t SourceWidth, int32_t SourceHeight, Color KeyColor);
+
 // Smooth exactly True: the arguments are converted to 16 bits (throws OverflowError when one
 // does not fit) and SmoothStretch runs. Otherwise TransparentBlt with KeyColor.
 void StretchPiece(Bitmap& DestDC, int32_t DestX, int32_t DestY, int32_t DestWidth,

@@ -102,13 +102,30 @@ void PaintSkin(const Picture& SkinPicture, Bitmap& TargetDC, int32_t& MarginX, i
   const int64_t surf_w = std::min<int64_t>(work_w, TargetDC.Width());
   const int64_t surf_h = std::min<int64_t>(work_h, TargetDC.Height());
   const bool have_surface = work_w >= 1 && work_h >= 1 && surf_w * surf_h <= kMaxWorkPixels;
+  const uint32_t fill_pixel = ToPixel(ResolveColor(FillColor) & 0x00FFFFFFu);
+  const bool aliased = source != nullptr && source->Data() == TargetDC.Data();
+  if (Smooth != kTrue && !aliased) {
+    // The transparent path never writes a key-coloured pixel, so the surface would hold the
+    // key only where no piece wrote and the fill is the key itself; and the final copy would
+    // bring every other pixel of it onto the target. Drawing the fill and the pieces straight
+    // onto the target, inside the surface's area, gives the same pixels with one pass less.
+    if (!have_surface) return;
+    if (fill_pixel != (ToPixel(key) & 0x00FFFFFFu)) {
+      for (int64_t y = 0; y < surf_h; ++y)
+        std::fill_n(TargetDC.Row(static_cast<int>(y)), surf_w, fill_pixel);
+    }
+    for (const Piece& p : pieces)
+      TransparentBltClipped(TargetDC, static_cast<int32_t>(surf_w), static_cast<int32_t>(surf_h),
+                            p.dx, p.dy, p.dw, p.dh, source, p.sx, p.sy, p.sw, p.sh, key);
+    return;
+  }
+
   // The surface's memory is kept between calls: the stretcher never calls out while it
   // draws, so one buffer per thread serves every call without a fresh allocation.
   thread_local std::vector<uint32_t> work_pixels;
   const int work_cols = have_surface ? static_cast<int>(surf_w) : 0;
   const int work_rows = have_surface ? static_cast<int>(surf_h) : 0;
-  work_pixels.assign(static_cast<size_t>(work_cols) * work_rows,
-                     ToPixel(ResolveColor(FillColor) & 0x00FFFFFFu));
+  work_pixels.assign(static_cast<size_t>(work_cols) * work_rows, fill_pixel);
   Bitmap work(work_cols, work_rows, work_pixels.data(), nullptr);
 
   for (const Piece& p : pieces)

@@ -1,6 +1,9 @@
 #include "theme/theme_file.h"
 
 #include <cstring>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 #include <new>
 #include <optional>
 
@@ -18,15 +21,37 @@ namespace {
 constexpr size_t kHeaderSize = 12;
 constexpr size_t kMinFileSize = 100;
 
-// Offset of the first "BM" pair starting at or after `from`, if any.
+// Offset of the first "BM" pair starting at or after `from`, if any. Sixteen positions at a
+// time: one register compares 16 bytes with 'B', another the same bytes moved on by one with
+// 'M', and their AND marks the pairs. Four such groups are tested together, so the loop costs
+// a few instructions per 64 bytes.
 std::optional<size_t> FindBM(const uint8_t* data, size_t size, size_t from) {
-  while (from + 1 < size) {
-    const void* hit = std::memchr(data + from, 'B', size - 1 - from);
-    if (hit == nullptr) return std::nullopt;
-    const size_t at = static_cast<size_t>(static_cast<const uint8_t*>(hit) - data);
-    if (data[at + 1] == 'M') return at;
-    from = at + 1;
+  size_t p = from;
+#if defined(__SSE2__)
+  const __m128i b = _mm_set1_epi8('B'), m = _mm_set1_epi8('M');
+  auto pairs = [&](size_t at) {
+    const __m128i first = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at));
+    const __m128i second = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + at + 1));
+    return _mm_and_si128(_mm_cmpeq_epi8(first, b), _mm_cmpeq_epi8(second, m));
+  };
+  // Every load ends inside the buffer: the second one of a group reads up to p + 16.
+  while (size >= 65 && p <= size - 65) {
+    const __m128i h0 = pairs(p), h1 = pairs(p + 16), h2 = pairs(p + 32), h3 = pairs(p + 48);
+    if (_mm_movemask_epi8(_mm_or_si128(_mm_or_si128(h0, h1), _mm_or_si128(h2, h3))) != 0) {
+      for (const __m128i h : {h0, h1, h2, h3}) {
+        if (const int bits = _mm_movemask_epi8(h)) return p + __builtin_ctz(bits);
+        p += 16;
+      }
+    }
+    p += 64;
   }
+  while (size >= 17 && p <= size - 17) {
+    if (const int bits = _mm_movemask_epi8(pairs(p))) return p + __builtin_ctz(bits);
+    p += 16;
+  }
+#endif
+  for (; p + 1 < size; ++p)
+    if (data[p] == 'B' && data[p + 1] == 'M') return p;
   return std::nullopt;
 }
 
@@ -44,21 +69,26 @@ bool ThemeScanner::Next(ThemeRecord& record) {
   // A record is looked for only where its signature and at least 4 more bytes fit: the last
   // 12 bytes after the header are never examined.
   while (!done_ && pos_ + 13 <= size_) {
-    const size_t at = pos_;
+    // A signature ends in the "BM" of its bitmap, 8 bytes in: only the places 8 bytes before
+    // a "BM" pair can hold one, so the scan goes from pair to pair.
+    const std::optional<size_t> bm = FindBM(data_, size_, pos_ + 8);
+    if (!bm || *bm - 8 + 13 > size_) break;
+    const size_t at = *bm - 8;
     if (!SignatureAt(data_ + at)) {
-      ++pos_;
+      pos_ = at + 1;
       continue;
     }
     // The image runs to just before the next record, whose "BM" is looked for from 50 bytes
-    // into this record on; a bitmap's own header (up to 42 bytes) is not searched for it.
-    const std::optional<size_t> next = FindBM(data_, size_, at + 50);
+    // into this record on; a bitmap's own header (up to 42 bytes) is not searched for it. A
+    // "BM" pair earlier in the record cuts the image short: the end is taken 8 bytes before
+    // the first pair from record byte +10 on, as if a record started there.
+    const std::optional<size_t> first = FindBM(data_, size_, at + 10);
+    const std::optional<size_t> next =
+        first && *first >= at + 50 ? first : (first ? FindBM(data_, size_, at + 50) : first);
     size_t end;  // one past the image's last byte
     if (next) {
-      // A "BM" pair earlier in the record cuts the image short: the end is taken 8 bytes
-      // before the first pair from record byte +10 on, as if a record started there.
-      const size_t first = *FindBM(data_, size_, at + 10);
-      if (first < at + 18) throw InvalidArgumentError();  // fewer than 2 image bytes
-      end = first - 8;
+      if (*first < at + 18) throw InvalidArgumentError();  // fewer than 2 image bytes
+      end = *first - 8;
       // Go on 15 bytes before the next "BM", so the 7 bytes in front of the next
       // record's own start are tested first.
       pos_ = *next - 15;

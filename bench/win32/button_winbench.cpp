@@ -123,7 +123,7 @@ int main(int argc, char** argv) {
               "CPU us/call");
   static const char* kStates[] = {"normal", "hot (hover)", "pressed"};
   bool ok = true;
-  double worst_hover = 0;
+  double skinned_hover = 0;
   for (int skinned = 1; skinned >= 0; --skinned) {
     Button b = MakeButton(parent, skinned ? stored : nullptr);
     Pump();
@@ -131,12 +131,12 @@ int main(int argc, char** argv) {
     for (int state = 0; state < 3; ++state) {
       const bool down = state == 2;
       const int16_t look = static_cast<int16_t>(state);
-      const Timing t = Measure([&] { b.control->Draw(down, look); }, 7, 300);
+      const Timing t = Measure([&] { b.control->Draw(down, look); }, 15, 300);
       looks[state] = Hash(b.host->SurfacePixels());
       std::printf("%-44s %14.1f %14.1f\n",
                   (std::string(skinned ? "skinned   " : "unskinned ") + kStates[state]).c_str(),
                   t.wall_us, t.cpu_us);
-      if (state == 1) worst_hover = std::max(worst_hover, t.wall_us);
+      if (state == 1 && skinned) skinned_hover = t.wall_us;
       Pump();
     }
     const bool distinct = looks[0] != looks[1] && looks[1] != looks[2] && looks[0] != looks[2];
@@ -149,8 +149,11 @@ int main(int argc, char** argv) {
       ok = false;
     }
   }
-  std::printf("%-44s %14s\n", "hover path well under 1 ms (< 500 us wall)",
-              worst_hover < 500 ? "met" : "NOT MET");
+  std::printf("%-44s %14s\n", "skinned hover repaint <= 50 us wall",
+              skinned_hover <= 50 ? "met" : "NOT MET");
+  bench::SummaryRow("skinned hover repaint, wall (Wine)", bench::Fixed(skinned_hover, 1, " us"),
+                    "50 us", bench::Fixed(skinned_hover / 50.0, 2, "x"), "<= 50 us",
+                    skinned_hover <= 50);
 
   // Where the hover repaint's time goes, on the skinned button.
   {

@@ -2,7 +2,7 @@
 // the chooser page's own code with the program's Windows services and a view that shows
 // nothing. The large theme is the native benchmark's (333 styles, 999 images of 60 x 24 pixels,
 // written with the theme packer); the shipped theme set beside the build is measured too when
-// it is there. Target, natively: under 100 ms.
+// it is there. Target under Wine: 30 ms for the click (load, build, show).
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -74,9 +74,12 @@ int main() {
   }
   std::printf("%-40s %10s %10s %10s %8s\n", "chooser: theme file to grid (Wine)", "click ms",
               "page+click", "CPU ms", "styles");
-  const Result big = Measure(dir.string(), 0, 9);
+  const Result big = Measure(dir.string(), 0, 15);
   Print("large.tsn (999 images 60x24)", big);
   bool ok = big.items == 333;
+  bench::SummaryRow(
+      "largest theme file to its whole grid (Wine)", bench::Fixed(big.click_ms, 1, " ms"), "30 ms",
+      bench::Fixed(big.click_ms / 30.0, 2, "x"), "<= 30 ms", ok && big.click_ms <= 30.0);
   {
     bench::CountingScreen count;
     Measure(dir.string(), 0, 0);

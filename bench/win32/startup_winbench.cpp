@@ -2,9 +2,9 @@
 // against a minimal Win32 program that only opens an empty window (minimal_window.exe), run
 // alternately in one session. Each program is told through QM_BENCH_FIRST_PAINT the name of an
 // event to set once its window has been painted for the first time; the clock runs from just
-// before CreateProcess to that event. Target: Quillmar within 1.3 times the minimal program.
+// before CreateProcess to that event. Target: Quillmar within 1.1 times the minimal program.
 //
-// Usage: startup_winbench [RUNS [QUILLMAR.EXE [MINIMAL.EXE]]]; by default 10 runs of each, the
+// Usage: startup_winbench [RUNS [QUILLMAR.EXE [MINIMAL.EXE]]]; by default 15 runs of each, the
 // build tree's app\Quillmar.exe and the minimal_window.exe beside this program.
 #include <windows.h>
 
@@ -88,7 +88,7 @@ std::wstring Arg(char** argv, int i) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 10;
+  const int runs = argc > 1 ? std::max(1, std::atoi(argv[1])) : 15;
   const std::wstring here = qm::bench::ProgramDir();
   const std::wstring quillmar = argc > 2 ? Arg(argv, 2) : here + L"..\\app\\Quillmar.exe";
   const std::wstring minimal = argc > 3 ? Arg(argv, 3) : here + L"minimal_window.exe";
@@ -131,7 +131,11 @@ int main(int argc, char** argv) {
   std::printf("%-44s %10.1f %10.1f %10.1f\n", "minimal Win32 window", Median(m), min(m), max(m));
   std::printf("%-44s %10.1f %10.1f %10.1f\n", "Quillmar.exe", Median(q), min(q), max(q));
   const double ratio = Median(q) / Median(m);
-  std::printf("%-44s %10.2fx   target 1.3x: %s   (%zu runs each%s)\n", "ratio of medians", ratio,
-              ratio <= 1.3 ? "met" : "NOT MET", q.size(), failures ? ", some runs failed" : "");
+  std::printf("%-44s %10.2fx   target 1.10x: %s   (%zu runs each%s)\n", "ratio of medians", ratio,
+              ratio <= 1.10 ? "met" : "NOT MET", q.size(), failures ? ", some runs failed" : "");
+  qm::bench::SummaryRow("start to first paint, Quillmar.exe vs minimal window (Wine)",
+                        qm::bench::Fixed(Median(q), 1, " ms"),
+                        qm::bench::Fixed(Median(m), 1, " ms"), qm::bench::Fixed(ratio, 2, "x"),
+                        "<= 1.10x", ratio <= 1.10);
   return failures ? 1 : 0;
 }

@@ -1,12 +1,12 @@
 // Under Wine (or Windows): the stretcher in the shipped code against the same algorithm done
 // through GDI with one GetPixel/SetPixel call per pixel on memory DCs, the way a stretch is
-// usually written against device contexts. Prints a table; the target is 100 times faster.
-#include <windows.h>
-
+// usually written against device contexts. Prints a table; the target is 300 times faster.
+// Times are medians of batches timed with the performance counter.
 #include <cmath>
 #include <cstdio>
 #include <vector>
 
+#include "bench/win32/winbench_timing.h"
 #include "platform/console_runtime.h"
 #include "theme/pixels.h"
 #include "theme/stretch.h"
@@ -14,18 +14,6 @@
 namespace {
 
 using namespace qm;
-
-// The calling thread's CPU time in milliseconds (user and kernel): on a busy build machine
-// wall-clock time would mostly measure the other processes.
-double Now() {
-  FILETIME created, exited, kernel, user;
-  GetThreadTimes(GetCurrentThread(), &created, &exited, &kernel, &user);
-  auto ms = [](const FILETIME& f) {
-    return static_cast<double>((static_cast<uint64_t>(f.dwHighDateTime) << 32) | f.dwLowDateTime) /
-           1e4;
-  };
-  return ms(kernel) + ms(user);
-}
 
 Bitmap Source(int w, int h, int seed) {
   Bitmap b(w, h);
@@ -160,11 +148,7 @@ int main() {
       PaintSkin(pics[i], ours[i], mx, my, w, h, kTrue, fill);
     }
   };
-  run_ours();
-  const int ours_reps = 3000;
-  double t0 = Now();
-  for (int r = 0; r < ours_reps; ++r) run_ours();
-  const double ours_ms = (Now() - t0) / ours_reps;
+  const double ours_ms = bench::MedianMs(run_ours, 15, 200);
 
   // Baseline: the same through GDI, one call per pixel.
   HDC screen = GetDC(nullptr);
@@ -181,11 +165,7 @@ int main() {
       SelectObject(target, old);
     }
   };
-  run_gdi();
-  const int gdi_reps = 20;
-  t0 = Now();
-  for (int r = 0; r < gdi_reps; ++r) run_gdi();
-  const double gdi_ms = (Now() - t0) / gdi_reps;
+  const double gdi_ms = bench::MedianMs(run_gdi, 5, 1);
   bool same = true;
   for (int i = 0; i < 3; ++i) same = same && FromGdiBitmap(screen, gdi_dst[i], 177, 25) == ours[i];
   for (int i = 0; i < 3; ++i) {
@@ -197,41 +177,46 @@ int main() {
 
   // The chooser's fast path and a large pixel-wise stretch, in the exe.
   Bitmap canvas(89, 20);
-  t0 = Now();
-  const int preview_reps = 10;
-  for (int r = 0; r < preview_reps; ++r)
-    for (int i = 0; i < 1000; ++i) {
-      canvas.Fill(fill);
-      int32_t mx = 90, my = 60, w = 1335, h = 300;
-      PaintSkin(pics[i % 3], canvas, mx, my, w, h, kFalse, fill);
-    }
-  const double previews_ms = (Now() - t0) / preview_reps;
+  const double previews_ms = bench::MedianMs(
+      [&] {
+        for (int i = 0; i < 1000; ++i) {
+          canvas.Fill(fill);
+          int32_t mx = 90, my = 60, w = 1335, h = 300;
+          PaintSkin(pics[i % 3], canvas, mx, my, w, h, kFalse, fill);
+        }
+      },
+      9, 1);
 
   const Picture big_src = PictureObject::FromBitmap(Source(64, 64, 3));
   Bitmap big(1920, 1080);
-  const int big_reps = 20;
-  t0 = Now();
-  for (int r = 0; r < big_reps; ++r) {
-    int32_t mx = 150, my = 150, w = 1920 * 15, h = 1080 * 15;
-    PaintSkin(big_src, big, mx, my, w, h, kTrue, fill);
-  }
-  const double big_ms = (Now() - t0) / big_reps;
+  const double big_ms = bench::MedianMs(
+      [&] {
+        int32_t mx = 150, my = 150, w = 1920 * 15, h = 1080 * 15;
+        PaintSkin(big_src, big, mx, my, w, h, kTrue, fill);
+      },
+      9, 2);
   std::vector<uint32_t> a(1920 * 1080, 1), b(a.size());
-  t0 = Now();
-  for (int r = 0; r < 500; ++r) {
-    memcpy(b.data(), a.data(), a.size() * 4);
-    a[r] = b[r + 1];
-  }
-  const double memcpy_ms = (Now() - t0) / 500;
+  int r = 0;
+  const double memcpy_ms = bench::MedianMs(
+      [&] {
+        memcpy(b.data(), a.data(), a.size() * 4);
+        a[r % a.size()] = b[(r + 1) % b.size()];
+        ++r;
+      },
+      9, 20);
 
-  std::printf("%-48s %12s %16s %10s\n", "stretch (Quillmar.exe code)", "ours CPU ms",
-              "GDI/pixel CPU ms", "speed-up");
+  std::printf("%-48s %12s %16s %10s\n", "stretch (Quillmar.exe code)", "ours ms", "GDI/pixel ms",
+              "speed-up");
   std::printf("%-48s %12.3f %16.1f %9.0fx\n", "3 state images 30x20 -> 177x25, pixel-wise", ours_ms,
               gdi_ms, gdi_ms / ours_ms);
   std::printf("%-48s %12s\n", "  same pixels as the GDI baseline", same ? "yes" : "NO");
   std::printf("%-48s %12.3f\n", "1000 chooser previews 89x20, fast path", previews_ms);
   std::printf("%-48s %12.3f   (%.0f Mpixel/s; memcpy of the bytes %.3f ms)\n",
               "64x64 -> 1920x1080, pixel-wise", big_ms, 1920.0 * 1080 / big_ms / 1000, memcpy_ms);
+  const double speedup = gdi_ms / ours_ms;
+  bench::SummaryRow("pixel-wise stretch, 3 state images vs GDI per pixel (Wine)",
+                    bench::Fixed(ours_ms * 1000, 1, " us"), bench::Fixed(gdi_ms, 1, " ms"),
+                    bench::Fixed(speedup, 0, "x"), ">= 300x", speedup >= 300 && same);
   SubBusy = kFalse;
   return same ? 0 : 1;
 }

@@ -4,6 +4,7 @@
 #pragma once
 #include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -40,6 +41,35 @@ inline double Median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   const size_t n = v.size();
   return n % 2 ? v[n / 2] : (v[n / 2 - 1] + v[n / 2]) / 2;
+}
+
+// Median wall time of one call, in milliseconds: `batches` batches of `per_batch` calls timed
+// with the performance counter, after one uncounted batch that warms caches and fonts. The
+// median of batches keeps out the moments another process held the CPU.
+template <typename F>
+double MedianMs(F&& call, int batches, int per_batch) {
+  for (int i = 0; i < per_batch; ++i) call();
+  std::vector<double> each;
+  for (int b = 0; b < batches; ++b) {
+    const double t0 = WallMs();
+    for (int i = 0; i < per_batch; ++i) call();
+    each.push_back((WallMs() - t0) / per_batch);
+  }
+  return Median(each);
+}
+
+// One row of ./benchmark's closing table, read by it from this program's output:
+// measure | our figure | the baseline or limit | ratio | target | met.
+inline void SummaryRow(const char* measure, const std::string& ours, const std::string& baseline,
+                       const std::string& ratio, const std::string& target, bool met) {
+  std::printf("SUMMARY|%s|%s|%s|%s|%s|%s\n", measure, ours.c_str(), baseline.c_str(), ratio.c_str(),
+              target.c_str(), met ? "met" : "NOT MET");
+}
+
+inline std::string Fixed(double v, int decimals, const char* unit = "") {
+  char buffer[64];
+  std::snprintf(buffer, sizeof buffer, "%.*f%s", decimals, v, unit);
+  return buffer;
 }
 
 // The folder of the running program, with a trailing backslash.
