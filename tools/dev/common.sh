@@ -7,6 +7,8 @@
 set -euo pipefail
 QM_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 QM_JOBS=${QM_JOBS:-$(nproc 2>/dev/null || echo 2)}
+# The booted Wine prefixes that every prefix of ./test, ./run and ./benchmark is copied from.
+export QM_WINE_TEMPLATES=${QM_WINE_TEMPLATES:-$QM_ROOT/build/wine-templates}
 
 qm_say() { printf '%s\n' "$*" >&2; }
 
@@ -14,19 +16,40 @@ qm_sudo() {
   if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi
 }
 
-# True when this machine can execute IA-32 code (wine32 needs it). Some virtual machines'
-# kernels have no IA-32 support; there the Windows programs run as 64-bit builds under wine64.
-qm_machine_runs_32bit() {
-  if [ -z "${QM_RUNS_32BIT:-}" ]; then
-    QM_RUNS_32BIT=no
-    local dir
+# How this machine executes IA-32 (32-bit x86) code: sets QM_IA32 to native, emulated (through
+# a binfmt_misc handler such as qemu's user-mode emulator) or none. A static i386 probe asks the
+# kernel for the machine's name: a 32-bit process on an x86-64 kernel is told the kernel's own
+# name, while qemu answers with the CPU it emulates (i686). Probes once per shell; unset QM_IA32
+# to probe again.
+qm_probe_ia32() {
+  if [ -z "${QM_IA32:-}" ]; then
+    QM_IA32=none
+    local dir machine
     dir=$(mktemp -d)
-    if printf '.globl _start\n_start:\n movl $1, %%eax\n xorl %%ebx, %%ebx\n int $0x80\n' \
-        >"$dir/probe.s" && as --32 "$dir/probe.s" -o "$dir/probe.o" 2>/dev/null &&
-        ld -m elf_i386 "$dir/probe.o" -o "$dir/probe" 2>/dev/null && "$dir/probe" 2>/dev/null; then
-      QM_RUNS_32BIT=yes
+    # uname(2) into buf, write(2) its machine field (the fifth of six 65-byte fields), exit(0).
+    printf '%s\n' '.globl _start' '_start:' \
+      ' movl $122, %eax' ' movl $buf, %ebx' ' int $0x80' \
+      ' movl $4, %eax' ' movl $1, %ebx' ' movl $buf+260, %ecx' ' movl $65, %edx' ' int $0x80' \
+      ' movl $1, %eax' ' xorl %ebx, %ebx' ' int $0x80' \
+      '.bss' 'buf: .space 390' >"$dir/probe.s"
+    if as --32 "$dir/probe.s" -o "$dir/probe.o" 2>/dev/null &&
+      ld -m elf_i386 "$dir/probe.o" -o "$dir/probe" 2>/dev/null &&
+      "$dir/probe" >"$dir/machine" 2>/dev/null; then
+      machine=$(tr -d '\0' <"$dir/machine")
+      if [ "$machine" = "$(uname -m)" ]; then QM_IA32=native; else QM_IA32=emulated; fi
     fi
     rm -rf "$dir"
+  fi
+}
+
+# True when this machine executes IA-32 code natively: then the 32-bit tree carries every
+# Windows test. Elsewhere the 64-bit twin does, and the shipped 32-bit build gets a stage of its
+# own. QM_RUNS_32BIT=yes or no, when set, overrides the probe.
+qm_machine_runs_32bit() {
+  if [ -z "${QM_RUNS_32BIT:-}" ]; then
+    qm_probe_ia32
+    QM_RUNS_32BIT=no
+    [ "$QM_IA32" = native ] && QM_RUNS_32BIT=yes
   fi
   [ "$QM_RUNS_32BIT" = yes ]
 }
@@ -104,22 +127,30 @@ qm_stop_display() {
   if [ -n "${QM_XVFB_PID:-}" ]; then kill "$QM_XVFB_PID" 2>/dev/null || true; fi
 }
 
-# Boots the Wine prefix of a build tree and keeps its server up until qm_stop_wine: each
-# Wine process then starts in a tenth of a second instead of seconds.
+# qm_start_wine TREE: a fresh prefix for TREE's test programs (TREE/wineprefix, a copy of the
+# booted template), its server kept up until qm_stop_wine: each Wine process then starts in a
+# tenth of a second instead of seconds.
+QM_WINE_PREFIXES=()
 qm_start_wine() {
-  local tree=$1
-  # shellcheck source=../../cmake/wine-env
-  . "$QM_ROOT/cmake/wine-env"
-  local probe
+  local tree=$1 probe
   probe=$(find "$QM_ROOT/$tree/tests" -maxdepth 1 -name '*.exe' | head -1)
-  qm_wine_env "$probe"
-  "$QM_ROOT/cmake/wine-prefix"
-  local server=/usr/lib/wine/wineserver64
-  [ -x "$server" ] || server=/usr/lib/wine/wineserver32
-  QM_WINESERVER=$server
-  ("$server" -p >/dev/null 2>&1 &)
+  (
+    # shellcheck source=../../cmake/wine-env
+    . "$QM_ROOT/cmake/wine-env"
+    QM_WINEPREFIX="$QM_ROOT/$tree/wineprefix"
+    qm_wine_env "$probe"
+    "$WINESERVER" -k >/dev/null 2>&1 || true
+    rm -rf "$WINEPREFIX"
+    "$QM_ROOT/cmake/wine-prefix"
+    ("$WINESERVER" -p >/dev/null 2>&1 &)
+  )
+  QM_WINE_PREFIXES+=("$QM_ROOT/$tree/wineprefix")
 }
 
 qm_stop_wine() {
-  if [ -n "${QM_WINESERVER:-}" ]; then "$QM_WINESERVER" -k >/dev/null 2>&1 || true; fi
+  local server=/usr/lib/wine/wineserver64 p
+  [ -x "$server" ] || server=/usr/lib/wine/wineserver32
+  for p in "${QM_WINE_PREFIXES[@]}"; do
+    WINEPREFIX=$p "$server" -k >/dev/null 2>&1 || true
+  done
 }
