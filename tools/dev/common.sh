@@ -61,6 +61,13 @@ qm_missing_packages() {
   done
 }
 
+qm_apt_install() {
+  qm_say "Installing: $*"
+  qm_sudo apt-get -o DPkg::Lock::Timeout=900 update -qq >/dev/null
+  qm_sudo env DEBIAN_FRONTEND=noninteractive \
+    apt-get -o DPkg::Lock::Timeout=900 install -y -qq "$@" >/dev/null
+}
+
 # qm_setup [extra packages...]
 qm_setup() {
   local want=(cmake make g++ binutils libgtest-dev libbenchmark-dev libstb-dev
@@ -69,18 +76,50 @@ qm_setup() {
     "$@")
   local missing
   missing=$(qm_missing_packages "${want[@]}")
-  if [ -n "$missing" ]; then
-    qm_say "Installing: $(echo $missing | tr '\n' ' ')"
-    qm_sudo apt-get update -qq >/dev/null
-    # shellcheck disable=SC2086
-    qm_sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $missing >/dev/null
+  # shellcheck disable=SC2086
+  [ -z "$missing" ] || qm_apt_install $missing
+  qm_setup_ia32
+}
+
+# The program we ship is 32-bit: wine32 runs it, in a 64-bit prefix as on our users' 64-bit
+# Windows. Where the kernel cannot execute IA-32 code, qemu's user-mode emulator does, through
+# binfmt_misc; that is slow, so there only the shipped-build stage runs 32-bit code.
+qm_setup_ia32() {
+  qm_probe_ia32
+  if [ "$QM_IA32" != native ] && [ "$(dpkg --print-architecture)" = amd64 ]; then
+    [ -z "$(qm_missing_packages qemu-user-static)" ] || qm_apt_install qemu-user-static
+    if [ "$QM_IA32" = none ]; then
+      qm_register_ia32_emulator || true
+      unset QM_IA32
+      qm_probe_ia32
+    fi
   fi
-  if qm_machine_runs_32bit && [ -n "$(qm_missing_packages wine32:i386)" ]; then
-    qm_say "Installing: wine32:i386"
+  if [ "$QM_IA32" = none ]; then
+    qm_say "This machine executes no 32-bit x86 code: the shipped 32-bit build cannot run here."
+    return 0
+  fi
+  if [ -n "$(qm_missing_packages wine32:i386)" ]; then
     dpkg --print-foreign-architectures | grep -qx i386 || qm_sudo dpkg --add-architecture i386
-    qm_sudo apt-get update -qq >/dev/null
-    qm_sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq wine32:i386 >/dev/null
+    qm_apt_install wine32:i386
   fi
+}
+
+# Debian's qemu-user-static registers no i386 handler on an amd64 host. F: the kernel opens
+# the emulator now, so it also serves chroots and containers.
+qm_register_ia32_emulator() {
+  local misc=/proc/sys/fs/binfmt_misc
+  local magic='\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00'
+  local mask='\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff'
+  qm_say "Registering qemu-i386-static with binfmt_misc$([ -e "$misc/register" ] ||
+    echo ' (mounting it first)') so that 32-bit x86 programs run here"
+  if [ ! -e "$misc/register" ]; then
+    qm_sudo mount -t binfmt_misc binfmt_misc "$misc" || return 1
+  fi
+  [ "$(cat "$misc/status")" = enabled ] || echo 1 | qm_sudo tee "$misc/status" >/dev/null
+  # An entry of that name that did not run the probe (disabled, or a missing interpreter).
+  [ ! -e "$misc/qemu-i386" ] || echo -1 | qm_sudo tee "$misc/qemu-i386" >/dev/null
+  printf ':qemu-i386:M::%s:%s:/usr/bin/qemu-i386-static:F\n' "$magic" "$mask" |
+    qm_sudo tee "$misc/register" >/dev/null
 }
 
 # qm_build DIR [cmake args...]: configures once, then builds incrementally.
