@@ -26,7 +26,8 @@ trap '"$WINESERVER" -k >/dev/null 2>&1 || true' EXIT
 
 rm -rf "$WORK"
 mkdir -p "$WORK/themes"
-timeout 120 "$QM_SOURCE/cmake/wine-prefix" || die "the Wine prefix did not boot"
+# A copy of the booted template (the first boot can take minutes under an emulator).
+timeout 900 "$QM_SOURCE/cmake/wine-prefix" || die "the Wine prefix did not boot"
 ("$WINESERVER" -p >/dev/null 2>&1 &)
 
 # The designer beside a themes folder, so the page starts there.

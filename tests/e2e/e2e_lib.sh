@@ -42,10 +42,12 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A fresh prefix for every run, booted once, its server kept up while the script runs.
+# A fresh prefix for every run (a copy of the booted template; the first boot of a 64-bit prefix
+# with its 32-bit half can take minutes under an emulator), its server kept up while the script
+# runs.
 rm -rf "$E2E_DIR"
 mkdir -p "$E2E_DIR"
-timeout 120 "$QM_SOURCE/cmake/wine-prefix" || die "the Wine prefix did not boot"
+timeout 900 "$QM_SOURCE/cmake/wine-prefix" || die "the Wine prefix did not boot"
 ("$WINESERVER" -p >/dev/null 2>&1 &)
 
 # Every wait for a window or a state polls often and gives up only after E2E_WAIT seconds: a

@@ -7,6 +7,8 @@
 set -euo pipefail
 QM_ROOT=$(cd "$(dirname "${BASH_SOURCE[0]}")/../.." && pwd)
 QM_JOBS=${QM_JOBS:-$(nproc 2>/dev/null || echo 2)}
+# The booted Wine prefixes that every prefix of ./test, ./run and ./benchmark is copied from.
+export QM_WINE_TEMPLATES=${QM_WINE_TEMPLATES:-$QM_ROOT/build/wine-templates}
 
 qm_say() { printf '%s\n' "$*" >&2; }
 
@@ -14,19 +16,40 @@ qm_sudo() {
   if [ "$(id -u)" = 0 ]; then "$@"; else sudo "$@"; fi
 }
 
-# True when this machine can execute IA-32 code (wine32 needs it). Some virtual machines'
-# kernels have no IA-32 support; there the Windows programs run as 64-bit builds under wine64.
-qm_machine_runs_32bit() {
-  if [ -z "${QM_RUNS_32BIT:-}" ]; then
-    QM_RUNS_32BIT=no
-    local dir
+# How this machine executes IA-32 (32-bit x86) code: sets QM_IA32 to native, emulated (through
+# a binfmt_misc handler such as qemu's user-mode emulator) or none. A static i386 probe asks the
+# kernel for the machine's name: a 32-bit process on an x86-64 kernel is told the kernel's own
+# name, while qemu answers with the CPU it emulates (i686). Probes once per shell; unset QM_IA32
+# to probe again.
+qm_probe_ia32() {
+  if [ -z "${QM_IA32:-}" ]; then
+    QM_IA32=none
+    local dir machine
     dir=$(mktemp -d)
-    if printf '.globl _start\n_start:\n movl $1, %%eax\n xorl %%ebx, %%ebx\n int $0x80\n' \
-        >"$dir/probe.s" && as --32 "$dir/probe.s" -o "$dir/probe.o" 2>/dev/null &&
-        ld -m elf_i386 "$dir/probe.o" -o "$dir/probe" 2>/dev/null && "$dir/probe" 2>/dev/null; then
-      QM_RUNS_32BIT=yes
+    # uname(2) into buf, write(2) its machine field (the fifth of six 65-byte fields), exit(0).
+    printf '%s\n' '.globl _start' '_start:' \
+      ' movl $122, %eax' ' movl $buf, %ebx' ' int $0x80' \
+      ' movl $4, %eax' ' movl $1, %ebx' ' movl $buf+260, %ecx' ' movl $65, %edx' ' int $0x80' \
+      ' movl $1, %eax' ' xorl %ebx, %ebx' ' int $0x80' \
+      '.bss' 'buf: .space 390' >"$dir/probe.s"
+    if as --32 "$dir/probe.s" -o "$dir/probe.o" 2>/dev/null &&
+      ld -m elf_i386 "$dir/probe.o" -o "$dir/probe" 2>/dev/null &&
+      "$dir/probe" >"$dir/machine" 2>/dev/null; then
+      machine=$(tr -d '\0' <"$dir/machine")
+      if [ "$machine" = "$(uname -m)" ]; then QM_IA32=native; else QM_IA32=emulated; fi
     fi
     rm -rf "$dir"
+  fi
+}
+
+# True when this machine executes IA-32 code natively: then the 32-bit tree carries every
+# Windows test. Elsewhere the 64-bit twin does, and the shipped 32-bit build gets a stage of its
+# own. QM_RUNS_32BIT=yes or no, when set, overrides the probe.
+qm_machine_runs_32bit() {
+  if [ -z "${QM_RUNS_32BIT:-}" ]; then
+    qm_probe_ia32
+    QM_RUNS_32BIT=no
+    [ "$QM_IA32" = native ] && QM_RUNS_32BIT=yes
   fi
   [ "$QM_RUNS_32BIT" = yes ]
 }
@@ -38,6 +61,13 @@ qm_missing_packages() {
   done
 }
 
+qm_apt_install() {
+  qm_say "Installing: $*"
+  qm_sudo apt-get -o DPkg::Lock::Timeout=900 update -qq >/dev/null
+  qm_sudo env DEBIAN_FRONTEND=noninteractive \
+    apt-get -o DPkg::Lock::Timeout=900 install -y -qq "$@" >/dev/null
+}
+
 # qm_setup [extra packages...]
 qm_setup() {
   local want=(cmake make g++ binutils libgtest-dev libbenchmark-dev libstb-dev
@@ -46,18 +76,50 @@ qm_setup() {
     "$@")
   local missing
   missing=$(qm_missing_packages "${want[@]}")
-  if [ -n "$missing" ]; then
-    qm_say "Installing: $(echo $missing | tr '\n' ' ')"
-    qm_sudo apt-get update -qq >/dev/null
-    # shellcheck disable=SC2086
-    qm_sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq $missing >/dev/null
+  # shellcheck disable=SC2086
+  [ -z "$missing" ] || qm_apt_install $missing
+  qm_setup_ia32
+}
+
+# The program we ship is 32-bit: wine32 runs it, in a 64-bit prefix as on our users' 64-bit
+# Windows. Where the kernel cannot execute IA-32 code, qemu's user-mode emulator does, through
+# binfmt_misc; that is slow, so there only the shipped-build stage runs 32-bit code.
+qm_setup_ia32() {
+  qm_probe_ia32
+  if [ "$QM_IA32" != native ] && [ "$(dpkg --print-architecture)" = amd64 ]; then
+    [ -z "$(qm_missing_packages qemu-user-static)" ] || qm_apt_install qemu-user-static
+    if [ "$QM_IA32" = none ]; then
+      qm_register_ia32_emulator || true
+      unset QM_IA32
+      qm_probe_ia32
+    fi
   fi
-  if qm_machine_runs_32bit && [ -n "$(qm_missing_packages wine32:i386)" ]; then
-    qm_say "Installing: wine32:i386"
+  if [ "$QM_IA32" = none ]; then
+    qm_say "This machine executes no 32-bit x86 code: the shipped 32-bit build cannot run here."
+    return 0
+  fi
+  if [ -n "$(qm_missing_packages wine32:i386)" ]; then
     dpkg --print-foreign-architectures | grep -qx i386 || qm_sudo dpkg --add-architecture i386
-    qm_sudo apt-get update -qq >/dev/null
-    qm_sudo env DEBIAN_FRONTEND=noninteractive apt-get install -y -qq wine32:i386 >/dev/null
+    qm_apt_install wine32:i386
   fi
+}
+
+# Debian's qemu-user-static registers no i386 handler on an amd64 host. F: the kernel opens
+# the emulator now, so it also serves chroots and containers.
+qm_register_ia32_emulator() {
+  local misc=/proc/sys/fs/binfmt_misc
+  local magic='\x7fELF\x01\x01\x01\x00\x00\x00\x00\x00\x00\x00\x00\x00\x02\x00\x03\x00'
+  local mask='\xff\xff\xff\xff\xff\xfe\xfe\x00\xff\xff\xff\xff\xff\xff\xff\xff\xfe\xff\xff\xff'
+  qm_say "Registering qemu-i386-static with binfmt_misc$([ -e "$misc/register" ] ||
+    echo ' (mounting it first)') so that 32-bit x86 programs run here"
+  if [ ! -e "$misc/register" ]; then
+    qm_sudo mount -t binfmt_misc binfmt_misc "$misc" || return 1
+  fi
+  [ "$(cat "$misc/status")" = enabled ] || echo 1 | qm_sudo tee "$misc/status" >/dev/null
+  # An entry of that name that did not run the probe (disabled, or a missing interpreter).
+  [ ! -e "$misc/qemu-i386" ] || echo -1 | qm_sudo tee "$misc/qemu-i386" >/dev/null
+  printf ':qemu-i386:M::%s:%s:/usr/bin/qemu-i386-static:F\n' "$magic" "$mask" |
+    qm_sudo tee "$misc/register" >/dev/null
 }
 
 # qm_build DIR [cmake args...]: configures once, then builds incrementally.
@@ -104,22 +166,30 @@ qm_stop_display() {
   if [ -n "${QM_XVFB_PID:-}" ]; then kill "$QM_XVFB_PID" 2>/dev/null || true; fi
 }
 
-# Boots the Wine prefix of a build tree and keeps its server up until qm_stop_wine: each
-# Wine process then starts in a tenth of a second instead of seconds.
+# qm_start_wine TREE: a fresh prefix for TREE's test programs (TREE/wineprefix, a copy of the
+# booted template), its server kept up until qm_stop_wine: each Wine process then starts in a
+# tenth of a second instead of seconds.
+QM_WINE_PREFIXES=()
 qm_start_wine() {
-  local tree=$1
-  # shellcheck source=../../cmake/wine-env
-  . "$QM_ROOT/cmake/wine-env"
-  local probe
+  local tree=$1 probe
   probe=$(find "$QM_ROOT/$tree/tests" -maxdepth 1 -name '*.exe' | head -1)
-  qm_wine_env "$probe"
-  "$QM_ROOT/cmake/wine-prefix"
-  local server=/usr/lib/wine/wineserver64
-  [ -x "$server" ] || server=/usr/lib/wine/wineserver32
-  QM_WINESERVER=$server
-  ("$server" -p >/dev/null 2>&1 &)
+  (
+    # shellcheck source=../../cmake/wine-env
+    . "$QM_ROOT/cmake/wine-env"
+    QM_WINEPREFIX="$QM_ROOT/$tree/wineprefix"
+    qm_wine_env "$probe"
+    "$WINESERVER" -k >/dev/null 2>&1 || true
+    rm -rf "$WINEPREFIX"
+    "$QM_ROOT/cmake/wine-prefix"
+    ("$WINESERVER" -p >/dev/null 2>&1 &)
+  )
+  QM_WINE_PREFIXES+=("$QM_ROOT/$tree/wineprefix")
 }
 
 qm_stop_wine() {
-  if [ -n "${QM_WINESERVER:-}" ]; then "$QM_WINESERVER" -k >/dev/null 2>&1 || true; fi
+  local server=/usr/lib/wine/wineserver64 p
+  [ -x "$server" ] || server=/usr/lib/wine/wineserver32
+  for p in "${QM_WINE_PREFIXES[@]}"; do
+    WINEPREFIX=$p "$server" -k >/dev/null 2>&1 || true
+  done
 }
