@@ -1,11 +1,22 @@
 #include "platform/std_files.h"
 
 #include <algorithm>
+#include <atomic>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
 #include "platform/text_util.h"
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#endif
 
 namespace qm {
 namespace fs = std::filesystem;
@@ -20,21 +31,298 @@ std::string Utf8Of(const fs::path& p) {
   return std::string(reinterpret_cast<const char*>(s.data()), s.size());
 }
 
+void SetError(std::string* error, const std::string& what, const std::string& path,
+              const std::string& reason) {
+  if (error) *error = what + " " + path + ": " + reason;
+}
+
+// Temporary names differ between the processes (by id) and the writes of one process (by a
+// count), and end in ".tmp" so that no folder listing by extension ("*.tsn") ever sees one.
+std::atomic<unsigned> g_temp_count{0};
+
+std::string TempSuffix(unsigned long process) {
+  return "." + std::to_string(process) + "-" + std::to_string(g_temp_count.fetch_add(1)) + ".tmp";
+}
+
+// The folder part of a path (with its separator) and the name.
+std::pair<std::string, std::string> SplitPath(const std::string& path) {
+#ifdef _WIN32
+  const size_t cut = path.find_last_of("/\\:");
+#else
+  const size_t cut = path.find_last_of('/');
+#endif
+  if (cut == std::string::npos) return {"", path};
+  return {path.substr(0, cut + 1), path.substr(cut + 1)};
+}
+
+constexpr int kTempAttempts = 100;
+
+#ifdef _WIN32
+
+std::wstring WideOf(std::string_view utf8) {
+  const std::u16string s = Utf8ToUtf16(utf8);
+  return std::wstring(s.begin(), s.end());
+}
+
+std::string Reason(DWORD code) {
+  wchar_t* buffer = nullptr;
+  const DWORD n = FormatMessageW(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+  std::u16string text;
+  if (n && buffer) text.assign(reinterpret_cast<const char16_t*>(buffer), n);
+  if (buffer) LocalFree(buffer);
+  while (!text.empty() && (text.back() == u'\n' || text.back() == u'\r' || text.back() == u' ' ||
+                           text.back() == u'.'))
+    text.pop_back();
+  if (text.empty()) return "system error " + std::to_string(code);
+  return Utf16ToUtf8(text);
+}
+
+class Handle {
+ public:
+  explicit Handle(HANDLE h) : h_(h) {}
+  ~Handle() {
+    if (valid()) CloseHandle(h_);
+  }
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  bool valid() const { return h_ != INVALID_HANDLE_VALUE; }
+  HANDLE get() const { return h_; }
+  // Closes now, so that the result can be checked.
+  bool Close() {
+    const bool ok = CloseHandle(h_) != 0;
+    h_ = INVALID_HANDLE_VALUE;
+    return ok;
+  }
+
+ private:
+  HANDLE h_;
+};
+
+bool WriteBytes(HANDLE h, const uint8_t* data, size_t size, DWORD* failure) {
+  while (size > 0) {
+    const DWORD chunk = static_cast<DWORD>(std::min<size_t>(size, 1u << 30));
+    DWORD written = 0;
+    if (!WriteFile(h, data, chunk, &written, nullptr)) {
+      *failure = GetLastError();
+      return false;
+    }
+    if (written == 0) {
+      *failure = ERROR_DISK_FULL;
+      return false;
+    }
+    data += written;
+    size -= written;
+  }
+  return true;
+}
+
+bool WriteFileSafely(const std::string& path, const uint8_t* data, size_t size,
+                     std::string* error) {
+  const auto [folder, name] = SplitPath(path);
+  const std::wstring target = WideOf(path);
+  std::wstring temp;
+  HANDLE created = INVALID_HANDLE_VALUE;
+  DWORD failure = 0;
+  for (int attempt = 0; attempt < kTempAttempts && created == INVALID_HANDLE_VALUE; ++attempt) {
+    temp = WideOf(folder + "." + name + TempSuffix(GetCurrentProcessId()));
+    // CREATE_NEW: never an existing file, nor one that a link at this name points to.
+    created = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
+                          FILE_ATTRIBUTE_NORMAL, nullptr);
+    failure = created == INVALID_HANDLE_VALUE ? GetLastError() : 0;
+    if (failure != ERROR_FILE_EXISTS && failure != ERROR_ALREADY_EXISTS) break;
+  }
+  if (created == INVALID_HANDLE_VALUE) {
+    SetError(error, "Cannot write", path, Reason(failure));
+    return false;
+  }
+  Handle file(created);
+  bool ok = WriteBytes(file.get(), data, size, &failure);
+  if (ok && !FlushFileBuffers(file.get())) {
+    ok = false;
+    failure = GetLastError();
+  }
+  if (!file.Close() && ok) {
+    ok = false;
+    failure = GetLastError();
+  }
+  if (!ok) {
+    DeleteFileW(temp.c_str());
+    SetError(error, "Cannot write", path, Reason(failure));
+    return false;
+  }
+  if (!MoveFileExW(temp.c_str(), target.c_str(),
+                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    failure = GetLastError();
+    DeleteFileW(temp.c_str());
+    SetError(error, "Cannot replace", path, Reason(failure));
+    return false;
+  }
+  return true;
+}
+
+#else
+
+std::string Reason(int code) { return std::strerror(code); }
+
+class Fd {
+ public:
+  explicit Fd(int fd) : fd_(fd) {}
+  ~Fd() {
+    if (fd_ >= 0) ::close(fd_);
+  }
+  Fd(const Fd&) = delete;
+  Fd& operator=(const Fd&) = delete;
+  int get() const { return fd_; }
+  // Closes now, so that the result can be checked (a network file system may report a failed
+  // write only here).
+  bool Close() {
+    const int r = ::close(fd_);
+    fd_ = -1;
+    return r == 0;
+  }
+
+ private:
+  int fd_;
+};
+
+bool WriteBytes(int fd, const uint8_t* data, size_t size, int* failure) {
+  while (size > 0) {
+    const ssize_t n = ::write(fd, data, std::min<size_t>(size, 1u << 30));
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) {
+      *failure = n < 0 ? errno : ENOSPC;
+      return false;
+    }
+    data += n;
+    size -= static_cast<size_t>(n);
+  }
+  return true;
+}
+
+// Devices and pipes: nothing to keep, nothing to rename over.
+bool WriteInPlace(const std::string& path, const uint8_t* data, size_t size, std::string* error) {
+  Fd file(::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
+  int failure = file.get() < 0 ? errno : 0;
+  bool ok = file.get() >= 0 && WriteBytes(file.get(), data, size, &failure);
+  if (file.get() >= 0 && !file.Close() && ok) {
+    ok = false;
+    failure = errno;
+  }
+  if (!ok) SetError(error, "Cannot write", path, Reason(failure));
+  return ok;
+}
+
+bool WriteFileSafely(const std::string& path, const uint8_t* data, size_t size,
+                     std::string* error) {
+  // A file that is replaced keeps its permissions. A link at the target, whatever it points
+  // to, is replaced by a new file with the usual ones.
+  struct stat old = {};
+  const bool exists = ::lstat(path.c_str(), &old) == 0;
+  if (exists && (S_ISCHR(old.st_mode) || S_ISBLK(old.st_mode) || S_ISFIFO(old.st_mode) ||
+                 S_ISSOCK(old.st_mode)))
+    return WriteInPlace(path, data, size, error);
+  const bool keep_mode = exists && S_ISREG(old.st_mode);
+
+  const auto [folder, name] = SplitPath(path);
+  std::string temp;
+  int fd = -1, failure = 0;
+  for (int attempt = 0; attempt < kTempAttempts && fd < 0; ++attempt) {
+    temp = folder + "." + name + TempSuffix(static_cast<unsigned long>(::getpid()));
+    // O_EXCL: never an existing file, nor one that a link at this name points to.
+    fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+    failure = fd < 0 ? errno : 0;
+    if (failure != EEXIST) break;
+  }
+  if (fd < 0) {
+    SetError(error, "Cannot write", path, Reason(failure));
+    return false;
+  }
+  Fd file(fd);
+  bool ok = WriteBytes(file.get(), data, size, &failure);
+  if (ok && keep_mode && ::fchmod(file.get(), old.st_mode & 07777) != 0) {
+    ok = false;
+    failure = errno;
+  }
+  if (ok && ::fsync(file.get()) != 0) {
+    ok = false;
+    failure = errno;
+  }
+  if (!file.Close() && ok) {
+    ok = false;
+    failure = errno;
+  }
+  if (!ok) {
+    ::unlink(temp.c_str());
+    SetError(error, "Cannot write", path, Reason(failure));
+    return false;
+  }
+  if (::rename(temp.c_str(), path.c_str()) != 0) {
+    failure = errno;
+    ::unlink(temp.c_str());
+    SetError(error, "Cannot replace", path, Reason(failure));
+    return false;
+  }
+  // The new name is on the disk once the folder is: done as well as the system allows, since
+  // the file is in place and readable whatever this reports.
+  Fd dir(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.get() >= 0) ::fsync(dir.get());
+  return true;
+}
+
+#endif
+
 }  // namespace
 
 std::optional<std::vector<uint8_t>> StdFileSystem::ReadAll(const std::string& path,
                                                            std::string* error) {
-  std::ifstream in(PathOf(path), std::ios::binary);
-  if (!in) {
-    if (error) *error = "File not found: " + path;
+  std::vector<uint8_t> bytes;
+#ifdef _WIN32
+  Handle file(CreateFileW(WideOf(path).c_str(), GENERIC_READ,
+                          FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.valid()) {
+    SetError(error, "Cannot read", path, Reason(GetLastError()));
     return std::nullopt;
   }
-  std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)),
-                             std::istreambuf_iterator<char>());
-  if (in.bad()) {
-    if (error) *error = "Input past end of file: " + path;
+  LARGE_INTEGER size = {};
+  if (GetFileSizeEx(file.get(), &size) && size.QuadPart > 0 &&
+      static_cast<uint64_t>(size.QuadPart) < bytes.max_size())
+    bytes.reserve(static_cast<size_t>(size.QuadPart));
+  // To the end as it is now, which may differ from the size just asked.
+  for (;;) {
+    uint8_t chunk[65536];
+    DWORD got = 0;
+    if (!ReadFile(file.get(), chunk, sizeof chunk, &got, nullptr)) {
+      SetError(error, "Cannot read", path, Reason(GetLastError()));
+      return std::nullopt;
+    }
+    if (got == 0) break;
+    bytes.insert(bytes.end(), chunk, chunk + got);
+  }
+#else
+  Fd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (file.get() < 0) {
+    SetError(error, "Cannot read", path, Reason(errno));
     return std::nullopt;
   }
+  struct stat info = {};
+  if (::fstat(file.get(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
+    bytes.reserve(static_cast<size_t>(info.st_size));
+  // To the end as it is now, which may differ from the size just asked.
+  for (;;) {
+    uint8_t chunk[65536];
+    const ssize_t got = ::read(file.get(), chunk, sizeof chunk);
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0) {
+      SetError(error, "Cannot read", path, Reason(errno));
+      return std::nullopt;
+    }
+    if (got == 0) break;
+    bytes.insert(bytes.end(), chunk, chunk + got);
+  }
+#endif
   return bytes;
 }
 
@@ -87,14 +375,11 @@ bool WildcardMatch(std::string_view pattern, std::string_view name) {
 }
 
 bool WriteAll(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error) {
-  std::ofstream out(PathOf(path), std::ios::binary | std::ios::trunc);
-  if (out) out.write(reinterpret_cast<const char*>(bytes.data()),
-                     static_cast<std::streamsize>(bytes.size()));
-  if (!out) {
-    if (error) *error = "Cannot write " + path;
-    return false;
-  }
-  return true;
+  return WriteFileSafely(path, bytes.data(), bytes.size(), error);
+}
+
+bool WriteAll(const std::string& path, std::string_view bytes, std::string* error) {
+  return WriteFileSafely(path, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), error);
 }
 
 }  // namespace qm

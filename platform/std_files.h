@@ -1,14 +1,17 @@
-// FileSystem over the C++ standard library: the backend of the native tools and tests, and
-// good enough on Windows too, since paths are converted from UTF-8.
+// The program's files: reading whole files, listing folders, and the one way every program of
+// ours writes a file. Paths are UTF-8 everywhere; on Windows they become UTF-16 for the system.
 #pragma once
+#include <string_view>
+
 #include "platform/runtime.h"
 
 namespace qm {
 
 class StdFileSystem : public FileSystem {
  public:
-  std::optional<std::vector<uint8_t>> ReadAll(const std::string& path,
-                                              std::string* error) override;
+  // On failure *error says which file and why, in the system's words ("Permission denied",
+  // "Is a directory", ...).
+  std::optional<std::vector<uint8_t>> ReadAll(const std::string& path, std::string* error) override;
   bool IsFile(const std::string& path) override;
   bool IsDirectory(const std::string& path) override;
   std::vector<std::string> ListFiles(const std::string& folder,
@@ -18,7 +21,14 @@ class StdFileSystem : public FileSystem {
 // Case-insensitive (ASCII) match of a name against a pattern of '*' and '?' wildcards.
 bool WildcardMatch(std::string_view pattern, std::string_view name);
 
-// Writes bytes to a file, replacing it; false with *error set on failure.
+// Replaces a file with new bytes so that a failure loses nothing: the bytes go to a new
+// temporary file in the target's folder, which is flushed to the disk and closed with every
+// result checked, and only then renamed over the target. A symbolic link at the target is
+// replaced by the file, never written through. On failure the target keeps its old bytes (or
+// stays absent), the temporary file is removed, the result is false and *error (when given)
+// names the file and the system's reason. Devices and pipes (/dev/null, a FIFO) have no old
+// bytes to keep and are written in place, every result still checked.
 bool WriteAll(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error);
+bool WriteAll(const std::string& path, std::string_view bytes, std::string* error);
 
 }  // namespace qm

@@ -4,13 +4,16 @@
 find_program(QM_HOST_CXX NAMES c++ g++ clang++ REQUIRED)
 set(QM_ASSETS_DIR ${CMAKE_BINARY_DIR}/assets)
 set(qm_asset_tool ${QM_ASSETS_DIR}/make_assets_host)
-set(qm_asset_source ${CMAKE_SOURCE_DIR}/tools/make-assets/make_assets.cpp)
+set(qm_asset_source ${CMAKE_SOURCE_DIR}/tools/make-assets/make_assets.cpp
+    ${CMAKE_SOURCE_DIR}/platform/std_files.cpp ${CMAKE_SOURCE_DIR}/platform/text_util.cpp)
 set(qm_assets background.bmp warning.bmp flag_spain.bmp flag_uk.bmp quillmar.ico hand.cur)
 list(TRANSFORM qm_assets PREPEND ${QM_ASSETS_DIR}/)
 add_custom_command(OUTPUT ${qm_asset_tool}
   COMMAND ${CMAKE_COMMAND} -E make_directory ${QM_ASSETS_DIR}
-  COMMAND ${QM_HOST_CXX} -std=c++20 -O2 -o ${qm_asset_tool} ${qm_asset_source}
-  DEPENDS ${qm_asset_source}
+  COMMAND ${QM_HOST_CXX} -std=c++20 -O2 -I${CMAKE_SOURCE_DIR} -o ${qm_asset_tool}
+          ${qm_asset_source}
+  DEPENDS ${qm_asset_source} ${CMAKE_SOURCE_DIR}/platform/std_files.h
+          ${CMAKE_SOURCE_DIR}/platform/runtime.h
   COMMENT "Building the picture generator for the build machine")
 add_custom_command(OUTPUT ${qm_assets}
   COMMAND ${qm_asset_tool} ${QM_ASSETS_DIR}

@@ -1,7 +1,5 @@
 #include "platform/win32/win32_runtime.h"
 
-#include <mmsystem.h>
-
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -89,7 +87,10 @@ void Win32EventPump::DoEvents() {
   }
 }
 
-uint32_t Win32Clock::Milliseconds() { return timeGetTime(); }
+// Milliseconds since the system started, wrapping after 49.7 days: the count the guard's
+// waits are made of. GetTickCount gives it from kernel32, with no winmm.dll to load (winmm is
+// not one of the DLLs Windows always takes from System32).
+uint32_t Win32Clock::Milliseconds() { return GetTickCount(); }
 
 void Win32Dialogs::MessageBox(const std::string& text, const std::string& title, MessageIcon icon) {
   UINT flags = MB_OK;
@@ -346,6 +347,5 @@ std::string WindowsFolder() {
   while (!path.empty() && path.back() == L'\\') path.pop_back();
   return Narrow(path);
 }
-
 
 }  // namespace qm::win32

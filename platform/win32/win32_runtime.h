@@ -1,6 +1,6 @@
-// The Windows backend of the program's services: the message pump, timeGetTime, message boxes,
-// the screen's metrics, GetSysColor, GDI text into pixel buffers and the per-user settings
-// store in the registry.
+// The Windows backend of the program's services: the message pump, the millisecond clock,
+// message boxes, the screen's metrics, GetSysColor, GDI text into pixel buffers and the
+// per-user settings store in the registry.
 #pragma once
 #include <map>
 #include <memory>
@@ -104,7 +104,6 @@ std::string WindowsFolder();
 // Owns the Windows services and installs them into Rt() for its lifetime.
 class Win32Runtime {
  public:
-
   Win32EventPump pump;
   Win32Clock clock;
   Win32Dialogs dialogs;

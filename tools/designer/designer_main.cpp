@@ -15,8 +15,9 @@
 // clang-format on
 #include <windowsx.h>
 
-#include <fstream>
+#include <exception>
 #include <memory>
+#include <new>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -27,7 +28,9 @@
 #include "chooser/sht_styles.h"
 #include "platform/std_files.h"
 #include "platform/win32/control_window.h"
+#include "platform/win32/dll_safety.h"
 #include "platform/win32/win32_runtime.h"
+#include "tools/designer/designer_form.h"
 #include "tools/designer/styles_page_window.h"
 
 #ifndef QM_DEFAULT_FORM
@@ -76,13 +79,17 @@ class Designer {
   void Select(DesignedButton* target, bool toggle);
   void OpenPropertyPages();
   void ClosePropertyPages();
-  void Save();
+  // False when the form data could not be written (the user has been told why).
+  bool Save();
   void Report();
   HWND main() const { return main_; }
 
   static LRESULT CALLBACK MainProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
   static LRESULT CALLBACK PanelProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
   static LRESULT CALLBACK PagesProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+  LRESULT Main(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+  static LRESULT Panel(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
+  static LRESULT Pages(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
 
  private:
   void UpdateTitle();
@@ -113,6 +120,32 @@ void DesignedButton::MouseDown(int, int shift, float, float) {
 
 void Message(const std::string& text) {
   Rt().dialogs->MessageBox(text, "Quillmar Designer", MessageIcon::kExclamation);
+}
+
+// Runs a window's handling so that nothing escapes into Windows' own code: an allocation that
+// fails (a 32-bit process runs out of address space early) or any other error is reported
+// and the designer goes on.
+template <class F>
+LRESULT Guarded(F&& handle) {
+  try {
+    return handle();
+  } catch (const std::bad_alloc&) {
+    Message("Out of memory: the last action was not completed.");
+  } catch (const std::exception& e) {
+    Message(std::string("The last action was not completed: ") + e.what());
+  }
+  return 0;
+}
+
+// The property pages' tab control comes from comctl32, which is not among the DLLs Windows
+// always takes from System32: it is loaded from there by its full path instead of imported.
+void LoadCommonControls() {
+  HMODULE comctl = win32::LoadSystem32Library(L"comctl32.dll");
+  using InitFn = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
+  auto init = reinterpret_cast<InitFn>(
+      reinterpret_cast<void*>(comctl ? GetProcAddress(comctl, "InitCommonControlsEx") : nullptr));
+  INITCOMMONCONTROLSEX icc = {sizeof(icc), ICC_TAB_CLASSES | ICC_STANDARD_CLASSES};
+  if (init) init(&icc);
 }
 
 bool Designer::Open() {
@@ -181,8 +214,14 @@ bool Designer::Open() {
                            kPanelTop, width, height, main_, nullptr, inst, nullptr);
 
   int id = 100;
+  std::string too_large;
   for (StoredControl& c : form_.controls) {
     if (c.class_name != ctlButton::kClassName) continue;
+    if (!CanRun(c)) {
+      too_large += "\r\n" + c.name + ": " + std::to_string(c.width) + " x " +
+                   std::to_string(c.height) + " twips";
+      continue;
+    }
     auto b = std::make_unique<DesignedButton>();
     b->designer = this;
     b->stored = &c;
@@ -207,6 +246,10 @@ bool Designer::Open() {
   UpdateWindow(main_);
   for (auto& b : buttons_) b->window->NotifyShown();
   Report();
+  if (!too_large.empty()) {
+    Message("These buttons are too large to show; they are kept in the form data as they are:" +
+            too_large);
+  }
   return true;
 }
 
@@ -230,7 +273,7 @@ void Designer::PaintPanel(HDC dc) {
   HGDIOBJ old_font = SelectObject(dc, font_);
   // Controls this designer cannot run are shown as named frames.
   for (const StoredControl& c : form_.controls) {
-    if (c.class_name == ctlButton::kClassName) continue;
+    if (c.class_name == ctlButton::kClassName && CanRun(c)) continue;
     RECT r = {c.left / 15, c.top / 15, (c.left + c.width) / 15, (c.top + c.height) / 15};
     FrameRect(dc, &r, static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH)));
     const std::wstring name = Wide(c.name);
@@ -322,31 +365,34 @@ void Designer::ClosePropertyPages() {
   Report();
 }
 
-void Designer::Save() {
+bool Designer::Save() {
+  // The stored sections change only once the whole text is made; a failure leaves the form
+  // as it was, still modified.
+  FormData saved = form_;
   for (auto& b : buttons_) {
-    PropertyBag bag;
-    b->button->WriteProperties(bag);
-    b->stored->bag = std::move(bag);
+    const size_t index = static_cast<size_t>(b->stored - form_.controls.data());
+    StoreHostedButton(saved.controls[index], *b->button, *b->window);
   }
   std::string text;
   try {
-    text = WriteFormData(form_);
+    text = WriteFormData(saved);
   } catch (const std::exception& e) {
     Message(std::string("The form data cannot be written: ") + e.what());
-    return;
+    return false;
   }
-  // Write beside the file first, so a failed write never leaves a half file behind.
-  const std::string temp = path_ + ".saving";
   std::string error;
-  if (!WriteAll(temp, std::vector<uint8_t>(text.begin(), text.end()), &error) ||
-      !MoveFileExW(Wide(temp).c_str(), Wide(path_).c_str(), MOVEFILE_REPLACE_EXISTING)) {
-    DeleteFileW(Wide(temp).c_str());
-    Message("The form data file cannot be saved:\r\n" + (error.empty() ? path_ : error));
-    return;
+  if (!WriteAll(path_, text, &error)) {
+    Message("The form data file cannot be saved:\r\n" + error);
+    return false;
+  }
+  for (auto& b : buttons_) {
+    const size_t index = static_cast<size_t>(b->stored - form_.controls.data());
+    *b->stored = std::move(saved.controls[index]);
   }
   modified_ = false;
   UpdateTitle();
   Report();
+  return true;
 }
 
 void Designer::Report() {
@@ -374,23 +420,27 @@ void Designer::Report() {
     }
     out << "\n";
   }
-  const std::string text = out.str();
-  WriteAll(report_, std::vector<uint8_t>(text.begin(), text.end()), nullptr);
+  WriteAll(report_, out.str(), nullptr);
 }
 
 LRESULT CALLBACK Designer::MainProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  Designer* d = g_designer;
+  if (!g_designer) return DefWindowProcW(hwnd, msg, wp, lp);
+  return Guarded([&]() -> LRESULT { return g_designer->Main(hwnd, msg, wp, lp); });
+}
+
+LRESULT Designer::Main(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   switch (msg) {
     case WM_COMMAND:
-      if (LOWORD(wp) == kPagesId) d->OpenPropertyPages();
-      if (LOWORD(wp) == kSaveId) d->Save();
+      if (LOWORD(wp) == kPagesId) OpenPropertyPages();
+      if (LOWORD(wp) == kSaveId) Save();
       return 0;
     case WM_CLOSE:
-      if (d->modified_) {
+      if (modified_) {
         const int answer = MessageBoxW(hwnd, L"Save the changes to the form data?",
                                        L"Quillmar Designer", MB_YESNOCANCEL | MB_ICONQUESTION);
         if (answer == IDCANCEL) return 0;
-        if (answer == IDYES) d->Save();
+        // A save that failed keeps the window, and the changes, open.
+        if (answer == IDYES && !Save()) return 0;
       }
       DestroyWindow(hwnd);
       return 0;
@@ -402,6 +452,10 @@ LRESULT CALLBACK Designer::MainProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 }
 
 LRESULT CALLBACK Designer::PanelProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  return Guarded([&]() -> LRESULT { return Panel(hwnd, msg, wp, lp); });
+}
+
+LRESULT Designer::Panel(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   Designer* d = g_designer;
   switch (msg) {
     case WM_PAINT: {
@@ -424,6 +478,10 @@ LRESULT CALLBACK Designer::PanelProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) 
 }
 
 LRESULT CALLBACK Designer::PagesProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  return Guarded([&]() -> LRESULT { return Pages(hwnd, msg, wp, lp); });
+}
+
+LRESULT Designer::Pages(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
   Designer* d = g_designer;
   switch (msg) {
     case WM_COMMAND:
@@ -445,8 +503,8 @@ LRESULT CALLBACK Designer::PagesProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) 
 int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
   using namespace qm;
   using namespace qm::designer;
-  INITCOMMONCONTROLSEX icc = {sizeof(icc), ICC_TAB_CLASSES | ICC_STANDARD_CLASSES};
-  InitCommonControlsEx(&icc);
+  win32::RestrictDllSearchToSystem32();
+  LoadCommonControls();
   win32::Win32Runtime runtime;
 
   std::string path = QM_DEFAULT_FORM;
@@ -480,7 +538,7 @@ int WINAPI wWinMain(HINSTANCE instance, HINSTANCE, PWSTR, int) {
 
   Designer designer(path, report);
   g_designer = &designer;
-  if (!designer.Open()) return 1;
+  if (!Guarded([&]() -> LRESULT { return designer.Open() ? 1 : 0; })) return 1;
   MSG msg;
   while (GetMessageW(&msg, nullptr, 0, 0) > 0) win32::DispatchOne(msg);
   g_designer = nullptr;

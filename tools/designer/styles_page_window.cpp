@@ -8,6 +8,7 @@
 
 #include <algorithm>
 #include <exception>
+#include <new>
 
 #include "platform/runtime.h"
 
@@ -42,6 +43,10 @@ template <class F>
 void Guarded(F&& f) {
   try {
     f();
+  } catch (const std::bad_alloc&) {
+    if (Rt().dialogs)
+      Rt().dialogs->MessageBox("Out of memory: the last action was not completed.", Rt().app_title,
+                               MessageIcon::kCritical);
   } catch (const std::exception& e) {
     if (Rt().dialogs) Rt().dialogs->MessageBox(e.what(), Rt().app_title, MessageIcon::kCritical);
   }
@@ -92,7 +97,11 @@ StylesPageWindow::StylesPageWindow(HWND parent, int x, int y, ShtStyles& page) :
   text1_ =
       child(L"EDIT", page_.PathText(), WS_TABSTOP | ES_AUTOHSCROLL, WS_EX_CLIENTEDGE, L::kText1Left,
             L::kText1Top, L::kText1Width, L::kText1Height, kText1Id, page_hwnd_, nullptr);
-  SetWindowSubclass(text1_, EditProc, 1, reinterpret_cast<DWORD_PTR>(this));
+  // The path box's own window procedure, with the key releases seen first: a classic subclass,
+  // which needs nothing from comctl32.
+  SetWindowLongPtrW(text1_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
+  edit_proc_ = reinterpret_cast<WNDPROC>(
+      SetWindowLongPtrW(text1_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(EditProc)));
   child(L"STATIC", kTypeLabel, 0, 0, L::kLabel1Left, L::kLabel1Top, L::kLabel1Width,
         L::kLabel1Height, 0, page_hwnd_, nullptr);
   file1_ = child(L"LISTBOX", "", WS_TABSTOP | WS_VSCROLL | LBS_NOTIFY | LBS_NOINTEGRALHEIGHT,
@@ -115,7 +124,10 @@ StylesPageWindow::StylesPageWindow(HWND parent, int x, int y, ShtStyles& page) :
 
 StylesPageWindow::~StylesPageWindow() {
   page_.SetView(nullptr);
-  if (text1_) RemoveWindowSubclass(text1_, EditProc, 1);
+  if (text1_ && edit_proc_) {
+    SetWindowLongPtrW(text1_, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(edit_proc_));
+    SetWindowLongPtrW(text1_, GWLP_USERDATA, 0);
+  }
   if (page_hwnd_) {
     KillTimer(page_hwnd_, kTimerId);
     SetWindowLongPtrW(page_hwnd_, GWLP_USERDATA, 0);
@@ -198,11 +210,11 @@ LRESULT StylesPageWindow::Page(UINT msg, WPARAM wp, LPARAM lp) {
   return DefWindowProcW(page_hwnd_, msg, wp, lp);
 }
 
-LRESULT CALLBACK StylesPageWindow::EditProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR,
-                                            DWORD_PTR data) {
-  LRESULT r = DefSubclassProc(hwnd, msg, wp, lp);
+LRESULT CALLBACK StylesPageWindow::EditProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  auto* self = reinterpret_cast<StylesPageWindow*>(GetWindowLongPtrW(hwnd, GWLP_USERDATA));
+  if (!self) return DefWindowProcW(hwnd, msg, wp, lp);
+  LRESULT r = CallWindowProcW(self->edit_proc_, hwnd, msg, wp, lp);
   if (msg == WM_KEYUP) {
-    auto* self = reinterpret_cast<StylesPageWindow*>(data);
     const int length = GetWindowTextLengthW(hwnd);
     std::wstring text(static_cast<size_t>(length) + 1, L'\0');
     GetWindowTextW(hwnd, text.data(), length + 1);

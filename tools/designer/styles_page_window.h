@@ -33,8 +33,7 @@ class StylesPageWindow : public StylesView {
   static LRESULT CALLBACK PageProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
   static LRESULT CALLBACK ViewportProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
   static LRESULT CALLBACK ContentProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
-  static LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, UINT_PTR id,
-                                   DWORD_PTR data);
+  static LRESULT CALLBACK EditProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
   LRESULT Page(UINT msg, WPARAM wp, LPARAM lp);
   LRESULT Viewport(UINT msg, WPARAM wp, LPARAM lp);
   LRESULT Content(UINT msg, WPARAM wp, LPARAM lp);
@@ -46,6 +45,7 @@ class StylesPageWindow : public StylesView {
   ShtStyles& page_;
   HWND page_hwnd_ = nullptr;
   HWND text1_ = nullptr;
+  WNDPROC edit_proc_ = nullptr;  // the path box's own window procedure
   HWND file1_ = nullptr;
   HWND viewport_ = nullptr;
   HWND content_ = nullptr;

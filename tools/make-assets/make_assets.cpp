@@ -1,17 +1,21 @@
 // Draws Quillmar's pictures: the main window's background, the program icon, the two flags,
 // the warning sign and the pointing-hand pointer. Everything is drawn from shapes described
 // here (signed distances, so every edge is smoothed), so the pictures are ours and rebuild
-// identically on every machine. Self-contained on purpose: the Windows build compiles it with
-// the build machine's own compiler and runs it before the resources are compiled.
+// identically on every machine. It needs only the file writer (platform/std_files.cpp and
+// platform/text_util.cpp) besides this file: the Windows build compiles the three with the
+// build machine's own compiler and runs the result before the resources are compiled.
 //
 // Usage: make_assets OUTPUT_DIR
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <exception>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "platform/std_files.h"
 
 namespace {
 
@@ -399,19 +403,16 @@ std::vector<uint8_t> IconFile(const std::vector<const Canvas*>& images, bool cur
   return f;
 }
 
+// Whole or not at all: a picture cut short by a full disk would otherwise look up to date to
+// the next build.
 bool Save(const std::string& path, const std::vector<uint8_t>& bytes) {
-  FILE* f = std::fopen(path.c_str(), "wb");
-  if (!f) {
-    std::fprintf(stderr, "make_assets: cannot write %s\n", path.c_str());
-    return false;
-  }
-  const bool ok = std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-  return std::fclose(f) == 0 && ok;
+  std::string error;
+  if (qm::WriteAll(path, bytes, &error)) return true;
+  std::fprintf(stderr, "make_assets: %s\n", error.c_str());
+  return false;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: make_assets OUTPUT_DIR\n");
     return 2;
@@ -445,4 +446,15 @@ int main(int argc, char** argv) {
   DrawHand(hand);
   ok &= Save(dir + "hand.cur", IconFile({&hand}, true, 11, 1));
   return ok ? 0 : 1;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return Run(argc, argv);
+  } catch (const std::exception& e) {  // std::bad_alloc among them
+    std::fprintf(stderr, "make_assets: %s\n", e.what());
+    return 1;
+  }
 }

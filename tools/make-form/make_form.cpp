@@ -6,13 +6,14 @@
 //   make_form <output.frm>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
+#include <exception>
 #include <string>
 
 #include "button/ctl_button.h"
 #include "button/form_data.h"
 #include "platform/memory/memory_host.h"
 #include "platform/memory/memory_runtime.h"
+#include "platform/std_files.h"
 
 namespace {
 
@@ -69,9 +70,7 @@ Bitmap GlossyBar(const Style& s, int w, int h, Color background) {
   return b;
 }
 
-}  // namespace
-
-int main(int argc, char** argv) {
+int Run(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: make_form <output.frm>\n");
     return 2;
@@ -121,11 +120,21 @@ int main(int argc, char** argv) {
   form.controls.push_back(std::move(control));
   const std::string text = qm::WriteFormData(form);
 
-  std::ofstream out(argv[1], std::ios::binary);
-  out << text;
-  if (!out.flush()) {
-    std::fprintf(stderr, "make_form: cannot write %s\n", argv[1]);
+  std::string error;
+  if (!qm::WriteAll(argv[1], text, &error)) {
+    std::fprintf(stderr, "make_form: %s\n", error.c_str());
     return 1;
   }
   return 0;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  try {
+    return Run(argc, argv);
+  } catch (const std::exception& e) {  // std::bad_alloc among them
+    std::fprintf(stderr, "make_form: %s\n", e.what());
+    return 1;
+  }
 }

@@ -3,8 +3,9 @@
 #include <charconv>
 #include <cmath>
 #include <cstdio>
+#include <exception>
 #include <filesystem>
-#include <fstream>
+#include <new>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -13,10 +14,15 @@
 #include "platform/console_runtime.h"
 #include "platform/errors.h"
 #include "platform/picture.h"
+#include "platform/pixel_budget.h"
 #include "platform/std_files.h"
 #include "theme/stretch.h"
 #include "theme/theme_file.h"
 #include "theme/theme_pack.h"
+
+#ifdef _WIN32
+#include "platform/win32/dll_safety.h"
+#endif
 
 namespace qm {
 namespace {
@@ -31,9 +37,12 @@ const char kUsage[] =
     "                        [--smooth] [--fill C]\n"
     "  quillmar-theme list FILE\n"
     "  quillmar-theme pack OUT.tsn [--nudge] (--margins V H IMG.bmp)... | --from DIR\n"
-    "  quillmar-theme unpack FILE DIR\n"
+    "  quillmar-theme unpack FILE DIR [--force]\n"
     "Sizes and render margins are twips (15 per pixel); theme margins are pixels. C is a\n"
-    "colour 0xBBGGRR (default 0x00FFFFFF) or a system colour code 0x800000NN.\n";
+    "colour 0xBBGGRR (default 0x00FFFFFF) or a system colour code 0x800000NN.\n"
+    "unpack replaces files already in DIR only with --force. A file is written whole or not\n"
+    "at all. Exit status: 0 done; 1 the theme file cannot be read, is damaged or holds no\n"
+    "image, or memory ran out; 2 anything else (arguments, input pictures, output files).\n";
 
 // One error line on stderr and the status to exit with.
 int Fail(int status, const std::string& message) {
@@ -61,13 +70,10 @@ std::string DescriptionOf(const std::string& message_text) {
   return message_text.rfind(prefix, 0) == 0 ? message_text.substr(prefix.size()) : message_text;
 }
 
+// The whole file, or nullopt with the system's reason ("No such file or directory",
+// "Permission denied", ...) in *error.
 std::optional<std::vector<uint8_t>> ReadFile(const std::string& path, std::string* error) {
-  StdFileSystem files;
-  if (!files.IsFile(path)) {
-    *error = path + ": no such file";
-    return std::nullopt;
-  }
-  return files.ReadAll(path, error);
+  return StdFileSystem().ReadAll(path, error);
 }
 
 // Loads a theme file the way Quillmar does; the error description, if the load reported one.
@@ -133,7 +139,8 @@ int Render(const std::vector<std::string>& args) {
   Picture picture;
   if (theme) {
     PictureList pictures;
-    if (!StdFileSystem().IsFile(*theme)) return Fail(kBadUsage, *theme + ": no such file");
+    std::string read_error;
+    if (!ReadFile(*theme, &read_error)) return Fail(kBadUsage, read_error);
     std::optional<std::string> load_error = LoadLikeTheProgram(rt, *theme, pictures);
     if (*image >= static_cast<int64_t>(pictures.size()) || !pictures[*image])
       return Fail(kBadUsage, *theme + ": no image " + std::to_string(*image) +
@@ -158,8 +165,13 @@ int Render(const std::vector<std::string>& args) {
   const int64_t tw = TargetWidth < 1 ? 1000 : TargetWidth;
   const int64_t th = TargetWidth < 1 ? 300 : TargetHeight;
   const double pw = std::nearbyint(tw / 15.0), ph = std::nearbyint(th / 15.0);
-  if (pw < 1 || ph < 1 || pw > 16384 || ph > 16384)
-    return Fail(kBadUsage, "--size must come to 1 to 16384 pixels a side (15 twips each)");
+  if (pw < 1 || ph < 1)
+    return Fail(kBadUsage, "--size must come to at least 1 pixel a side (15 twips each)");
+  if (!FitsPixelBudget(static_cast<int64_t>(pw), static_cast<int64_t>(ph)))
+    return Fail(kBadUsage, "--size comes to " + std::to_string(static_cast<int64_t>(pw)) + " x " +
+                               std::to_string(static_cast<int64_t>(ph)) +
+                               " pixels, more than the " + std::to_string(kPixelBudgetBytes >> 20) +
+                               " MB a picture may take");
   Bitmap target(static_cast<int>(pw), static_cast<int>(ph), ResolveColor(fill) & 0xFFFFFFu);
   try {
     PaintSkin(picture, target, MarginX, MarginY, TargetWidth, TargetHeight, smooth ? kTrue : kFalse,
@@ -173,15 +185,38 @@ int Render(const std::vector<std::string>& args) {
   return 0;
 }
 
+// Reads a theme file the way Quillmar does; its error, or that it yields no image, goes to
+// stderr and the result is false.
+bool LoadForTool(ConsoleRuntime& rt, const std::string& path, PictureList& pictures,
+                 std::optional<std::string>* load_error) {
+  std::string read_error;
+  if (!ReadFile(path, &read_error)) {
+    Fail(kLoadError, read_error);
+    return false;
+  }
+  *load_error = LoadLikeTheProgram(rt, path, pictures);
+  return true;
+}
+
+bool ReportLoad(const std::string& path, const PictureList& pictures,
+                const std::optional<std::string>& load_error) {
+  if (load_error) {
+    Fail(kLoadError, path + ": " + *load_error);
+    return false;
+  }
+  if (pictures.size() < 2) {
+    Fail(kLoadError, path + ": no image (not a theme file, or shorter than 100 bytes)");
+    return false;
+  }
+  return true;
+}
+
 int List(const std::vector<std::string>& args) {
   if (args.size() != 1) return Fail(kBadUsage, "list takes one theme file");
-  if (!StdFileSystem().IsFile(args[0])) {
-    std::printf("error: File not found\n");
-    return kLoadError;
-  }
   ConsoleRuntime rt;
   PictureList pictures;
-  const std::optional<std::string> load_error = LoadLikeTheProgram(rt, args[0], pictures);
+  std::optional<std::string> load_error;
+  if (!LoadForTool(rt, args[0], pictures, &load_error)) return kLoadError;
   for (size_t n = 1; n < pictures.size(); ++n) {
     std::string margins = "- -";
     if (n <= static_cast<size_t>(kMaxThemeImages))
@@ -194,11 +229,8 @@ int List(const std::vector<std::string>& args) {
                   load_error ? load_error->c_str() : "no picture");
     }
   }
-  if (load_error) {
-    std::printf("error: %s\n", load_error->c_str());
-    return kLoadError;
-  }
-  return 0;
+  std::fflush(stdout);
+  return ReportLoad(args[0], pictures, load_error) ? 0 : kLoadError;
 }
 
 int Pack(const std::vector<std::string>& args) {
@@ -229,13 +261,20 @@ int Pack(const std::vector<std::string>& args) {
     } else if (a == "--from") {
       if (i + 1 >= args.size()) return Fail(kBadUsage, "--from needs a folder");
       const std::string dir = args[++i];
-      std::ifstream listing(std::filesystem::path(dir) / "margins.txt");
-      if (!listing) return Fail(kBadUsage, dir + ": no margins.txt");
+      const std::string listing_path = (std::filesystem::path(dir) / "margins.txt").string();
+      auto listing_bytes = ReadFile(listing_path, &error);
+      if (!listing_bytes) return Fail(kBadUsage, error);
+      std::istringstream listing(std::string(listing_bytes->begin(), listing_bytes->end()));
       std::string line;
       while (std::getline(listing, line)) {
         std::istringstream fields(line);
         std::string name, v, h;
         if (!(fields >> name >> v >> h)) continue;
+        // The listing names pictures in its own folder, nothing elsewhere.
+        if (name.find_first_of("/\\:") != std::string::npos)
+          return Fail(kBadUsage, listing_path + ": " + name +
+                                     ": a name with a folder part; only names of files in " + dir +
+                                     " are taken");
         if (!add((std::filesystem::path(dir) / name).string(), v, h)) return Fail(kBadUsage, error);
       }
     } else {
@@ -251,44 +290,97 @@ int Pack(const std::vector<std::string>& args) {
 }
 
 int Unpack(const std::vector<std::string>& args) {
-  if (args.size() != 2) return Fail(kBadUsage, "unpack takes a theme file and a folder");
+  std::vector<std::string> positional;
+  bool force = false;
+  for (const std::string& a : args) {
+    if (a == "--force") {
+      force = true;
+    } else if (a.size() > 1 && a[0] == '-') {
+      return Fail(kBadUsage, "unknown option " + a);
+    } else {
+      positional.push_back(a);
+    }
+  }
+  if (positional.size() != 2) return Fail(kBadUsage, "unpack takes a theme file and a folder");
+  const std::string& theme = positional[0];
   std::string error;
-  auto bytes = ReadFile(args[0], &error);
-  if (!bytes) return Fail(kBadUsage, error);
-  const std::filesystem::path dir(args[1]);
-  std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
-  if (ec) return Fail(kBadUsage, args[1] + ": " + ec.message());
+  auto bytes = ReadFile(theme, &error);
+  if (!bytes) return Fail(kLoadError, error);
+  {
+    // Only what the program itself would load is unpacked.
+    ConsoleRuntime rt;
+    PictureList pictures;
+    std::optional<std::string> load_error;
+    if (!LoadForTool(rt, theme, pictures, &load_error)) return kLoadError;
+    if (!ReportLoad(theme, pictures, load_error)) return kLoadError;
+  }
+
+  struct Output {
+    std::string name;
+    std::vector<uint8_t> bytes;
+  };
+  std::vector<Output> outputs;
   std::string listing;
-  int count = 0, status = 0;
   try {
     ThemeScanner scanner(*bytes);
     ThemeRecord rec;
     while (scanner.Next(rec)) {
       char name[16];
-      std::snprintf(name, sizeof name, "%04d.bmp", ++count);
-      const std::vector<uint8_t> image(
-          bytes->begin() + static_cast<ptrdiff_t>(rec.image_offset),
-          bytes->begin() + static_cast<ptrdiff_t>(rec.image_offset + rec.image_size));
-      if (!WriteAll((dir / name).string(), image, &error)) return Fail(kBadUsage, error);
+      std::snprintf(name, sizeof name, "%04zu.bmp", outputs.size() + 1);
+      outputs.push_back(
+          {name, std::vector<uint8_t>(
+                     bytes->begin() + static_cast<ptrdiff_t>(rec.image_offset),
+                     bytes->begin() + static_cast<ptrdiff_t>(rec.image_offset + rec.image_size))});
       listing += std::string(name) + " " + std::to_string(rec.vertical_margin) + " " +
                  std::to_string(rec.horizontal_margin) + "\n";
     }
   } catch (const RuntimeError& e) {
-    std::printf("error: %s\n", e.description().c_str());
-    status = kLoadError;
+    return Fail(kLoadError, theme + ": " + e.description());
   }
-  if (!WriteAll((dir / "margins.txt").string(),
-                std::vector<uint8_t>(listing.begin(), listing.end()), &error))
-    return Fail(kBadUsage, error);
-  std::printf("unpacked %d images\n", count);
-  return status;
+  const size_t images = outputs.size();
+  outputs.push_back({"margins.txt", std::vector<uint8_t>(listing.begin(), listing.end())});
+
+  const std::filesystem::path dir(positional[1]);
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  if (ec) return Fail(kBadUsage, positional[1] + ": " + ec.message());
+  // Files (or links, or anything else) already there are replaced only when asked to.
+  std::vector<bool> existed;
+  std::vector<std::string> present;
+  for (const Output& out : outputs) {
+    std::error_code status_ec;
+    existed.push_back(
+        std::filesystem::exists(std::filesystem::symlink_status(dir / out.name, status_ec)));
+    if (existed.back()) present.push_back(out.name);
+  }
+  if (!present.empty() && !force) {
+    std::string names;
+    for (size_t i = 0; i < present.size() && i < 3; ++i) names += (i ? ", " : "") + present[i];
+    if (present.size() > 3) names += " and " + std::to_string(present.size() - 3) + " more";
+    return Fail(kBadUsage, positional[1] + " already holds " + names +
+                               "; nothing was written (--force replaces them)");
+  }
+  for (size_t i = 0; i < outputs.size(); ++i) {
+    if (!WriteAll((dir / outputs[i].name).string(), outputs[i].bytes, &error)) {
+      // The files this run added go again; replaced ones cannot have their old bytes back.
+      for (size_t k = 0; k < i; ++k) {
+        std::error_code remove_ec;
+        if (!existed[k]) std::filesystem::remove(dir / outputs[k].name, remove_ec);
+      }
+      return Fail(kBadUsage, error);
+    }
+  }
+  std::printf("unpacked %zu images\n", images);
+  return 0;
 }
 
 }  // namespace
 }  // namespace qm
 
 int main(int argc, char** argv) {
+#ifdef _WIN32
+  qm::win32::RestrictDllSearchToSystem32();
+#endif
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty() || args[0] == "--help" || args[0] == "-h") {
     std::fputs(qm::kUsage, args.empty() ? stderr : stdout);
@@ -296,9 +388,15 @@ int main(int argc, char** argv) {
   }
   const std::string command = args[0];
   args.erase(args.begin());
-  if (command == "render") return qm::Render(args);
-  if (command == "list") return qm::List(args);
-  if (command == "pack") return qm::Pack(args);
-  if (command == "unpack") return qm::Unpack(args);
+  try {
+    if (command == "render") return qm::Render(args);
+    if (command == "list") return qm::List(args);
+    if (command == "pack") return qm::Pack(args);
+    if (command == "unpack") return qm::Unpack(args);
+  } catch (const std::bad_alloc&) {
+    return qm::Fail(qm::kLoadError, "out of memory");
+  } catch (const std::exception& e) {
+    return qm::Fail(qm::kLoadError, e.what());
+  }
   return qm::Fail(qm::kBadUsage, "unknown command " + command + "\n" + qm::kUsage);
 }
