@@ -54,7 +54,8 @@ struct Layout {
 
 class Decoder {
  public:
-  Decoder(const uint8_t* d, size_t size) : d_(d), size_(size) {}
+  Decoder(const uint8_t* d, size_t size, int64_t max_pixels)
+      : d_(d), size_(size), max_pixels_(max_pixels) {}
 
   BmpDecodeResult Run() {
     BmpDecodeResult out;
@@ -108,7 +109,7 @@ class Decoder {
     const int64_t rows = height < 0 ? -height : height;
     if (width <= 0 || rows == 0)
       return Fail("no pixels: " + std::to_string(width) + " x " + std::to_string(height));
-    if (width * rows > kMaxBmpPixels)
+    if (width * rows > max_pixels_)
       return Fail("too large: " + std::to_string(width) + " x " + std::to_string(rows) + " pixels");
     l_.width = static_cast<int>(width);
     l_.rows = static_cast<int>(rows);
@@ -274,14 +275,15 @@ class Decoder {
 
   const uint8_t* d_;
   size_t size_;
+  int64_t max_pixels_;
   Layout l_;
   std::string reason_;
 };
 
 }  // namespace
 
-BmpDecodeResult DecodeBmp(const uint8_t* data, size_t size) {
-  return Decoder(data, data != nullptr ? size : 0).Run();
+BmpDecodeResult DecodeBmp(const uint8_t* data, size_t size, int64_t max_pixels) {
+  return Decoder(data, data != nullptr ? size : 0, max_pixels).Run();
 }
 
 }  // namespace qm

@@ -30,8 +30,8 @@ struct BmpDecodeResult {
 // Pixels an RLE image skips, and palette indices past the palette's end, are black.
 //
 // Refused, with a reason: anything that is not a BMP file (GIF and JPEG included), unknown header
-// sizes and compressions, sizes of 0 or over kMaxBmpPixels, and pixel data that, counted from
-// the header's data offset, is shorter than the rows need.
-BmpDecodeResult DecodeBmp(const uint8_t* data, size_t size);
+// sizes and compressions, sizes of 0 or over `max_pixels`, and pixel data that, counted from the
+// header's data offset, is shorter than the rows need.
+BmpDecodeResult DecodeBmp(const uint8_t* data, size_t size, int64_t max_pixels = kMaxBmpPixels);
 
 }  // namespace qm
