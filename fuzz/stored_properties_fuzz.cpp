@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <string_view>
+#include <variant>
 
 #include "button/ctl_button.h"
 #include "button/form_data.h"
@@ -38,7 +39,18 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     qm::ctlButton button(host);
     host.on_resize = [&] { button.Resize(); };
 
-    button.ReadProperties(control.bag);  // never throws: a bad value costs only its key
+    // A stored picture is taken at any size, and the button grows to hold its picture, so a
+    // tall one (an RLE bitmap of 4 x 1 M pixels is 90 bytes) makes a surface of the control's
+    // width times that height: hundreds of megabytes, which is a known and reported cost, not
+    // a fault. Pictures over 2048 pixels on a side are left out to keep runs short; the picture
+    // target reads them.
+    qm::PropertyBag bag = control.bag;
+    for (const auto& [key, value] : control.bag.Entries()) {
+      const qm::Picture* pic = std::get_if<qm::Picture>(&value);
+      const auto& bmp = pic && *pic ? (*pic)->GetBitmap() : nullptr;
+      if (bmp && (bmp->Width() > 2048 || bmp->Height() > 2048)) bag.Remove(key);
+    }
+    button.ReadProperties(bag);  // never throws: a bad value costs only its key
     if (!button.properties_read()) std::abort();
 
     button.Draw(false, 1);

@@ -247,10 +247,12 @@ TEST(Bmp, EachLayoutDecodesToTheColoursItDescribes) {
   for (const Decodes& c : cases) {
     SCOPED_TRACE(c.name);
     const DecodedPicture d = DecodePicture(c.file);
-    ASSERT_TRUE(d.picture) << d.reason;
+    EXPECT_TRUE(d.picture) << d.reason;
+    if (!d.picture) continue;
     const Bitmap& bmp = *d.picture->GetBitmap();
-    ASSERT_EQ(bmp.Width(), c.width);
-    ASSERT_EQ(bmp.Height(), c.height);
+    EXPECT_EQ(bmp.Width(), c.width);
+    EXPECT_EQ(bmp.Height(), c.height);
+    if (bmp.Width() != c.width || bmp.Height() != c.height) continue;
     for (int y = 0; y < c.height; ++y)
       for (int x = 0; x < c.width; ++x) {
         EXPECT_EQ(bmp.GetPixel(x, y), c.want[y * c.width + x]) << x << "," << y;
@@ -281,7 +283,14 @@ TEST(Bmp, UnfitFilesAreRefusedWithTheReason) {
   const Refused cases[] = {
       {"nothing", {}, "not a BMP file"},
       {"two bytes", {'B', 'M'}, "headers cut short"},
-      {"GIF", {'G', 'I', 'F', '8', '9', 'a', 0x40, 0x1F, 0x40, 0x1F, 0, 0, 0}, "not a BMP file"},
+      {"GIF header",
+       {'G', 'I', 'F', '8', '9', 'a', 0x40, 0x1F, 0x40, 0x1F, 0, 0, 0},
+       "not a BMP file"},
+      // A whole 1 x 1 GIF: screen, two-colour table, image, LZW codes clear 0 end, trailer.
+      {"GIF, 1 x 1",
+       {'G',  'I',  'F', '8', '9', 'a', 1, 0, 1, 0, 0x80, 0, 0, 0,    0,    0, 0xFF, 0xFF,
+        0xFF, 0x2C, 0,   0,   0,   0,   1, 0, 1, 0, 0,    2, 2, 0x44, 0x01, 0, 0x3B},
+       "not a BMP file"},
       {"JPEG",
        {0xFF, 0xFF, 0xD8, 0xFF, 0xFF, 0xC4, 0xFC, 0x00, 0x00, 0x6F, 0xC4},
        "not a BMP file"},
@@ -330,7 +339,8 @@ TEST(Bmp, SizeIsLimitedByPixelsInAllNotBySide) {
     const size_t last = wide ? (n - 1) * 3 : size_t{n - 1} * 4;
     pixels[last] = 0xC3, pixels[last + 1] = 0xB2, pixels[last + 2] = 0xA1;
     const DecodedPicture d = DecodePicture(Bmp().Size(wide ? n : 1, wide ? 1 : -n).Pixels(pixels));
-    ASSERT_TRUE(d.picture) << d.reason;
+    EXPECT_TRUE(d.picture) << (wide ? "wide: " : "tall: ") << d.reason;
+    if (!d.picture) continue;
     const Bitmap& bmp = *d.picture->GetBitmap();
     EXPECT_EQ(bmp.GetPixel(0, 0), A);
     EXPECT_EQ(wide ? bmp.GetPixel(n - 1, 0) : bmp.GetPixel(0, n - 1), B);
