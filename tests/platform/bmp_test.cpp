@@ -220,18 +220,18 @@ TEST(Bmp, EachLayoutDecodesToTheColoursItDescribes) {
        2,
        1,
        {A, D}},
-      // Bottom row: a run of two; a move right 1 and up 1 to x 3 of the middle row; a run of
-      // one; end of line; top row: three literal indices and a pad byte; end of bitmap. What no
-      // code reaches stays black.
+      // Bottom row: three literal indices and a pad byte, a run of one, end of line; middle
+      // row: a run of two, a move right 1 and up 1 to x 3 of the top row, a run of one; end of
+      // bitmap. What no code reaches stays black.
       {"RLE8",
        Bmp()
            .Size(4, 3)
            .Bits(8, 1)
            .Tables(Palette({A, B, C, D}))
-           .Pixels({2, 1, 0, 2, 1, 1, 1, 3, 0, 0, 0, 3, 2, 0, 3, 0, 0, 1}),
+           .Pixels({0, 3, 2, 0, 3, 0, 1, 1, 0, 0, 2, 1, 0, 2, 1, 1, 1, 3, 0, 1}),
        4,
        3,
-       {C, A, D, K, K, K, K, D, B, B, K, K}},
+       {K, K, K, D, B, B, K, K, C, A, D, B}},
       // Bottom row: three literal nibbles 2 1 3 (and a spare one), then a run of one index 0;
       // end of line; top row: a run of three alternating 1 and 2; end of bitmap.
       {"RLE4",
