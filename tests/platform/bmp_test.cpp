@@ -224,11 +224,9 @@ TEST(Bmp, EachLayoutDecodesToTheColoursItDescribes) {
       // row: a run of two, a move right 1 and up 1 to x 3 of the top row, a run of one; end of
       // bitmap. What no code reaches stays black.
       {"RLE8",
-       Bmp()
-           .Size(4, 3)
-           .Bits(8, 1)
-           .Tables(Palette({A, B, C, D}))
-           .Pixels({0, 3, 2, 0, 3, 0, 1, 1, 0, 0, 2, 1, 0, 2, 1, 1, 1, 3, 0, 1}),
+       Bmp().Size(4, 3).Bits(8, 1).Tables(Palette({A, B, C, D})).Pixels({0, 3, 2, 0, 3, 0, 1,
+                                                                         1, 0, 0, 2, 1, 0, 2,
+                                                                         1, 1, 1, 3, 0, 1}),
        4,
        3,
        {K, K, K, D, B, B, K, K, C, A, D, B}},
