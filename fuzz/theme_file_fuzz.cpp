@@ -1,6 +1,8 @@
 // Feeds random bytes to the theme reader as a theme file (and so to the picture decoder for
 // every record it finds), and to the packer as a bitmap: no crash, no read outside the bytes,
-// and whatever the packer accepts must read back as exactly that image.
+// one picture per record found unless the user was told why not (at most 1000), and whatever
+// the packer accepts must read back as exactly that image.
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -28,7 +30,8 @@ class OneFile : public qm::FileSystem {
 
 class Silent : public qm::Dialogs {
  public:
-  void MessageBox(const std::string&, const std::string&, qm::MessageIcon) override {}
+  void MessageBox(const std::string&, const std::string&, qm::MessageIcon) override { ++shown; }
+  int shown = 0;
 };
 
 }  // namespace
@@ -41,9 +44,20 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
 
   // An exactly sized copy, so the sanitizer sees any read past the end.
   files.bytes.assign(data, data + size);
+  dialogs.shown = 0;
   qm::PictureList pictures;
   qm::LoadThemeFile("fuzz.tsn", pictures);
   if (qm::IsSet(qm::GeneralBusy)) std::abort();
+  size_t records = 0;
+  try {
+    qm::ThemeScanner scanner(data, size);
+    qm::ThemeRecord r;
+    while (scanner.Next(r)) ++records;
+  } catch (const qm::RuntimeError&) {  // a record too short to hold an image; reported
+  }
+  const size_t loaded = pictures.size() - 1;
+  if (pictures.empty() || pictures[0] || loaded > std::min<size_t>(records, 1001)) std::abort();
+  if (dialogs.shown == 0 && (loaded != records || records > 1000)) std::abort();
 
   if (size >= 2 && data[0] == 'B' && data[1] == 'M') {
     const std::vector<uint8_t> bmp(data, data + size);

@@ -3,27 +3,7 @@
 #include <atomic>
 #include <cmath>
 
-#define STB_IMAGE_IMPLEMENTATION
-#define STBI_ONLY_BMP
-#define STBI_ONLY_GIF
-#define STBI_ONLY_JPEG
-#define STBI_NO_STDIO
-#define STBI_NO_LINEAR
-#define STBI_NO_HDR
-#define STBI_MAX_DIMENSIONS 16384
-#if defined(__GNUC__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wunused-function"
-#pragma GCC diagnostic ignored "-Wunused-parameter"
-#pragma GCC diagnostic ignored "-Wsign-compare"
-#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
-#pragma GCC diagnostic ignored "-Wimplicit-fallthrough"
-#pragma GCC diagnostic ignored "-Wunused-but-set-variable"
-#endif
-#include <stb_image.h>
-#if defined(__GNUC__)
-#pragma GCC diagnostic pop
-#endif
+#include "platform/bmp.h"
 
 namespace qm {
 namespace {
@@ -33,19 +13,20 @@ uint32_t NextHandle() {
   return next.fetch_add(1);
 }
 
-constexpr int kMaxSide = 16384;
-constexpr int64_t kMaxPixels = 16 * 1024 * 1024;
-
 }  // namespace
 
 Picture PictureObject::Empty() { return std::make_shared<PictureObject>(); }
 
 Picture PictureObject::FromBitmap(Bitmap bitmap) {
+  return FromBitmap(std::make_shared<Bitmap>(std::move(bitmap)));
+}
+
+Picture PictureObject::FromBitmap(std::shared_ptr<Bitmap> bitmap) {
   auto p = std::make_shared<PictureObject>();
   p->type_ = PictureType::kBitmap;
-  p->width_himetric_ = HimetricFromPixels(bitmap.Width());
-  p->height_himetric_ = HimetricFromPixels(bitmap.Height());
-  p->bitmap_ = std::make_shared<Bitmap>(std::move(bitmap));
+  p->width_himetric_ = HimetricFromPixels(bitmap->Width());
+  p->height_himetric_ = HimetricFromPixels(bitmap->Height());
+  p->bitmap_ = std::move(bitmap);
   p->handle_ = NextHandle();
   return p;
 }
@@ -71,46 +52,13 @@ int32_t TwipsFromHimetric(int32_t himetric) {
 
 DecodedPicture DecodePicture(const uint8_t* data, size_t size) {
   DecodedPicture out;
-  if (data == nullptr || size < 2 || size > 0x7FFFFFFF) {
+  BmpDecodeResult bmp = DecodeBmp(data, size);
+  if (bmp.bitmap) {
+    out.picture = PictureObject::FromBitmap(std::move(bmp.bitmap));
+  } else {
     out.error = "Invalid picture";
-    return out;
+    out.reason = std::move(bmp.reason);
   }
-  int w = 0, h = 0, n = 0;
-  const int len = static_cast<int>(size);
-  // A few bytes of GIF or JPEG header can claim an image of hundreds of megabytes; no picture
-  // of this program comes near kMaxPixels, so such a claim is refused before anything is
-  // allocated.
-  if (!stbi_info_from_memory(data, len, &w, &h, &n) || w <= 0 || h <= 0 || w > kMaxSide ||
-      h > kMaxSide || static_cast<int64_t>(w) * h > kMaxPixels) {
-    out.error = "Invalid picture";
-    return out;
-  }
-  // A bitmap whose rows need more bytes than there are would be decoded as mostly zeros, after
-  // allocating and filling the full size its header claims: a tiny damaged file could cost
-  // seconds and a gigabyte. Such a bitmap is refused as the truncated file it is.
-  if (size >= 30 && data[0] == 'B' && data[1] == 'M') {
-    const uint32_t header =
-        data[14] | (data[15] << 8) | (data[16] << 16) | (uint32_t{data[17]} << 24);
-    const uint32_t bpp = header == 12 ? (data[24] | (data[25] << 8)) : (data[28] | (data[29] << 8));
-    const uint64_t stride = (static_cast<uint64_t>(w) * bpp + 31) / 32 * 4;
-    if (stride * static_cast<uint64_t>(h) > size) {
-      out.error = "Invalid picture";
-      return out;
-    }
-  }
-  stbi_uc* rgb = stbi_load_from_memory(data, len, &w, &h, &n, 3);
-  if (rgb == nullptr) {
-    out.error = "Invalid picture";
-    return out;
-  }
-  Bitmap bmp(w, h);
-  const stbi_uc* src = rgb;
-  for (int y = 0; y < h; ++y) {
-    uint32_t* row = bmp.Row(y);
-    for (int x = 0; x < w; ++x, src += 3) row[x] = ToPixel(Rgb(src[0], src[1], src[2]));
-  }
-  stbi_image_free(rgb);
-  out.picture = PictureObject::FromBitmap(std::move(bmp));
   return out;
 }
 

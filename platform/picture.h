@@ -24,6 +24,7 @@ class PictureObject {
   static Picture Empty();
   // A bitmap picture; its HIMETRIC size follows from the pixel size at 96 dots per inch.
   static Picture FromBitmap(Bitmap bitmap);
+  static Picture FromBitmap(std::shared_ptr<Bitmap> bitmap);
   // A picture of another type (an icon or a metafile) that takes room but has no bitmap.
   static Picture Other(PictureType type, int32_t width_himetric, int32_t height_himetric);
 
@@ -49,13 +50,14 @@ int32_t HimetricFromPixels(int pixels);
 int32_t TwipsFromHimetric(int32_t himetric);
 
 struct DecodedPicture {
-  Picture picture;    // set on success
-  std::string error;  // the description of the failure otherwise
+  Picture picture;     // set on success
+  std::string error;   // otherwise the runtime's description of the failure: "Invalid picture"
+  std::string reason;  // and what is wrong with the bytes, in a few words
 };
 
-// Decodes a BMP, GIF or JPEG held in memory. Reads the image as its own header describes it,
-// ignores bytes after it, never reads outside [data, data + size), and refuses images too
-// large to be a picture of this program (over 16384 pixels on a side or 16 M pixels in all).
+// Decodes a BMP file held in memory (platform/bmp.h): every picture this program reads is one.
+// Reads the image as its own header describes it, ignores bytes after it, never reads outside
+// [data, data + size), and refuses images over 16 M pixels.
 DecodedPicture DecodePicture(const uint8_t* data, size_t size);
 inline DecodedPicture DecodePicture(const std::vector<uint8_t>& bytes) {
   return DecodePicture(bytes.data(), bytes.size());
