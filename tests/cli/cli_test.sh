@@ -40,7 +40,7 @@ boot_prefix() {
   rm -rf "$WORK"
   mkdir -p "$WORK/home"
   export HOME="$WORK/home"
-  timeout 120 "$QM_SOURCE/cmake/wine-prefix" || die "the Wine prefix did not boot"
+  timeout 900 "$QM_SOURCE/cmake/wine-prefix" || die "the Wine prefix did not boot"
   ("$WINESERVER" -p >/dev/null 2>&1 &)
 }
 boot_prefix
