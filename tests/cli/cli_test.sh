@@ -246,7 +246,7 @@ for i in range(1, count + 1):
 known = 0
 for line in open(expected):
     root, key, value = line.split("|")[:3]
-    del planted["%s\\%s" % (root, key)][value.lower()]
+    del planted[("%s\\%s" % (root, key)).lower()][value.lower()]
     known += 1
 unrelated = sum(1 for values in planted.values() for name in values if name == "qmunrelated")
 if planted != cleared:
