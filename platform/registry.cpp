@@ -2,6 +2,16 @@
 
 namespace qm {
 
+// Backends that serve only the recovery action need not read or write typed values.
+std::optional<RegValue> RegistryAccess::ReadValue(const std::string& full_value_name) {
+  throw RegistryError(full_value_name, kNotSupported, "Reading values is not supported here.");
+}
+
+void RegistryAccess::WriteValue(const std::string& full_value_name, const RegValue&) {
+  throw RegistryError(full_value_name, kNotSupported,
+                      "Writing typed values is not supported here.");
+}
+
 bool SplitValueName(const std::string& full, std::string* root, std::string* key,
                     std::string* value) {
   const size_t first = full.find('\\');

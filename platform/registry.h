@@ -1,9 +1,13 @@
-// Registry access as the recovery action needs it: write a string value, creating missing
-// keys, and delete a value, each by its full name ("HKEY_CURRENT_USER\...\Value").
+// Registry access by full value name ("HKEY_CURRENT_USER\...\Value"): what the recovery action
+// needs (write a string value, creating missing keys; delete a value), and what the console tool
+// needs besides (read a value's type and bytes, write a value of any type).
 #pragma once
+#include <cstdint>
 #include <memory>
+#include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace qm {
 
@@ -17,6 +21,7 @@ class RegistryError : public std::runtime_error {
         reason_(std::move(reason)) {}
   const std::string& value_name() const { return value_name_; }
   long code() const { return code_; }  // the system's error code (ERROR_ACCESS_DENIED is 5)
+  bool access_denied() const;
   const std::string& reason() const { return reason_; }
 
  private:
@@ -26,6 +31,29 @@ class RegistryError : public std::runtime_error {
 };
 
 constexpr long kAccessDenied = 5;
+constexpr long kNotSupported = 50;
+
+inline bool RegistryError::access_denied() const { return code_ == kAccessDenied; }
+
+// Value types as the registry numbers them.
+enum RegType : uint32_t {
+  kRegNone = 0,
+  kRegSz = 1,
+  kRegExpandSz = 2,
+  kRegBinary = 3,
+  kRegDword = 4,
+  kRegDwordBigEndian = 5,
+  kRegLink = 6,
+  kRegMultiSz = 7,
+  kRegQword = 11,
+};
+
+// A value's type and its data exactly as stored (strings are UTF-16LE with their terminator).
+struct RegValue {
+  uint32_t type = kRegNone;
+  std::vector<uint8_t> data;
+  bool operator==(const RegValue&) const = default;
+};
 
 // One session of registry access; created before the first call and released after the last.
 class RegistryAccess {
@@ -35,6 +63,11 @@ class RegistryAccess {
   virtual void WriteString(const std::string& full_value_name, const std::string& data) = 0;
   // Deletes the value; its key stays. A value that does not exist is not an error.
   virtual void DeleteValue(const std::string& full_value_name) = 0;
+  // The value's type and data; nullopt when the value (or its key) does not exist. Any other
+  // failure throws RegistryError.
+  virtual std::optional<RegValue> ReadValue(const std::string& full_value_name);
+  // Writes the value with exactly this type and data, creating missing keys.
+  virtual void WriteValue(const std::string& full_value_name, const RegValue& value);
 };
 
 // Splits "ROOT\key\path\Value" at its first and last backslash. False when it has fewer than

@@ -1,4 +1,5 @@
-// A registry for tests: records every call and can be told to fail at a given value.
+// A registry for tests: records every call, keeps the values it holds and can be told to fail
+// at given values.
 #pragma once
 #include <map>
 #include <optional>
@@ -10,12 +11,20 @@
 namespace qm::mem {
 
 struct RegistryLog {
-  // "open", "write NAME=DATA", "delete NAME", "close", in call order.
+  // "open", "write NAME=DATA", "delete NAME", "close", in call order; besides those, the typed
+  // calls "read NAME" and "set NAME=TYPE:HEX" (TYPE in decimal, HEX the data's bytes).
   std::vector<std::string> calls;
-  // The values currently present, by full name.
+  // The string values written by WriteString, by full name.
   std::map<std::string, std::string> values;
+  // Values of any type (written by WriteValue or planted by a test), by full name. A name is in
+  // `values` or here, never in both.
+  std::map<std::string, RegValue> typed;
   // When set, a write of this value fails with ERROR_ACCESS_DENIED.
   std::optional<std::string> deny_write;
+  // Writes, typed writes and deletions of these values fail with the given system error code;
+  // reads of the values in `fail_reads` likewise. A failing call is not recorded.
+  std::map<std::string, long> fail_changes;
+  std::map<std::string, long> fail_reads;
 };
 
 class RecordingRegistry : public RegistryAccess {
@@ -24,8 +33,11 @@ class RecordingRegistry : public RegistryAccess {
   ~RecordingRegistry() override { log_.calls.push_back("close"); }
   void WriteString(const std::string& name, const std::string& data) override;
   void DeleteValue(const std::string& name) override;
+  std::optional<RegValue> ReadValue(const std::string& name) override;
+  void WriteValue(const std::string& name, const RegValue& value) override;
 
  private:
+  void MayChange(const std::string& name) const;
   RegistryLog& log_;
 };
 

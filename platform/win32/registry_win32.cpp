@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include <string>
+#include <vector>
 
 #include "platform/text_util.h"
 
@@ -71,6 +72,45 @@ class Win32Registry : public RegistryAccess {
     // Gone already is what we want.
     if (rc != ERROR_SUCCESS && rc != ERROR_FILE_NOT_FOUND)
       throw RegistryError(full, rc, SystemMessage(rc));
+  }
+
+  std::optional<RegValue> ReadValue(const std::string& full) override {
+    Target t = Resolve(full);
+    KeyHandle key;
+    LONG rc = RegOpenKeyExW(t.root, t.key.c_str(), 0, KEY_QUERY_VALUE | t.view, key.out());
+    if (rc == ERROR_FILE_NOT_FOUND || rc == ERROR_PATH_NOT_FOUND) return std::nullopt;
+    if (rc != ERROR_SUCCESS) throw RegistryError(full, rc, SystemMessage(rc));
+    RegValue value;
+    DWORD type = 0;
+    DWORD size = 0;
+    rc = RegQueryValueExW(key.get(), t.value.c_str(), nullptr, &type, nullptr, &size);
+    // The value may grow between the two calls: ask again with the size it reports then.
+    for (int attempt = 0; rc == ERROR_SUCCESS || rc == ERROR_MORE_DATA; ++attempt) {
+      value.data.resize(size);
+      rc = RegQueryValueExW(key.get(), t.value.c_str(), nullptr, &type,
+                            value.data.empty() ? nullptr : value.data.data(), &size);
+      if (rc == ERROR_SUCCESS) {
+        value.data.resize(size);
+        value.type = type;
+        return value;
+      }
+      if (attempt == 8) break;
+    }
+    if (rc == ERROR_FILE_NOT_FOUND) return std::nullopt;
+    throw RegistryError(full, rc, SystemMessage(rc));
+  }
+
+  void WriteValue(const std::string& full, const RegValue& value) override {
+    Target t = Resolve(full);
+    KeyHandle key;
+    LONG rc = RegCreateKeyExW(t.root, t.key.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                              KEY_SET_VALUE | t.view, nullptr, key.out(), nullptr);
+    if (rc != ERROR_SUCCESS) throw RegistryError(full, rc, SystemMessage(rc));
+    static const BYTE kNoData = 0;  // an empty value still needs a buffer to point at
+    rc = RegSetValueExW(key.get(), t.value.c_str(), 0, value.type,
+                        value.data.empty() ? &kNoData : value.data.data(),
+                        static_cast<DWORD>(value.data.size()));
+    if (rc != ERROR_SUCCESS) throw RegistryError(full, rc, SystemMessage(rc));
   }
 
  private:

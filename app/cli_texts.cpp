@@ -1,0 +1,180 @@
+#include "app/cli_texts.h"
+
+namespace qm {
+namespace {
+
+const CliTexts kEnglish = {
+    .usage =
+        "quillmar-cli 1.00: shows and clears the registry policies that disable Windows\n"
+        "features, with a backup and an undo.\n"
+        "\n"
+        "  quillmar-cli status [--json] [--lang es|en]\n"
+        "      Every known location of each of the 12 features: whether the value is there, its\n"
+        "      type and data, and whether it disables the feature.\n"
+        "      Exit status: 0 nothing is disabled, 1 a feature is disabled, 2 an error.\n"
+        "  quillmar-cli fix [FEATURE...] [--deep] [--backup FILE | --no-backup] [--dry-run]\n"
+        "                   [--json] [--lang es|en]\n"
+        "      Clears the values the Quillmar window clears for these features (all 12 when none\n"
+        "      is named); --deep also clears their other known locations. Before changing\n"
+        "      anything it writes a backup of the values it will change, by default a new dated\n"
+        "      .reg file in your Documents folder. --dry-run only tells what it would do.\n"
+        "      Exit status: 0 everything asked for is clear, 2 something failed.\n"
+        "  quillmar-cli undo FILE [--json] [--lang es|en]\n"
+        "      Puts back the values of a backup written by fix.\n"
+        "      Exit status: 0 every value restored, 2 something failed or the file was refused.\n"
+        "  quillmar-cli --help | --version\n"
+        "\n"
+        "FEATURE is a number 1-12 or one of: taskmgr regedit run folderoptions taskbar shutdown\n"
+        "controlpanel cmd systemrestore addremove windowsupdate filemenu.\n"
+        "Values under HKEY_LOCAL_MACHINE need an administrator.\n",
+    .disabled = "DISABLED",
+    .not_disabled = "not disabled",
+    .not_present = "not there",
+    .disables = "disables",
+    .does_not_disable = "does not disable",
+    .window_value = "window",
+    .read_failed = "could not be read: %1",
+    .summary_disabled = "%1 of 12 features are disabled.",
+    .summary_clear = "No feature is disabled.",
+    .group_policy =
+        "Warning: this computer belongs to the domain %1. Group Policy may write the values under "
+        "the policy keys back at its next refresh.",
+    .outcome_cleared = "cleared",
+    .outcome_not_there = "was not there",
+    .outcome_needs_admin = "needs administrator",
+    .outcome_failed = "failed: %1",
+    .outcome_would_clear = "would be cleared",
+    .outcome_restored = "restored",
+    .backup_written = "Backup: %1",
+    .no_backup = "No backup written (--no-backup).",
+    .dry_run = "Dry run: nothing was changed.",
+    .fix_done = "Everything asked for is clear. Restart the computer so that Windows applies it.",
+    .fix_incomplete = "Some values could not be cleared (see above).",
+    .undo_done = "Every value of the backup was restored.",
+    .undo_incomplete = "Some values could not be restored (see above).",
+    .unknown_command = "unknown command \"%1\" (try --help)",
+    .unknown_option = "unknown option \"%1\" (try --help)",
+    .missing_argument = "%1 needs a value",
+    .unknown_feature = "unknown feature \"%1\": give a number 1-12 or a short name (see --help)",
+    .bad_language = "unknown language \"%1\": use es or en",
+    .backup_conflict = "--backup and --no-backup exclude each other",
+    .backup_exists = "%1 already exists; the backup goes to a new file. Nothing was changed.",
+    .backup_failed = "the backup could not be written (%1). Nothing was changed.",
+    .no_documents =
+        "the Documents folder was not found; name a backup file with --backup FILE. Nothing was "
+        "changed.",
+    .undo_needs_file = "undo needs the backup file to restore",
+    .not_our_file =
+        "%1 is not a backup written by quillmar-cli (line %2: %3). Nothing was changed.",
+    .problem_not_unicode = "not UTF-16 text with a byte-order mark",
+    .problem_no_header = "the header \"Windows Registry Editor Version 5.00\" is missing",
+    .problem_bad_key = "not a key of HKEY_CURRENT_USER or HKEY_LOCAL_MACHINE",
+    .problem_deletion = "it deletes registry data",
+    .problem_outside_key = "a value before the first key",
+    .problem_bad_line = "a line that is not a key or a value",
+    .problem_bad_data = "data that cannot be read",
+    .problem_duplicate = "the same value twice",
+    .outside_locations =
+        "%1 names %2, which is not one of the known locations. Nothing was changed.",
+    .registry_failed = "the registry could not be opened: %1",
+};
+
+const CliTexts kSpanish = {
+    .usage =
+        "quillmar-cli 1.00: muestra y elimina las directivas del registro que deshabilitan\n"
+        "funciones de Windows, con copia de seguridad y deshacer.\n"
+        "\n"
+        "  quillmar-cli status [--json] [--lang es|en]\n"
+        "      Cada ubicación conocida de las 12 funciones: si el valor existe, su tipo y sus\n"
+        "      datos, y si deshabilita la función.\n"
+        "      Código de salida: 0 nada deshabilitado, 1 alguna función deshabilitada, 2 error.\n"
+        "  quillmar-cli fix [FUNCIÓN...] [--deep] [--backup ARCHIVO | --no-backup] [--dry-run]\n"
+        "                   [--json] [--lang es|en]\n"
+        "      Elimina los valores que elimina la ventana de Quillmar para esas funciones (las 12\n"
+        "      si no se nombra ninguna); --deep elimina también sus otras ubicaciones conocidas.\n"
+        "      Antes de cambiar nada escribe una copia de los valores que va a cambiar, por\n"
+        "      omisión un archivo .reg nuevo con fecha en su carpeta Documentos. --dry-run solo\n"
+        "      dice lo que haría.\n"
+        "      Código de salida: 0 todo lo pedido quedó limpio, 2 algo falló.\n"
+        "  quillmar-cli undo ARCHIVO [--json] [--lang es|en]\n"
+        "      Restaura los valores de una copia escrita por fix.\n"
+        "      Código de salida: 0 todos restaurados, 2 algo falló o se rechazó el archivo.\n"
+        "  quillmar-cli --help | --version\n"
+        "\n"
+        "FUNCIÓN es un número 1-12 o uno de: taskmgr regedit run folderoptions taskbar shutdown\n"
+        "controlpanel cmd systemrestore addremove windowsupdate filemenu.\n"
+        "Los valores de HKEY_LOCAL_MACHINE requieren un administrador.\n",
+    .disabled = "DESHABILITADO",
+    .not_disabled = "no deshabilitado",
+    .not_present = "no existe",
+    .disables = "deshabilita",
+    .does_not_disable = "no deshabilita",
+    .window_value = "ventana",
+    .read_failed = "no se pudo leer: %1",
+    .summary_disabled = "%1 de 12 funciones están deshabilitadas.",
+    .summary_clear = "Ninguna función está deshabilitada.",
+    .group_policy =
+        "Aviso: este equipo pertenece al dominio %1. La directiva de grupo puede volver a escribir "
+        "los valores de las claves de directivas en su próxima actualización.",
+    .outcome_cleared = "eliminado",
+    .outcome_not_there = "no existía",
+    .outcome_needs_admin = "requiere administrador",
+    .outcome_failed = "falló: %1",
+    .outcome_would_clear = "se eliminaría",
+    .outcome_restored = "restaurado",
+    .backup_written = "Copia de seguridad: %1",
+    .no_backup = "No se escribió copia de seguridad (--no-backup).",
+    .dry_run = "Simulación: no se cambió nada.",
+    .fix_done = "Todo lo pedido quedó limpio. Reinicie el equipo para que Windows lo aplique.",
+    .fix_incomplete = "Algunos valores no se pudieron eliminar (ver arriba).",
+    .undo_done = "Se restauraron todos los valores de la copia.",
+    .undo_incomplete = "Algunos valores no se pudieron restaurar (ver arriba).",
+    .unknown_command = "orden desconocida \"%1\" (pruebe --help)",
+    .unknown_option = "opción desconocida \"%1\" (pruebe --help)",
+    .missing_argument = "%1 necesita un valor",
+    .unknown_feature =
+        "función desconocida \"%1\": indique un número 1-12 o un nombre corto (ver --help)",
+    .bad_language = "idioma desconocido \"%1\": use es o en",
+    .backup_conflict = "--backup y --no-backup se excluyen",
+    .backup_exists = "%1 ya existe; la copia va a un archivo nuevo. No se cambió nada.",
+    .backup_failed = "no se pudo escribir la copia de seguridad (%1). No se cambió nada.",
+    .no_documents =
+        "no se encontró la carpeta Documentos; indique un archivo con --backup ARCHIVO. No se "
+        "cambió nada.",
+    .undo_needs_file = "undo necesita el archivo de copia que restaurar",
+    .not_our_file =
+        "%1 no es una copia escrita por quillmar-cli (línea %2: %3). No se cambió nada.",
+    .problem_not_unicode = "no es texto UTF-16 con marca de orden de bytes",
+    .problem_no_header = "falta el encabezado \"Windows Registry Editor Version 5.00\"",
+    .problem_bad_key = "no es una clave de HKEY_CURRENT_USER ni de HKEY_LOCAL_MACHINE",
+    .problem_deletion = "borra datos del registro",
+    .problem_outside_key = "un valor antes de la primera clave",
+    .problem_bad_line = "una línea que no es clave ni valor",
+    .problem_bad_data = "datos ilegibles",
+    .problem_duplicate = "el mismo valor dos veces",
+    .outside_locations =
+        "%1 nombra %2, que no es una de las ubicaciones conocidas. No se cambió nada.",
+    .registry_failed = "no se pudo abrir el registro: %1",
+};
+
+}  // namespace
+
+const CliTexts& TextsFor(CliLanguage language) {
+  return language == CliLanguage::kSpanish ? kSpanish : kEnglish;
+}
+
+std::string FormatText(const char* text, const std::vector<std::string>& args) {
+  std::string out;
+  for (const char* p = text; *p != 0; ++p) {
+    if (p[0] == '%' && p[1] >= '1' && p[1] <= '9' &&
+        static_cast<size_t>(p[1] - '1') < args.size()) {
+      out += args[static_cast<size_t>(p[1] - '1')];
+      ++p;
+    } else {
+      out += *p;
+    }
+  }
+  return out;
+}
+
+}  // namespace qm

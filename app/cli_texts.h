@@ -1,0 +1,64 @@
+// The console tool's texts in Spanish and English. "%1", "%2" mark where a name or number goes.
+#pragma once
+#include <string>
+#include <vector>
+
+namespace qm {
+
+enum class CliLanguage { kSpanish, kEnglish };
+
+struct CliTexts {
+  const char* usage;
+  const char* disabled;  // a feature's verdict
+  const char* not_disabled;
+  const char* not_present;  // a location's state
+  const char* disables;
+  const char* does_not_disable;
+  const char* window_value;      // marks the window's own values
+  const char* read_failed;       // %1 reason
+  const char* summary_disabled;  // %1 count
+  const char* summary_clear;
+  const char* group_policy;  // %1 domain
+  const char* outcome_cleared;
+  const char* outcome_not_there;
+  const char* outcome_needs_admin;
+  const char* outcome_failed;  // %1 reason
+  const char* outcome_would_clear;
+  const char* outcome_restored;
+  const char* backup_written;  // %1 path
+  const char* no_backup;
+  const char* dry_run;
+  const char* fix_done;
+  const char* fix_incomplete;
+  const char* undo_done;
+  const char* undo_incomplete;
+  // Errors.
+  const char* unknown_command;   // %1
+  const char* unknown_option;    // %1
+  const char* missing_argument;  // %1 option
+  const char* unknown_feature;   // %1
+  const char* bad_language;      // %1
+  const char* backup_conflict;
+  const char* backup_exists;  // %1 path
+  const char* backup_failed;  // %1 reason
+  const char* no_documents;
+  const char* undo_needs_file;
+  const char* not_our_file;  // %1 path, %2 line, %3 what is wrong
+  const char* problem_not_unicode;
+  const char* problem_no_header;
+  const char* problem_bad_key;
+  const char* problem_deletion;
+  const char* problem_outside_key;
+  const char* problem_bad_line;
+  const char* problem_bad_data;
+  const char* problem_duplicate;
+  const char* outside_locations;  // %1 path, %2 key\value
+  const char* registry_failed;    // %1 reason
+};
+
+const CliTexts& TextsFor(CliLanguage language);
+
+// `text` with %1, %2, ... replaced by the arguments.
+std::string FormatText(const char* text, const std::vector<std::string>& args);
+
+}  // namespace qm

@@ -1,0 +1,46 @@
+// Registry editor files (.reg) of the kind our backups are: "Windows Registry Editor Version
+// 5.00", UTF-16LE with a byte-order mark, CRLF line ends; keys in brackets, values as quoted
+// strings, dword:, hex: and hex(N): with the editor's escapes and continued lines.
+#pragma once
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "platform/registry.h"
+
+namespace qm {
+
+struct RegFileEntry {
+  std::string key;    // "HKEY_CURRENT_USER\key\path", as written in the file
+  std::string value;  // the value's name
+  RegValue data;
+};
+
+// The bytes of a .reg file that sets these values; consecutive entries of the same key share
+// one key line. Strings that the quoted form cannot hold exactly (no single terminating zero,
+// a zero or a line break inside) are written as hex(1): so every byte comes back.
+std::vector<uint8_t> WriteRegFile(const std::vector<RegFileEntry>& entries);
+
+enum class RegFileProblem {
+  kNotUnicode,  // no UTF-16LE byte-order mark, or an odd number of bytes
+  kNoHeader,    // the first line is not the version 5.00 header
+  kBadKey,      // a key line that is not [HKEY_CURRENT_USER\...] or [HKEY_LOCAL_MACHINE\...]
+  kDeletion,    // [-key] or "value"=-: our backups never delete
+  kOutsideKey,  // a value before the first key line
+  kBadLine,     // a line that is neither a key, a value, a comment nor blank
+  kBadData,     // a value whose data cannot be read
+  kDuplicate,   // the same value twice
+};
+
+struct RegFileError {
+  RegFileProblem problem;
+  int line;  // 1-based line of the file where it was found
+};
+
+// Reads our .reg subset. Nothing else is accepted: on any problem it returns nullopt and says
+// what and where in *error.
+std::optional<std::vector<RegFileEntry>> ReadRegFile(const std::vector<uint8_t>& bytes,
+                                                     RegFileError* error);
+
+}  // namespace qm

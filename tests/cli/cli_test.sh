@@ -1,0 +1,323 @@
+#!/usr/bin/env bash
+# quillmar-cli.exe against the real registry of a throwaway Wine prefix (a console program: no
+# display needed). Every known location is planted with assorted types beside unrelated values;
+# status --json must report each exactly, fix --deep clear them all and keep the rest, undo
+# restore every byte (reg export before and after), and the registry editor import the backup
+# to the same values. Foreign backups are refused without a change.
+#   QM_BUILD   the cross build tree (holds app/quillmar-cli.exe)
+#   QM_SOURCE  the source tree (holds cmake/wine-env)
+set -uo pipefail
+
+CLI="$QM_BUILD/app/quillmar-cli.exe"
+WORK="$QM_BUILD/cli-test"
+FAILURES=0
+fail() {
+  echo "FAIL: $*" >&2
+  FAILURES=$((FAILURES + 1))
+}
+pass() { echo "ok: $*"; }
+die() {
+  echo "FAIL: $*" >&2
+  exit 1
+}
+[ -f "$CLI" ] || die "$CLI is not built"
+command -v python3 >/dev/null || die "python3 is missing"
+
+# shellcheck source=../../cmake/wine-env
+. "$QM_SOURCE/cmake/wine-env"
+export QM_WINEPREFIX="$WORK/prefix"
+if ! qm_wine_env "$CLI"; then
+  echo "SKIP: this machine cannot run this build of quillmar-cli.exe" >&2
+  exit 77
+fi
+WINESERVER=/usr/lib/wine/wineserver64
+[ -x "$WINESERVER" ] || WINESERVER=/usr/lib/wine/wineserver32
+trap '"$WINESERVER" -k >/dev/null 2>&1 || true' EXIT
+
+# A fresh prefix, booted once, its server kept up while the script runs. Its home is ours too,
+# so the Documents folder Wine links to lies inside the work folder.
+boot_prefix() {
+  rm -rf "$WORK"
+  mkdir -p "$WORK/home"
+  export HOME="$WORK/home"
+  timeout 900 "$QM_SOURCE/cmake/wine-prefix" || die "the Wine prefix did not boot"
+  ("$WINESERVER" -p >/dev/null 2>&1 &)
+}
+boot_prefix
+cd "$WORK" || die "no work folder"
+
+# Wine's output always goes to a file: a pipe would wait for Wine's helper processes.
+wreg() { timeout 60 "$QM_WINE" reg "$@" >"$WORK/reg.out" 2>&1; }
+# cli NAME ARGS...: runs the tool, its standard output in NAME.out, errors in NAME.err; sets RC.
+cli() {
+  local name=$1
+  shift
+  RC=0
+  timeout 60 "$QM_WINE" "$CLI" "$@" >"$WORK/$name.out" 2>"$WORK/$name.err" </dev/null || RC=$?
+}
+
+CU='HKEY_CURRENT_USER'
+LM='HKEY_LOCAL_MACHINE'
+CV='Software\Microsoft\Windows\CurrentVersion'
+# Every known location: root|key|value. Written out here, not taken from the program.
+LOCATIONS=(
+  "$CU|$CV\\Policies\\System|DisableTaskmgr"
+  "$LM|$CV\\Policies\\System|DisableTaskMgr"
+  "$CU|$CV\\Policies\\System|DisableRegistryTools"
+  "$LM|$CV\\Policies\\System|DisableRegistryTools"
+  "$CU|$CV\\Policies\\Explorer|NoRun"
+  "$LM|$CV\\Policies\\Explorer|NoRun"
+  "$CU|$CV\\Policies\\Explorer|NoFolderOptions"
+  "$LM|$CV\\Policies\\Explorer|NoFolderOptions"
+  "$CU|$CV\\Policies\\Explorer|NoToolbarsOnTaskbar"
+  "$CU|$CV\\Policies\\Explorer|NoSetTaskbar"
+  "$CU|$CV\\Policies\\Explorer|NoTrayContextMenu"
+  "$CU|$CV\\Policies\\Explorer|NoActiveDesktop"
+  "$CU|$CV\\Policies\\Explorer|NoSaveSettings"
+  "$CU|$CV\\Policies\\Explorer|NoStartMenuMorePrograms"
+  "$CU|$CV\\Policies\\Explorer|NoTrayItemsDisplay"
+  "$CU|$CV\\Explorer|TaskbarSizeMove"
+  "$LM|$CV\\Policies\\Explorer|NoToolbarsOnTaskbar"
+  "$LM|$CV\\Policies\\Explorer|NoSetTaskbar"
+  "$LM|$CV\\Policies\\Explorer|NoTrayContextMenu"
+  "$LM|$CV\\Policies\\Explorer|NoSaveSettings"
+  "$LM|$CV\\Policies\\Explorer|NoStartMenuMorePrograms"
+  "$LM|$CV\\Policies\\Explorer|NoTrayItemsDisplay"
+  "$CU|$CV\\Policies\\Explorer|NoClose"
+  "$LM|$CV\\Policies\\Explorer|NoClose"
+  "$CU|$CV\\Policies\\Explorer|NoControlPanel"
+  "$LM|$CV\\Policies\\Explorer|NoControlPanel"
+  "$CU|$CV\\Policies\\System|DisableCMD"
+  "$CU|Software\\Policies\\Microsoft\\Windows\\System|DisableCMD"
+  "$LM|Software\\Policies\\Microsoft\\Windows\\System|DisableCMD"
+  "$LM|SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\SystemRestore|DisableSR"
+  "$LM|Software\\Policies\\Microsoft\\Windows NT\\SystemRestore|DisableSR"
+  "$LM|Software\\Policies\\Microsoft\\Windows NT\\SystemRestore|DisableConfig"
+  "$CU|$CV\\Policies\\Uninstall|NoAddRemovePrograms"
+  "$LM|$CV\\Policies\\Uninstall|NoAddRemovePrograms"
+  "$LM|SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\SystemRestore|NoWindowsUpdate"
+  "$LM|$CV\\Policies\\Explorer|NoWindowsUpdate"
+  "$CU|$CV\\Policies\\Explorer|NoWindowsUpdate"
+  "$LM|Software\\Policies\\Microsoft\\Windows\\WindowsUpdate|DisableWindowsUpdateAccess"
+  "$CU|$CV\\Policies\\WindowsUpdate|DisableWindowsUpdateAccess"
+  "$CU|$CV\\Policies\\Explorer|NoFileMenu"
+  "$LM|$CV\\Policies\\Explorer|NoFileMenu"
+)
+# Assorted data, in turn: type|data for reg add|the bytes Windows keeps|disables?
+KINDS=(
+  "REG_DWORD|1|01000000|true"
+  "REG_DWORD|0|00000000|false"
+  "REG_SZ|1|31000000|true"
+  "REG_SZ|0|30000000|false"
+  "REG_BINARY|0100|0100|true"
+  "REG_EXPAND_SZ|1|31000000|true"
+  "REG_QWORD|0|0000000000000000|false"
+  "REG_MULTI_SZ|a\\0b|61000000620000000000|true"
+  "REG_BINARY|0000|0000|false"
+)
+
+# The keys whose whole contents are compared before and after.
+EXPORTS=(
+  "$CU\\$CV\\Policies"
+  "$CU\\$CV\\Explorer"
+  "$CU\\Software\\Policies"
+  "$LM\\$CV\\Policies"
+  "$LM\\Software\\Policies"
+  "$LM\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\SystemRestore"
+)
+export_all() {
+  local dir="$WORK/$1" i=0
+  mkdir -p "$dir"
+  for key in "${EXPORTS[@]}"; do
+    i=$((i + 1))
+    wreg export "$key" "$dir/$i.reg" /y || fail "reg export $key: $(cat "$WORK/reg.out")"
+  done
+}
+same_exports() {
+  local i
+  for i in $(seq ${#EXPORTS[@]}); do
+    cmp -s "$WORK/$1/$i.reg" "$WORK/$2/$i.reg" || return 1
+  done
+}
+
+# Plant every location and, beside it, a value that is none of ours.
+: >"$WORK/expected.txt"
+: >"$WORK/keys.txt"
+n=0
+for loc in "${LOCATIONS[@]}"; do
+  IFS='|' read -r root key value <<<"$loc"
+  IFS='|' read -r type data bytes disables <<<"${KINDS[$((n % ${#KINDS[@]}))]}"
+  n=$((n + 1))
+  wreg add "$root\\$key" /v "$value" /t "$type" /d "$data" /f ||
+    die "could not plant $value: $(cat "$WORK/reg.out")"
+  if ! grep -qxF "$root\\$key" "$WORK/keys.txt"; then
+    wreg add "$root\\$key" /v QmUnrelated /t REG_DWORD /d 7 /f || die "could not plant beside $value"
+    echo "$root\\$key" >>"$WORK/keys.txt"
+  fi
+  printf '%s|%s|%s|%s|%s|%s\n' "$root" "$key" "$value" "$type" "$bytes" "$disables" \
+    >>"$WORK/expected.txt"
+done
+wreg add "$CU\\$CV\\Policies\\Explorer" /v NoDesktop /t REG_DWORD /d 1 /f
+pass "planted ${#LOCATIONS[@]} known locations and their neighbours"
+export_all planted
+
+# status --json reports every location exactly.
+cli status status --json
+[ "$RC" = 1 ] && pass "status exits 1 with features disabled" || fail "status exited $RC"
+python3 - "$WORK/status.out" "$WORK/expected.txt" >"$WORK/check.out" 2>&1 <<'PY'
+import json, sys
+report = json.load(open(sys.argv[1], encoding="utf-8"))
+found = {}
+for feature in report["features"]:
+    for loc in feature["locations"]:
+        found[(loc["root"], loc["key"].lower(), loc["value"].lower())] = (feature, loc)
+problems = []
+expected = [line.rstrip("\n").split("|") for line in open(sys.argv[2])]
+disabled = set()
+for root, key, value, rtype, hexbytes, disables in expected:
+    hit = found.get((root, key.lower(), value.lower()))
+    if hit is None:
+        problems.append("not reported: %s\\%s\\%s" % (root, key, value))
+        continue
+    feature, loc = hit
+    got = (loc["exists"], loc["type"], loc["hex"], loc["disables"])
+    want = (True, rtype, hexbytes, disables == "true")
+    if got != want:
+        problems.append("%s\\%s: got %r, want %r" % (key, value, got, want))
+    if disables == "true":
+        disabled.add(feature["number"])
+if len(found) != len(expected):
+    problems.append("%d locations reported, %d planted" % (len(found), len(expected)))
+for feature in report["features"]:
+    if feature["disabled"] != (feature["number"] in disabled):
+        problems.append("feature %d disabled=%r" % (feature["number"], feature["disabled"]))
+if report["exit_code"] != 1 or report["group_policy_warning"]:
+    problems.append("exit_code %r, warning %r" % (report["exit_code"], report["group_policy_warning"]))
+print("\n".join(problems))
+sys.exit(1 if problems else 0)
+PY
+[ $? = 0 ] && pass "status --json reports each of the ${#LOCATIONS[@]} exactly" ||
+  fail "status --json: $(cat "$WORK/check.out")"
+
+# Text in Spanish, as UTF-8 in a file.
+cli status_es status --lang es
+grep -q '^ 8 Símbolo del sistema: DESHABILITADO$' "$WORK/status_es.out" &&
+  pass "Spanish status as UTF-8" || fail "Spanish status: $(head -c 600 "$WORK/status_es.out")"
+
+# fix --deep with a backup clears them all and keeps the rest.
+cli fix fix --deep --backup b.reg --json
+[ "$RC" = 0 ] && pass "fix --deep exits 0" || fail "fix exited $RC: $(cat "$WORK/fix.err")"
+python3 - "$WORK/fix.out" <<'PY' >"$WORK/check.out" 2>&1
+import json, sys
+report = json.load(open(sys.argv[1], encoding="utf-8"))
+bad = [v for v in report["values"] if v["outcome"] != "cleared"]
+print("\n".join("%s: %s" % (v["value"], v["outcome"]) for v in bad))
+sys.exit(1 if bad or len(report["values"]) != 41 or report["backup"] != "b.reg" else 0)
+PY
+[ $? = 0 ] && pass "every value reported cleared" || fail "fix outcomes: $(cat "$WORK/check.out")"
+cli after_fix status --json
+[ "$RC" = 0 ] && pass "status exits 0 after the fix" || fail "status after fix exited $RC"
+left=$(grep -c '"exists": true' "$WORK/after_fix.out")
+[ "$left" = 0 ] && pass "no known location is left" || fail "$left known locations are left"
+# Compared key by key with what was planted: exactly the known values are gone.
+export_all cleared
+python3 - "$WORK/planted" "$WORK/cleared" "$WORK/expected.txt" ${#EXPORTS[@]} \
+  >"$WORK/check.out" 2>&1 <<'PY'
+import sys
+def parse(path):
+    text = open(path, encoding="utf-16").read()
+    keys, key, last = {}, None, None
+    for line in text.replace("\r\n", "\n").split("\n"):
+        if line.startswith("["):
+            key = line.strip("[]").lower()
+            keys[key] = {}
+        elif line.startswith('"') and key is not None:
+            name, _, data = line.partition('"=')
+            last = name[1:].lower()
+            keys[key][last] = data
+        elif line.startswith("  ") and last is not None:
+            keys[key][last] += line
+    return keys
+planted_dir, cleared_dir, expected, count = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
+planted, cleared = {}, {}
+for i in range(1, count + 1):
+    planted.update(parse("%s/%d.reg" % (planted_dir, i)))
+    cleared.update(parse("%s/%d.reg" % (cleared_dir, i)))
+known = 0
+for line in open(expected):
+    root, key, value = line.split("|")[:3]
+    del planted[("%s\\%s" % (root, key)).lower()][value.lower()]
+    known += 1
+unrelated = sum(1 for values in planted.values() for name in values if name == "qmunrelated")
+if planted != cleared:
+    for k in sorted(set(planted) | set(cleared)):
+        if planted.get(k) != cleared.get(k):
+            print("%s: expected %r, found %r" % (k, planted.get(k), cleared.get(k)))
+    sys.exit(1)
+print("%d known values gone, %d unrelated kept" % (known, unrelated))
+PY
+[ $? = 0 ] && pass "the known values are gone and nothing else changed ($(cat "$WORK/check.out"))" ||
+  fail "after the fix: $(head -c 2000 "$WORK/check.out")"
+
+# The backup is the editor's format: UTF-16LE with a byte-order mark, CRLF.
+[ "$(head -c 2 "$WORK/b.reg" | od -An -tx1 | tr -d ' ')" = fffe ] &&
+  iconv -f UTF-16LE -t UTF-8 "$WORK/b.reg" | head -1 | grep -q $'^\xef\xbb\xbfWindows Registry Editor Version 5.00\r$' &&
+  pass "the backup is UTF-16LE with the version 5.00 header" ||
+  fail "the backup's header: $(head -c 80 "$WORK/b.reg" | od -c | head -3)"
+
+# undo restores every byte.
+cli undo undo b.reg
+[ "$RC" = 0 ] && pass "undo exits 0" || fail "undo exited $RC: $(cat "$WORK/undo.err")"
+export_all undone
+same_exports planted undone && pass "undo restores every value byte for byte" ||
+  fail "reg export differs after undo (see $WORK/planted and $WORK/undone)"
+
+# The registry editor imports the same backup to the same values.
+cli fix_again fix --deep --no-backup
+[ "$RC" = 0 ] || fail "the second fix exited $RC"
+timeout 60 "$QM_WINE" regedit /s "$WORK/b.reg" >"$WORK/regedit.out" 2>&1 ||
+  fail "regedit /s failed: $(cat "$WORK/regedit.out")"
+export_all imported
+same_exports planted imported && pass "regedit /s imports the backup to the same values" ||
+  fail "reg export differs after regedit /s (see $WORK/planted and $WORK/imported)"
+
+# A foreign file is refused before anything changes.
+printf 'Windows Registry Editor Version 5.00\r\n\r\n[%s\\%s\\Policies\\System]\r\n"DisableTaskmgr"=dword:00000000\r\n\r\n[%s\\Software\\Microsoft\\Windows\\CurrentVersion\\Run]\r\n"x"="evil.exe"\r\n' \
+  "$CU" "$CV" "$CU" | iconv -f UTF-8 -t UTF-16 >"$WORK/foreign.reg"
+cli foreign undo foreign.reg
+export_all after_foreign
+[ "$RC" = 2 ] && grep -q 'not one of the known locations' "$WORK/foreign.err" &&
+  same_exports planted after_foreign && pass "a foreign file is refused and nothing changes" ||
+  fail "foreign file: exit $RC, $(cat "$WORK/foreign.err")"
+
+# Without --backup the backup goes to a new dated file in Documents, its path printed.
+cli default_backup fix taskmgr
+path=$(sed -n 's/^Backup: //p' "$WORK/default_backup.out" | tr -d '\r')
+timeout 30 "$QM_WINE" winepath -u "$path" >"$WORK/winepath.out" 2>/dev/null
+unix=$(head -1 "$WORK/winepath.out")
+case "$path" in
+  *\\Documents\\quillmar-backup-20[0-9][0-9][01][0-9][0-3][0-9]-[0-9][0-9][0-9][0-9][0-9][0-9].reg)
+    [ -f "$unix" ] && pass "default backup in Documents: $path" || fail "no file at $unix" ;;
+  *) fail "default backup path: '$path' ($(cat "$WORK/default_backup.out" "$WORK/default_backup.err"))" ;;
+esac
+
+cli version --version
+[ "$(tr -d '\r' <"$WORK/version.out")" = "quillmar-cli 1.00" ] && pass "--version" ||
+  fail "--version said $(cat "$WORK/version.out")"
+
+# A console program that imports only DLLs Windows always takes from System32.
+objdump=x86_64-w64-mingw32-objdump
+command -v "$objdump" >/dev/null || objdump=i686-w64-mingw32-objdump
+if command -v "$objdump" >/dev/null; then
+  "$objdump" -p "$CLI" >"$WORK/pe.txt"
+  grep -q 'Subsystem.*0003' "$WORK/pe.txt" && pass "console subsystem" || fail "not a console program"
+  dlls=$(sed -n 's/.*DLL Name: //p' "$WORK/pe.txt" | tr 'A-Z' 'a-z' | sort | tr '\n' ' ')
+  other=$(echo "$dlls" | tr ' ' '\n' | grep -v -x -E 'kernel32.dll|user32.dll|gdi32.dll|advapi32.dll|shell32.dll|ole32.dll|oleaut32.dll|msvcrt.dll|comdlg32.dll|shlwapi.dll|' || true)
+  [ -z "$other" ] && pass "imports only known DLLs: $dlls" || fail "imports $other"
+fi
+
+if [ "$FAILURES" -gt 0 ]; then
+  echo "$FAILURES check(s) failed; files in $WORK" >&2
+  exit 1
+fi
+echo "all checks passed"
