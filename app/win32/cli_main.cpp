@@ -11,20 +11,10 @@
 #include "app/cli.h"
 #include "platform/std_files.h"
 #include "platform/text_util.h"
+#include "platform/win32/dll_safety.h"
 #include "platform/win32/registry_win32.h"
 
 namespace {
-
-// DLLs come from System32 only, never from the program's or the current folder. Looked up at
-// run time: Windows 7 without its 2011 update lacks the function.
-void LoadDllsFromSystem32Only() {
-  using SetDirectories = BOOL(WINAPI*)(DWORD);
-  const HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
-  if (kernel == nullptr) return;
-  const auto set = reinterpret_cast<SetDirectories>(
-      reinterpret_cast<void*>(GetProcAddress(kernel, "SetDefaultDllDirectories")));
-  if (set != nullptr) set(LOAD_LIBRARY_SEARCH_SYSTEM32);
-}
 
 std::string Narrow(const wchar_t* s) {
   const std::wstring w(s);
@@ -85,7 +75,7 @@ void Write(DWORD which, const std::string& utf8) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-  LoadDllsFromSystem32Only();
+  qm::win32::RestrictDllSearchToSystem32();
   std::vector<std::string> args;
   for (int i = 1; i < argc; ++i) args.push_back(Narrow(argv[i]));
 
