@@ -83,9 +83,12 @@ qm_setup() {
 
 # The program we ship is 32-bit: wine32 runs it, in a 64-bit prefix as on our users' 64-bit
 # Windows. Where the kernel cannot execute IA-32 code, qemu's user-mode emulator does, through
-# binfmt_misc; that is slow, so there only the shipped-build stage runs 32-bit code.
+# binfmt_misc; that is slow, so there only the shipped-build stage runs 32-bit code, and only
+# when asked for (QM_SHIPPED_BUILD=yes).
 qm_setup_ia32() {
   qm_probe_ia32
+  # The emulator and wine32 serve only the shipped-build stage, which is asked for there.
+  [ "$QM_IA32" = native ] || [ "${QM_SHIPPED_BUILD:-}" = yes ] || return 0
   if [ "$QM_IA32" != native ] && [ "$(dpkg --print-architecture)" = amd64 ]; then
     [ -z "$(qm_missing_packages qemu-user-static)" ] || qm_apt_install qemu-user-static
     if [ "$QM_IA32" = none ]; then
