@@ -68,6 +68,7 @@ struct DesignedButton : win32::HostedControl {
   void LostFocus() override {}
   void Shown() override { button->Show(); }
   void Resized() override { button->Resize(); }
+  void AmbientChanged(const std::string& property) override { button->AmbientChanged(property); }
 };
 
 class Designer {
@@ -434,6 +435,12 @@ LRESULT Designer::Main(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
       if (LOWORD(wp) == kPagesId) OpenPropertyPages();
       if (LOWORD(wp) == kSaveId) Save();
       return 0;
+    case WM_SYSCOLORCHANGE:
+    case WM_SETTINGCHANGE:
+    case WM_THEMECHANGED:
+      // The buttons paint with system colours; only top-level windows hear of a change.
+      win32::ForwardSystemChange(hwnd, msg, wp, lp);
+      break;
     case WM_CLOSE:
       if (modified_) {
         const int answer = MessageBoxW(hwnd, L"Save the changes to the form data?",
@@ -489,6 +496,11 @@ LRESULT Designer::Pages(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
         d->ClosePropertyPages();
         return 0;
       }
+      break;
+    case WM_SYSCOLORCHANGE:
+    case WM_SETTINGCHANGE:
+    case WM_THEMECHANGED:
+      win32::ForwardSystemChange(hwnd, msg, wp, lp);
       break;
     case WM_CLOSE:
       d->ClosePropertyPages();
