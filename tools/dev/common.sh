@@ -70,7 +70,7 @@ qm_apt_install() {
 
 # qm_setup [extra packages...]
 qm_setup() {
-  local want=(cmake make g++ binutils libgtest-dev libbenchmark-dev libstb-dev
+  local want=(cmake make g++ binutils libgtest-dev libbenchmark-dev
     g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine64 xvfb xdotool imagemagick x11-utils
     python3
     "$@")
