@@ -9,7 +9,7 @@
 #include "platform/text_util.h"
 
 #ifdef _WIN32
-#include <windows.h>
+#include "platform/win32/win32_base.h"
 #else
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -59,24 +59,11 @@ constexpr int kTempAttempts = 100;
 
 #ifdef _WIN32
 
-std::wstring WideOf(std::string_view utf8) {
-  const std::u16string s = Utf8ToUtf16(utf8);
-  return std::wstring(s.begin(), s.end());
-}
-
+// The system's reason for a failure, as the tail of "Cannot write PATH: REASON".
 std::string Reason(DWORD code) {
-  wchar_t* buffer = nullptr;
-  const DWORD n = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-  std::u16string text;
-  if (n && buffer) text.assign(reinterpret_cast<const char16_t*>(buffer), n);
-  if (buffer) LocalFree(buffer);
-  while (!text.empty() && (text.back() == u'\n' || text.back() == u'\r' || text.back() == u' ' ||
-                           text.back() == u'.'))
-    text.pop_back();
-  if (text.empty()) return "system error " + std::to_string(code);
-  return Utf16ToUtf8(text);
+  std::string text = win32::SystemMessage(code);
+  while (!text.empty() && text.back() == '.') text.pop_back();
+  return text;
 }
 
 class Handle {
@@ -121,12 +108,12 @@ bool WriteBytes(HANDLE h, const uint8_t* data, size_t size, DWORD* failure) {
 bool WriteFileSafely(const std::string& path, const uint8_t* data, size_t size,
                      std::string* error) {
   const auto [folder, name] = SplitPath(path);
-  const std::wstring target = WideOf(path);
+  const std::wstring target = win32::Wide(path);
   std::wstring temp;
   HANDLE created = INVALID_HANDLE_VALUE;
   DWORD failure = 0;
   for (int attempt = 0; attempt < kTempAttempts && created == INVALID_HANDLE_VALUE; ++attempt) {
-    temp = WideOf(folder + "." + name + TempSuffix(GetCurrentProcessId()));
+    temp = win32::Wide(folder + "." + name + TempSuffix(GetCurrentProcessId()));
     // CREATE_NEW: never an existing file, nor one that a link at this name points to.
     created = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                           FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -279,7 +266,7 @@ std::optional<std::vector<uint8_t>> StdFileSystem::ReadAll(const std::string& pa
                                                            std::string* error) {
   std::vector<uint8_t> bytes;
 #ifdef _WIN32
-  Handle file(CreateFileW(WideOf(path).c_str(), GENERIC_READ,
+  Handle file(CreateFileW(win32::Wide(path).c_str(), GENERIC_READ,
                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.valid()) {

@@ -1,33 +1,16 @@
 #include "platform/win32/registry_win32.h"
 
-#include <windows.h>
 
 #include <string>
 #include <vector>
 
-#include "platform/text_util.h"
+#include "platform/win32/win32_base.h"
 
 namespace qm {
 namespace {
 
-std::wstring Wide(const std::string& utf8) {
-  const std::u16string s = Utf8ToUtf16(utf8);
-  return std::wstring(s.begin(), s.end());
-}
-
-std::string SystemMessage(LONG code) {
-  wchar_t* buffer = nullptr;
-  const DWORD n = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<LPWSTR>(&buffer), 0, nullptr);
-  std::u16string text;
-  if (n > 0 && buffer != nullptr) text.assign(buffer, buffer + n);
-  if (buffer != nullptr) LocalFree(buffer);
-  while (!text.empty() && (text.back() == u'\r' || text.back() == u'\n' || text.back() == u' '))
-    text.pop_back();
-  if (text.empty()) return "System error " + std::to_string(code) + ".";
-  return Utf16ToUtf8(text);
-}
+using win32::SystemMessage;
+using win32::Wide;
 
 class KeyHandle {
  public:

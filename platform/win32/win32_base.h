@@ -24,7 +24,8 @@ inline std::string Narrow(std::wstring_view wide) {
       std::u16string_view(reinterpret_cast<const char16_t*>(wide.data()), wide.size()));
 }
 
-// The system's description of an error code, without the trailing line break.
+// The system's description of an error code, without the trailing line break; "System error
+// N." for a code it has no text for. (Defined in the portable library: platform/system_message.cpp.)
 std::string SystemMessage(DWORD code);
 
 }  // namespace qm::win32

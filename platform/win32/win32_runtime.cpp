@@ -53,19 +53,6 @@ std::wstring SettingsKey(const std::string& app, const std::string& section) {
 
 }  // namespace
 
-std::string SystemMessage(DWORD code) {
-  wchar_t* buffer = nullptr;
-  const DWORD n = FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
-  std::wstring text = n && buffer ? std::wstring(buffer, n) : std::wstring();
-  if (buffer) LocalFree(buffer);
-  while (!text.empty() && (text.back() == L'\n' || text.back() == L'\r' || text.back() == L' '))
-    text.pop_back();
-  if (text.empty()) return "Error " + std::to_string(code);
-  return Narrow(text);
-}
-
 void SetDialogWindow(HWND hwnd) { g_dialog_window = hwnd; }
 
 void DispatchOne(MSG& msg) {
