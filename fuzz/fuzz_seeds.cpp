@@ -12,53 +12,24 @@
 #include "platform/bitmap.h"
 #include "platform/picture.h"
 #include "platform/std_files.h"
+#include "tests/platform/bmp_builder.h"
 #include "theme/theme_file.h"
 
 namespace {
 
-using Bytes = std::vector<uint8_t>;
-
-void Put16(Bytes& b, uint32_t v) {
-  b.push_back(v & 0xFF);
-  b.push_back((v >> 8) & 0xFF);
-}
-void Put32(Bytes& b, uint32_t v) {
-  Put16(b, v & 0xFFFF);
-  Put16(b, v >> 16);
-}
+using qm::test_bmp::Bytes;
+using qm::test_bmp::Put32;
 
 // A BMP file: file header, info header of `hsize` bytes (12: OS/2 1.x), tables, pixels.
 Bytes Bmp(uint32_t hsize, int32_t w, int32_t h, uint16_t bpp, uint32_t compression,
           const Bytes& tables, const Bytes& pixels, std::vector<uint32_t> header_masks = {}) {
-  Bytes b = {'B', 'M'};
-  Put32(b, static_cast<uint32_t>(14 + hsize + tables.size() + pixels.size()));
-  Put32(b, 0);
-  Put32(b, static_cast<uint32_t>(14 + hsize + tables.size()));
-  Put32(b, hsize);
-  if (hsize == 12) {
-    Put16(b, static_cast<uint32_t>(w));
-    Put16(b, static_cast<uint32_t>(h));
-    Put16(b, 1);
-    Put16(b, bpp);
-  } else {
-    Put32(b, static_cast<uint32_t>(w));
-    Put32(b, static_cast<uint32_t>(h));
-    Put16(b, 1);
-    Put16(b, bpp);
-    Bytes rest;
-    Put32(rest, compression);
-    Put32(rest, static_cast<uint32_t>(pixels.size()));
-    Put32(rest, 2835);
-    Put32(rest, 2835);
-    Put32(rest, 0);
-    Put32(rest, 0);
-    for (uint32_t m : header_masks) Put32(rest, m);
-    rest.resize(hsize - 16, 0);
-    b.insert(b.end(), rest.begin(), rest.end());
-  }
-  b.insert(b.end(), tables.begin(), tables.end());
-  b.insert(b.end(), pixels.begin(), pixels.end());
-  return b;
+  return qm::test_bmp::Bmp()
+      .Header(hsize)
+      .Size(w, h)
+      .Bits(bpp, compression)
+      .Tables(tables)
+      .Pixels(pixels)
+      .HeaderMasks(std::move(header_masks));
 }
 
 Bytes Palette(int n, int entry) {
