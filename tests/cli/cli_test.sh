@@ -6,44 +6,21 @@
 # to the same values. Foreign backups are refused without a change.
 #   QM_BUILD   the cross build tree (holds app/quillmar-cli.exe)
 #   QM_SOURCE  the source tree (holds cmake/wine-env)
-set -uo pipefail
+. "$QM_SOURCE/tests/wine_lib.sh"
 
 CLI="$QM_BUILD/app/quillmar-cli.exe"
 WORK="$QM_BUILD/cli-test"
-FAILURES=0
-fail() {
-  echo "FAIL: $*" >&2
-  FAILURES=$((FAILURES + 1))
-}
-pass() { echo "ok: $*"; }
-die() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
 [ -f "$CLI" ] || die "$CLI is not built"
 command -v python3 >/dev/null || die "python3 is missing"
 
-# shellcheck source=../../cmake/wine-env
-. "$QM_SOURCE/cmake/wine-env"
-export QM_WINEPREFIX="$WORK/prefix"
-if ! qm_wine_env "$CLI"; then
-  echo "SKIP: this machine cannot run this build of quillmar-cli.exe" >&2
-  exit 77
-fi
-WINESERVER=/usr/lib/wine/wineserver64
-[ -x "$WINESERVER" ] || WINESERVER=/usr/lib/wine/wineserver32
-trap '"$WINESERVER" -k >/dev/null 2>&1 || true' EXIT
+use_wine "$CLI" "$WORK/prefix"
 
-# A fresh prefix, booted once, its server kept up while the script runs. Its home is ours too,
-# so the Documents folder Wine links to lies inside the work folder.
-boot_prefix() {
-  rm -rf "$WORK"
-  mkdir -p "$WORK/home"
-  export HOME="$WORK/home"
-  timeout 900 "$QM_SOURCE/cmake/wine-prefix" || die "the Wine prefix did not boot"
-  ("$WINESERVER" -p >/dev/null 2>&1 &)
-}
-boot_prefix
+# The prefix's home is ours too, so the Documents folder Wine links to lies inside the work
+# folder.
+rm -rf "$WORK"
+mkdir -p "$WORK/home"
+export HOME="$WORK/home"
+boot_wine
 cd "$WORK" || die "no work folder"
 
 # Wine's output always goes to a file: a pipe would wait for Wine's helper processes.
@@ -316,8 +293,4 @@ if command -v "$objdump" >/dev/null; then
   [ -z "$other" ] && pass "imports only known DLLs: $dlls" || fail "imports $other"
 fi
 
-if [ "$FAILURES" -gt 0 ]; then
-  echo "$FAILURES check(s) failed; files in $WORK" >&2
-  exit 1
-fi
-echo "all checks passed"
+finish "$WORK"

@@ -112,4 +112,4 @@ move_to 250 150
 wait_until looks_like after_tap normal && pass "after a quick click the button is normal again" ||
   fail "after a quick click the button kept another look"
 
-finish
+finish "$E2E_DIR"

@@ -7,28 +7,16 @@
 set -uo pipefail
 EXE="$QM_BUILD/QuillmarDesigner.exe"
 WORK="$QM_BUILD/e2e/designer"
-FAILURES=0
-fail() { echo "FAIL: $*" >&2; FAILURES=$((FAILURES + 1)); }
-pass() { echo "ok: $*"; }
-die() { echo "FAIL: $*" >&2; exit 1; }
+. "$QM_SOURCE/tests/wine_lib.sh"
 E2E_WAIT=${E2E_WAIT:-120}
 
 [ -n "${DISPLAY:-}" ] || die "no X display: run under Xvfb with DISPLAY set"
 [ -f "$EXE" ] || die "$EXE is not built"
 for tool in xdotool import python3; do command -v "$tool" >/dev/null || die "$tool is missing"; done
-# shellcheck source=../../cmake/wine-env
-. "$QM_SOURCE/cmake/wine-env"
-export QM_WINEPREFIX="$WORK/prefix"
-qm_wine_env "$EXE" || { echo "SKIP: this machine cannot run this build" >&2; exit 77; }
-WINESERVER=/usr/lib/wine/wineserver64
-[ -x "$WINESERVER" ] || WINESERVER=/usr/lib/wine/wineserver32
-trap '"$WINESERVER" -k >/dev/null 2>&1 || true' EXIT
-
+use_wine "$EXE" "$WORK/prefix"
 rm -rf "$WORK"
 mkdir -p "$WORK/themes"
-# A copy of the booted template (the first boot can take minutes under an emulator).
-timeout 900 "$QM_SOURCE/cmake/wine-prefix" || die "the Wine prefix did not boot"
-("$WINESERVER" -p >/dev/null 2>&1 &)
+boot_wine
 
 # The designer beside a themes folder, so the page starts there.
 cp "$EXE" "$WORK/"
@@ -175,5 +163,4 @@ wait_for "the caption names file and style" sh -c "grep -q '^caption=Quillmar - 
 wait_for "the grid has scrolled to the style" sh -c "grep -q '^scroll=800$' '$REPORT'"
 stop_designer
 
-[ "$FAILURES" -eq 0 ] && echo "designer: all passed" || echo "designer: $FAILURES failed"
-[ "$FAILURES" -eq 0 ]
+finish "$WORK"

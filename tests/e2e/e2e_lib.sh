@@ -3,22 +3,11 @@
 #   QM_BUILD   the cross build tree (holds app/Quillmar.exe)
 #   QM_SOURCE  the source tree (holds cmake/wine-env)
 #   DISPLAY    an X display (Xvfb) with no window manager
-set -uo pipefail
+. "$QM_SOURCE/tests/wine_lib.sh"
 
 QM_EXE="$QM_BUILD/app/Quillmar.exe"
 E2E_NAME=$(basename "$0" .sh)
 E2E_DIR="$QM_BUILD/e2e/$E2E_NAME"
-FAILURES=0
-
-fail() {
-  echo "FAIL: $*" >&2
-  FAILURES=$((FAILURES + 1))
-}
-pass() { echo "ok: $*"; }
-die() {
-  echo "FAIL: $*" >&2
-  exit 1
-}
 
 [ -n "${DISPLAY:-}" ] || die "no X display: run under Xvfb (e.g. xvfb-run) with DISPLAY set"
 [ -f "$QM_EXE" ] || die "$QM_EXE is not built"
@@ -26,29 +15,10 @@ for tool in xdotool import compare convert xprop; do
   command -v "$tool" >/dev/null || die "$tool is missing (packages xdotool, imagemagick, x11-utils)"
 done
 
-# shellcheck source=../../cmake/wine-env
-. "$QM_SOURCE/cmake/wine-env"
-export QM_WINEPREFIX="$E2E_DIR/prefix"
-if ! qm_wine_env "$QM_EXE"; then
-  echo "SKIP: this machine cannot run this build of Quillmar.exe" >&2
-  exit 77
-fi
-WINESERVER=/usr/lib/wine/wineserver64
-[ -x "$WINESERVER" ] || WINESERVER=/usr/lib/wine/wineserver32
-
-cleanup() {
-  # Only this prefix's processes: wineserver -k acts on $WINEPREFIX alone.
-  "$WINESERVER" -k >/dev/null 2>&1 || true
-}
-trap cleanup EXIT
-
-# A fresh prefix for every run (a copy of the booted template; the first boot of a 64-bit prefix
-# with its 32-bit half can take minutes under an emulator), its server kept up while the script
-# runs.
+use_wine "$QM_EXE" "$E2E_DIR/prefix"
 rm -rf "$E2E_DIR"
 mkdir -p "$E2E_DIR"
-timeout 900 "$QM_SOURCE/cmake/wine-prefix" || die "the Wine prefix did not boot"
-("$WINESERVER" -p >/dev/null 2>&1 &)
+boot_wine
 
 # Every wait for a window or a state polls often and gives up only after E2E_WAIT seconds: a
 # slow or busy machine makes a test slower, never red.
@@ -159,11 +129,3 @@ stop_quillmar() {
   WID=""
 }
 
-finish() {
-  if [ "$FAILURES" -gt 0 ]; then
-    echo "$FAILURES check(s) failed; shots in $E2E_DIR" >&2
-    exit 1
-  fi
-  echo "all checks passed"
-  exit 0
-}

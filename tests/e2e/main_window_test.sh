@@ -183,4 +183,4 @@ else
 fi
 
 
-finish
+finish "$E2E_DIR"

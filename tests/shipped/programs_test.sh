@@ -64,4 +64,4 @@ for entry in "${CONSOLE_PROGRAMS[@]}"; do
   fi
 done
 
-finish
+finish "$E2E_DIR"

@@ -59,4 +59,4 @@ else
   pass "nothing created in the 32-bit view"
 fi
 
-finish
+finish "$E2E_DIR"
