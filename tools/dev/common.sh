@@ -78,17 +78,26 @@ qm_setup() {
   missing=$(qm_missing_packages "${want[@]}")
   # shellcheck disable=SC2086
   [ -z "$missing" ] || qm_apt_install $missing
-  qm_setup_ia32
+  # Where IA-32 is native, wine32 runs the program we ship: ./run starts that build.
+  qm_probe_ia32
+  [ "$QM_IA32" != native ] || qm_setup_wine32
 }
 
-# The program we ship is 32-bit: wine32 runs it, in a 64-bit prefix as on our users' 64-bit
-# Windows. Where the kernel cannot execute IA-32 code, qemu's user-mode emulator does, through
-# binfmt_misc; that is slow, so there only the shipped-build stage runs 32-bit code, and only
-# when asked for (QM_SHIPPED_BUILD=yes).
+qm_setup_wine32() {
+  if [ -n "$(qm_missing_packages wine32:i386)" ]; then
+    dpkg --print-foreign-architectures | grep -qx i386 || qm_sudo dpkg --add-architecture i386
+    qm_apt_install wine32:i386
+  fi
+}
+
+# For ./test: the program we ship is 32-bit, and wine32 runs it in a 64-bit prefix as on our
+# users' 64-bit Windows. Where the kernel cannot execute IA-32 code, qemu's user-mode emulator
+# does, through binfmt_misc; that is slow, so there only the shipped-build stage runs 32-bit
+# code (QM_SHIPPED_BUILD=no leaves it out, and then nothing is installed for it). ./run and
+# ./benchmark never install the emulator: they run the 64-bit twin there.
 qm_setup_ia32() {
   qm_probe_ia32
-  # The emulator and wine32 serve only the shipped-build stage, which is asked for there.
-  [ "$QM_IA32" = native ] || [ "${QM_SHIPPED_BUILD:-}" = yes ] || return 0
+  [ "$QM_IA32" = native ] || [ "${QM_SHIPPED_BUILD:-}" != no ] || return 0
   if [ "$QM_IA32" != native ] && [ "$(dpkg --print-architecture)" = amd64 ]; then
     [ -z "$(qm_missing_packages qemu-user-static)" ] || qm_apt_install qemu-user-static
     if [ "$QM_IA32" = none ]; then
@@ -101,10 +110,7 @@ qm_setup_ia32() {
     qm_say "This machine executes no 32-bit x86 code: the shipped 32-bit build cannot run here."
     return 0
   fi
-  if [ -n "$(qm_missing_packages wine32:i386)" ]; then
-    dpkg --print-foreign-architectures | grep -qx i386 || qm_sudo dpkg --add-architecture i386
-    qm_apt_install wine32:i386
-  fi
+  qm_setup_wine32
 }
 
 # Debian's qemu-user-static registers no i386 handler on an amd64 host. F: the kernel opens
