@@ -1,6 +1,5 @@
 #include "platform/win32/registry_win32.h"
 
-
 #include <string>
 #include <vector>
 
