@@ -20,16 +20,17 @@
 
 namespace qm {
 namespace fs = std::filesystem;
-namespace {
 
-fs::path PathOf(const std::string& utf8) {
+fs::path PathFromUtf8(std::string_view utf8) {
   return fs::path(std::u8string(reinterpret_cast<const char8_t*>(utf8.data()), utf8.size()));
 }
 
-std::string Utf8Of(const fs::path& p) {
-  const std::u8string s = p.u8string();
+std::string Utf8FromPath(const fs::path& path) {
+  const std::u8string s = path.u8string();
   return std::string(reinterpret_cast<const char*>(s.data()), s.size());
 }
+
+namespace {
 
 void SetError(std::string* error, const std::string& what, const std::string& path,
               const std::string& reason) {
@@ -315,12 +316,12 @@ std::optional<std::vector<uint8_t>> StdFileSystem::ReadAll(const std::string& pa
 
 bool StdFileSystem::IsFile(const std::string& path) {
   std::error_code ec;
-  return !path.empty() && fs::is_regular_file(PathOf(path), ec);
+  return !path.empty() && fs::is_regular_file(PathFromUtf8(path), ec);
 }
 
 bool StdFileSystem::IsDirectory(const std::string& path) {
   std::error_code ec;
-  return !path.empty() && fs::is_directory(PathOf(path), ec);
+  return !path.empty() && fs::is_directory(PathFromUtf8(path), ec);
 }
 
 std::vector<std::string> StdFileSystem::ListFiles(const std::string& folder,
@@ -328,10 +329,11 @@ std::vector<std::string> StdFileSystem::ListFiles(const std::string& folder,
   std::vector<std::string> names;
   std::error_code ec;
   if (folder.empty()) return names;
-  for (fs::directory_iterator it(PathOf(folder), ec), end; !ec && it != end; it.increment(ec)) {
+  for (fs::directory_iterator it(PathFromUtf8(folder), ec), end; !ec && it != end;
+       it.increment(ec)) {
     std::error_code type_ec;
     if (!it->is_regular_file(type_ec)) continue;
-    std::string name = Utf8Of(it->path().filename());
+    std::string name = Utf8FromPath(it->path().filename());
     if (WildcardMatch(pattern, name)) names.push_back(std::move(name));
   }
   std::sort(names.begin(), names.end(), [](const std::string& a, const std::string& b) {

@@ -1,6 +1,7 @@
 // The program's files: reading whole files, listing folders, and the one way every program of
 // ours writes a file. Paths are UTF-8 everywhere; on Windows they become UTF-16 for the system.
 #pragma once
+#include <filesystem>
 #include <string_view>
 
 #include "platform/runtime.h"
@@ -17,6 +18,11 @@ class StdFileSystem : public FileSystem {
   std::vector<std::string> ListFiles(const std::string& folder,
                                      const std::string& pattern) override;
 };
+
+// A UTF-8 path as std::filesystem takes it, and back. (A std::string given to std::filesystem
+// on Windows is read in the ANSI code page, which cannot hold every name.)
+std::filesystem::path PathFromUtf8(std::string_view utf8);
+std::string Utf8FromPath(const std::filesystem::path& path);
 
 // Case-insensitive (ASCII) match of a name against a pattern of '*' and '?' wildcards.
 bool WildcardMatch(std::string_view pattern, std::string_view name);

@@ -22,6 +22,7 @@
 
 #ifdef _WIN32
 #include "platform/win32/dll_safety.h"
+#include "platform/win32/win32_base.h"
 #endif
 
 namespace qm {
@@ -261,7 +262,7 @@ int Pack(const std::vector<std::string>& args) {
     } else if (a == "--from") {
       if (i + 1 >= args.size()) return Fail(kBadUsage, "--from needs a folder");
       const std::string dir = args[++i];
-      const std::string listing_path = (std::filesystem::path(dir) / "margins.txt").string();
+      const std::string listing_path = Utf8FromPath(PathFromUtf8(dir) / "margins.txt");
       auto listing_bytes = ReadFile(listing_path, &error);
       if (!listing_bytes) return Fail(kBadUsage, error);
       std::istringstream listing(std::string(listing_bytes->begin(), listing_bytes->end()));
@@ -275,7 +276,7 @@ int Pack(const std::vector<std::string>& args) {
           return Fail(kBadUsage, listing_path + ": " + name +
                                      ": a name with a folder part; only names of files in " + dir +
                                      " are taken");
-        if (!add((std::filesystem::path(dir) / name).string(), v, h)) return Fail(kBadUsage, error);
+        if (!add(Utf8FromPath(PathFromUtf8(dir) / name), v, h)) return Fail(kBadUsage, error);
       }
     } else {
       return Fail(kBadUsage, "unexpected argument " + a);
@@ -340,7 +341,7 @@ int Unpack(const std::vector<std::string>& args) {
   const size_t images = outputs.size();
   outputs.push_back({"margins.txt", std::vector<uint8_t>(listing.begin(), listing.end())});
 
-  const std::filesystem::path dir(positional[1]);
+  const std::filesystem::path dir = PathFromUtf8(positional[1]);
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
   if (ec) return Fail(kBadUsage, positional[1] + ": " + ec.message());
@@ -361,7 +362,7 @@ int Unpack(const std::vector<std::string>& args) {
                                "; nothing was written (--force replaces them)");
   }
   for (size_t i = 0; i < outputs.size(); ++i) {
-    if (!WriteAll((dir / outputs[i].name).string(), outputs[i].bytes, &error)) {
+    if (!WriteAll(Utf8FromPath(dir / outputs[i].name), outputs[i].bytes, &error)) {
       // The files this run added go again; replaced ones cannot have their old bytes back.
       for (size_t k = 0; k < i; ++k) {
         std::error_code remove_ec;
@@ -374,29 +375,40 @@ int Unpack(const std::vector<std::string>& args) {
   return 0;
 }
 
-}  // namespace
-}  // namespace qm
-
-int main(int argc, char** argv) {
-#ifdef _WIN32
-  qm::win32::RestrictDllSearchToSystem32();
-#endif
-  std::vector<std::string> args(argv + 1, argv + argc);
+// The arguments in UTF-8, as every path of ours is.
+int Main(std::vector<std::string> args) {
   if (args.empty() || args[0] == "--help" || args[0] == "-h") {
-    std::fputs(qm::kUsage, args.empty() ? stderr : stdout);
-    return args.empty() ? qm::kBadUsage : 0;
+    std::fputs(kUsage, args.empty() ? stderr : stdout);
+    return args.empty() ? kBadUsage : 0;
   }
   const std::string command = args[0];
   args.erase(args.begin());
   try {
-    if (command == "render") return qm::Render(args);
-    if (command == "list") return qm::List(args);
-    if (command == "pack") return qm::Pack(args);
-    if (command == "unpack") return qm::Unpack(args);
+    if (command == "render") return Render(args);
+    if (command == "list") return List(args);
+    if (command == "pack") return Pack(args);
+    if (command == "unpack") return Unpack(args);
   } catch (const std::bad_alloc&) {
-    return qm::Fail(qm::kLoadError, "out of memory");
+    return Fail(kLoadError, "out of memory");
   } catch (const std::exception& e) {
-    return qm::Fail(qm::kLoadError, e.what());
+    return Fail(kLoadError, e.what());
   }
-  return qm::Fail(qm::kBadUsage, "unknown command " + command + "\n" + qm::kUsage);
+  return Fail(kBadUsage, "unknown command " + command + "\n" + kUsage);
 }
+
+}  // namespace
+}  // namespace qm
+
+#ifdef _WIN32
+// The wide arguments: the narrow ones come in the ANSI code page, which cannot hold every name.
+int wmain(int argc, wchar_t** argv) {
+  qm::win32::RestrictDllSearchToSystem32();
+  std::vector<std::string> args;
+  for (int i = 1; i < argc; ++i) args.push_back(qm::win32::Narrow(argv[i]));
+  return qm::Main(std::move(args));
+}
+#else
+int main(int argc, char** argv) {
+  return qm::Main(std::vector<std::string>(argv + 1, argv + argc));
+}
+#endif
