@@ -90,6 +90,30 @@ inline int64_t CentreSample(int64_t i, int64_t src, int64_t dst) {
   return (2 * i + 1) * src / (2 * dst);  // all non-negative here, so division floors
 }
 
+// CentreSample for i, i + 1, i + 2, ... without a division per step: the numerator grows by
+// 2 * src each step, so the quotient and remainder by 2 * dst are carried along.
+class SampleWalk {
+ public:
+  SampleWalk(int64_t i, int64_t src, int64_t dst)
+      : den_(2 * dst), step_q_(2 * src / den_), step_r_(2 * src % den_) {
+    const int64_t num = (2 * i + 1) * src;
+    q_ = num / den_;
+    r_ = num % den_;
+  }
+  int64_t Value() const { return q_; }
+  void Next() {
+    q_ += step_q_;
+    r_ += step_r_;
+    if (r_ >= den_) {
+      r_ -= den_;
+      ++q_;
+    }
+  }
+
+ private:
+  int64_t den_, step_q_, step_r_, q_ = 0, r_ = 0;
+};
+
 // The valid destination index range [lo, hi) of one axis: inside the destination bitmap and
 // sampling a source index inside the source bitmap. The sample is monotonic in i, so the
 // valid indices form one run; the run's ends are found by bisection.
@@ -308,23 +332,30 @@ void TransparentBltClipped(Bitmap& DestDC, int32_t ClipWidth, int32_t ClipHeight
                               SourceHeight, SourceDC->Height());
   if (cols.lo >= cols.hi || rows.lo >= rows.hi) return;
 
-  // Source column of each destination column, computed once per call.
-  std::vector<int>& src_cols = ScratchSpace().xs;
-  src_cols.resize(static_cast<size_t>(cols.hi - cols.lo));
-  int* const src_col = src_cols.data();
-  for (int i = cols.lo; i < cols.hi; ++i)
-    src_col[i - cols.lo] = SourceX + static_cast<int>(CentreSample(i, SourceWidth, DestWidth));
+  // Source column of each destination column, computed once per call; with the same width
+  // column i simply takes source column SourceX + i and no table is needed.
+  const bool same_width = SourceWidth == DestWidth;
+  int* src_col = nullptr;
+  if (!same_width) {
+    std::vector<int>& src_cols = ScratchSpace().xs;
+    src_cols.resize(static_cast<size_t>(cols.hi - cols.lo));
+    src_col = src_cols.data();
+    SampleWalk col(cols.lo, SourceWidth, DestWidth);
+    for (int i = cols.lo; i < cols.hi; ++i, col.Next())
+      src_col[i - cols.lo] = SourceX + static_cast<int>(col.Value());
+  }
 
   const uint32_t key = ToPixel(KeyColor) & kRgbMask;
-  for (int j = rows.lo; j < rows.hi; ++j) {
-    const int sy = SourceY + static_cast<int>(CentreSample(j, SourceHeight, DestHeight));
+  SampleWalk row(rows.lo, SourceHeight, DestHeight);
+  for (int j = rows.lo; j < rows.hi; ++j, row.Next()) {
+    const int sy = SourceY + static_cast<int>(row.Value());
     const uint32_t* src = SourceDC->Row(sy);
     // Pointers only ever point inside the rows: the first destination pixel written is
     // column DestX + cols.lo, which the span keeps inside the bitmap.
     uint32_t* dst = DestDC.Row(DestY + j) + (DestX + cols.lo);
     const int n = cols.hi - cols.lo;
-    if (SourceWidth == DestWidth) {  // same width: column i takes source column SourceX + i
-      const uint32_t* from = src + src_col[0];
+    if (same_width) {
+      const uint32_t* from = src + SourceX + cols.lo;
       int i = 0;
 #if defined(__SSE2__)
       // Four at a time: where a source pixel is the key the destination keeps its own.
