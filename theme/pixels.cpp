@@ -168,9 +168,11 @@ class RunTables {
  public:
   static constexpr int kMaxWidth = 64;  // wider blocks use the formula directly
   struct Run {
-    std::vector<int32_t> offset;  // bw entries and 3 of padding, for reads four at a time
-    std::vector<int> halves;      // columns l where d * l / bw is exactly a half
-    double step = 0;              // d / bw
+    // bw entries and 3 of padding, for reads four at a time; the same offsets moved to the
+    // green and red places of a pixel, so a pixel is its left value plus three table entries.
+    std::vector<int32_t> offset, offset8, offset16;
+    std::vector<int> halves;  // columns l where d * l / bw is exactly a half
+    double step = 0;          // d / bw
   };
   // The run for block width bw (1 to kMaxWidth) and difference d (-255 to 255).
   const Run* Get(int bw, int d) {
@@ -189,6 +191,13 @@ class RunTables {
       const int twice = 2 * d * l;
       if (twice % bw == 0 && (twice / bw) % 2 != 0) run->halves.push_back(l);
     }
+    run->offset8.resize(run->offset.size());
+    run->offset16.resize(run->offset.size());
+    for (size_t l = 0; l < run->offset.size(); ++l) {
+      // Multiplied rather than shifted: the offsets may be negative.
+      run->offset8[l] = run->offset[l] * 256;
+      run->offset16[l] = run->offset[l] * 65536;
+    }
     runs_[bw][d + 255] = std::move(run);
     return runs_[bw][d + 255].get();
   }
@@ -201,26 +210,26 @@ RunTables& Runs() {
   return *tables;
 }
 
-// A block row through the run tables: columns l_lo to l_hi - 1 of `out`.
+// A block row through the run tables: columns l_lo to l_hi - 1 of `out`. Every component
+// of the result lies in 0 to 255, so adding the three offsets, each already in its place, to
+// the packed left pixel gives the packed result: no component carries into the next.
 inline void TableRun(uint32_t* out, int l_lo, int l_hi, const int left[3],
                      const RunTables::Run* const run[3]) {
-  const int32_t* tr = run[0]->offset.data();
-  const int32_t* tg = run[1]->offset.data();
+  const int32_t* tr = run[0]->offset16.data();
+  const int32_t* tg = run[1]->offset8.data();
   const int32_t* tb = run[2]->offset.data();
+  const uint32_t base = (static_cast<uint32_t>(left[0]) << 16) |
+                        (static_cast<uint32_t>(left[1]) << 8) | static_cast<uint32_t>(left[2]);
   int l = l_lo;
 #if defined(__SSE2__)
   if (l_hi - l_lo >= 4) {
-    const __m128i r0 = _mm_set1_epi32(left[0]), g0 = _mm_set1_epi32(left[1]),
-                  b0 = _mm_set1_epi32(left[2]);
+    const __m128i b0 = _mm_set1_epi32(static_cast<int>(base));
     auto four = [&](int at) {
-      const __m128i r =
-          _mm_add_epi32(r0, _mm_loadu_si128(reinterpret_cast<const __m128i*>(tr + at)));
-      const __m128i g =
-          _mm_add_epi32(g0, _mm_loadu_si128(reinterpret_cast<const __m128i*>(tg + at)));
-      const __m128i b =
-          _mm_add_epi32(b0, _mm_loadu_si128(reinterpret_cast<const __m128i*>(tb + at)));
+      const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tr + at));
+      const __m128i g = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tg + at));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tb + at));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at),
-                       _mm_or_si128(_mm_or_si128(_mm_slli_epi32(r, 16), _mm_slli_epi32(g, 8)), b));
+                       _mm_add_epi32(_mm_add_epi32(b0, r), _mm_add_epi32(g, b)));
     };
     for (; l + 3 < l_hi; l += 4) four(l);
     // The last few again as one group of four ending at the block's end: the pixels it
@@ -230,8 +239,8 @@ inline void TableRun(uint32_t* out, int l_lo, int l_hi, const int left[3],
   }
 #endif
   for (; l < l_hi; ++l)
-    out[l] = (static_cast<uint32_t>(left[0] + tr[l]) << 16) |
-             (static_cast<uint32_t>(left[1] + tg[l]) << 8) | static_cast<uint32_t>(left[2] + tb[l]);
+    out[l] = base + static_cast<uint32_t>(tr[l]) + static_cast<uint32_t>(tg[l]) +
+             static_cast<uint32_t>(tb[l]);
   // The exact halves, component by component.
   constexpr int kShift[3] = {16, 8, 0};
   for (int c = 0; c < 3; ++c) {
@@ -418,6 +427,26 @@ void StretchPiece(Bitmap& DestDC, int32_t DestX, int32_t DestY, int32_t DestWidt
                 sh = to16(SourceHeight), dw = to16(DestWidth), dh = to16(DestHeight),
                 dx = to16(DestX), dy = to16(DestY);
   SmoothStretch(SourceDC, sx, sy, sw, sh, dw, dh, dx, dy, DestDC);
+}
+
+bool SmoothStretchExtent(const Bitmap* SourceDC, int32_t SourceWidth, int32_t SourceHeight,
+                         int32_t DestWidth, int32_t DestHeight, int32_t& Width, int32_t& Height) {
+  if (SourceDC == nullptr || SourceDC->Width() <= 0 || SourceDC->Height() <= 0) return false;
+  if (SourceWidth <= 0 || SourceHeight <= 0 || DestWidth <= 0 || DestHeight <= 0) return false;
+  if (SourceWidth > INT16_MAX || SourceHeight > INT16_MAX || DestWidth > INT16_MAX ||
+      DestHeight > INT16_MAX)
+    return false;
+  // The last block edge of each axis, as SmoothStretch computes it. The edges grow with the
+  // block index, so when the last one fits 16 bits every one before it does too and the
+  // blocks tile [0, edge) without a gap.
+  auto last_edge = [](double dest, double src, int n, int32_t& out) {
+    const double r = Nearest(dest / src * n);
+    if (!FitsInt16(r)) return false;
+    out = static_cast<int32_t>(r);
+    return true;
+  };
+  return last_edge(DestWidth, SourceWidth, SourceWidth, Width) &&
+         last_edge(DestHeight, SourceHeight, SourceHeight, Height);
 }
 
 void SmoothStretch(const Bitmap* SourceDC, int16_t SourceX, int16_t SourceY, int16_t SourceWidth,
