@@ -242,6 +242,7 @@ inline void TableRun(uint32_t* out, int l_lo, int l_hi, const int left[3],
     out[l] = base + static_cast<uint32_t>(tr[l]) + static_cast<uint32_t>(tg[l]) +
              static_cast<uint32_t>(tb[l]);
   // The exact halves, component by component.
+  if (run[0]->halves.empty() && run[1]->halves.empty() && run[2]->halves.empty()) return;
   constexpr int kShift[3] = {16, 8, 0};
   for (int c = 0; c < 3; ++c) {
     for (int h : run[c]->halves) {
@@ -545,6 +546,11 @@ void SmoothStretch(const Bitmap* SourceDC, int16_t SourceX, int16_t SourceY, int
         const int l_lo = std::max(0, -bx), l_hi = std::min(bw, dest_limit_w - bx);
         if (l_lo >= l_hi) continue;  // an empty block (shrinking) or one outside the target
         const int n = j - j_lo;
+        if (bw == 1) {  // a block one pixel wide is its left value: nearest(0 * step + left)
+          row[bx] = (static_cast<uint32_t>(er[n]) << 16) | (static_cast<uint32_t>(eg[n]) << 8) |
+                    static_cast<uint32_t>(eb[n]);
+          continue;
+        }
         if (bw <= RunTables::kMaxWidth) {
           const int left[3] = {er[n], eg[n], eb[n]};
           const RunTables::Run* const run[3] = {runs.Get(bw, er[n + 1] - er[n]),
