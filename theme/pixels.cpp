@@ -72,10 +72,17 @@ QuotientCache& Quotients() {
 }
 
 // Working rows of the stretch routines, kept per thread so a call does not allocate.
+struct Block {
+  int n;           // its left edge's index
+  int bx, bw;      // destination column of its first pixel, and its width
+  int l_lo, l_hi;  // its columns inside the destination
+};
 struct Scratch {
   std::vector<int> xs;  // block columns, or source columns of the transparent copy
   std::vector<double> a, d;
   std::vector<int> e;
+  std::vector<int> cx;  // source column of each edge, clamped into the image
+  std::vector<Block> blocks;
 };
 Scratch& ScratchSpace() {
   thread_local Scratch scratch;
@@ -147,13 +154,6 @@ Span ValidSpan(int dest_pos, int64_t dest_len, int dest_limit, int src_pos, int6
   }
   if (lo >= hi) return {};
   return {static_cast<int>(lo), static_cast<int>(hi)};
-}
-
-// Reads with the nearest pixel inside the image standing in for one outside it.
-inline uint32_t ClampedPixel(const Bitmap& b, int x, int y) {
-  x = std::clamp(x, 0, b.Width() - 1);
-  y = std::clamp(y, 0, b.Height() - 1);
-  return b.Row(y)[x] & kRgbMask;
 }
 
 // The runs of a block row, kept per block width and colour difference. Along a block row a
@@ -504,10 +504,27 @@ void SmoothStretch(const Bitmap* SourceDC, int16_t SourceX, int16_t SourceY, int
   scratch.a.resize(3 * static_cast<size_t>(edges));
   scratch.d.resize(3 * static_cast<size_t>(edges));
   scratch.e.resize(3 * static_cast<size_t>(edges));
+  scratch.cx.resize(static_cast<size_t>(edges));
   double* const a = scratch.a.data();
   double* const d = scratch.d.data();
   int* const e = scratch.e.data();
+  int* const cx = scratch.cx.data();
   constexpr int kShift[3] = {16, 8, 0};  // red, green, blue in the 0x00RRGGBB pixel order
+  // Neighbours outside the image read the nearest pixel inside it.
+  for (int n = 0; n < edges; ++n) cx[n] = std::clamp(SourceX + j_lo + n, 0, src.Width() - 1);
+
+  // The blocks' places are the same in every row: worked out once, the empty ones and those
+  // outside the destination left out.
+  scratch.blocks.clear();
+  for (int j = j_lo; j < j_hi; ++j) {
+    const int bw = xs[j + 1] - xs[j];
+    const int bx = DestX + xs[j];
+    const int l_lo = std::max(0, -bx), l_hi = std::min(bw, dest_limit_w - bx);
+    if (l_lo >= l_hi) continue;  // an empty block (shrinking) or one outside the target
+    scratch.blocks.push_back({j - j_lo, bx, bw, l_lo, l_hi});
+  }
+  const Block* const blocks_begin = scratch.blocks.data();
+  const Block* const blocks_end = blocks_begin + scratch.blocks.size();
 
   int y1 = 0;
   for (int i = 0; i < SourceHeight; ++i) {
@@ -522,9 +539,10 @@ void SmoothStretch(const Bitmap* SourceDC, int16_t SourceX, int16_t SourceY, int
 
     const int sy = SourceY + i;
     const double* by_bh = quotients.ByDivisor(bh);
+    const uint32_t* top_row = src.Row(std::clamp(sy, 0, src.Height() - 1));
+    const uint32_t* below_row = src.Row(std::clamp(sy + 1, 0, src.Height() - 1));
     for (int n = 0; n < edges; ++n) {
-      const int sx = SourceX + j_lo + n;
-      const uint32_t top = ClampedPixel(src, sx, sy), below = ClampedPixel(src, sx, sy + 1);
+      const uint32_t top = top_row[cx[n]], below = below_row[cx[n]];
       for (int c = 0; c < 3; ++c) {
         const int t = (top >> kShift[c]) & 0xFF, b = (below >> kShift[c]) & 0xFF;
         a[c * edges + n] = t;
@@ -540,12 +558,9 @@ void SmoothStretch(const Bitmap* SourceDC, int16_t SourceX, int16_t SourceY, int
       const int* er = e;
       const int* eg = er + edges;
       const int* eb = eg + edges;
-      for (int j = j_lo; j < j_hi; ++j) {
-        const int bw = xs[j + 1] - xs[j];
-        const int bx = DestX + xs[j];
-        const int l_lo = std::max(0, -bx), l_hi = std::min(bw, dest_limit_w - bx);
-        if (l_lo >= l_hi) continue;  // an empty block (shrinking) or one outside the target
-        const int n = j - j_lo;
+      for (const Block* block = blocks_begin; block != blocks_end; ++block) {
+        const int bw = block->bw, bx = block->bx, l_lo = block->l_lo, l_hi = block->l_hi;
+        const int n = block->n;
         if (bw == 1) {  // a block one pixel wide is its left value: nearest(0 * step + left)
           row[bx] = (static_cast<uint32_t>(er[n]) << 16) | (static_cast<uint32_t>(eg[n]) << 8) |
                     static_cast<uint32_t>(eb[n]);
