@@ -39,12 +39,23 @@ void DrawingSurface::SetPicture(Picture picture) {
 
 void DrawingSurface::Clear() {
   Bitmap& px = Pixels();
-  px.Fill(ResolveColor(back_color_));
-  if (!picture_ || !picture_->GetBitmap()) return;
+  const Color back = ResolveColor(back_color_);
+  if (!picture_ || !picture_->GetBitmap()) {
+    px.Fill(back);
+    return;
+  }
+  // The background colour only where the picture does not cover: each pixel is written once
+  // (a skinned button's picture covers the whole surface on every repaint).
   const Bitmap& image = *picture_->GetBitmap();
   const int w = std::min(image.Width(), px.Width());
   const int h = std::min(image.Height(), px.Height());
-  for (int y = 0; y < h; ++y) std::copy(image.Row(y), image.Row(y) + w, px.Row(y));
+  const uint32_t back_pixel = ToPixel(back);
+  for (int y = 0; y < h; ++y) {
+    std::copy(image.Row(y), image.Row(y) + w, px.Row(y));
+    std::fill(px.Row(y) + w, px.Row(y) + px.Width(), back_pixel);
+  }
+  for (int y = std::max(h, 0); y < px.Height(); ++y)
+    std::fill(px.Row(y), px.Row(y) + px.Width(), back_pixel);
 }
 
 void DrawingSurface::Line(float x1, float y1, float x2, float y2) {

@@ -2,6 +2,10 @@
 
 #include <algorithm>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace qm {
 
 Bitmap::Bitmap(int width, int height, Color fill)
@@ -34,8 +38,24 @@ Bitmap& Bitmap::operator=(const Bitmap& other) {
   return *this;
 }
 
+// Four pixels a store where SSE2 is there (every 64-bit build): the chooser clears a canvas
+// before each of its previews, so this is on a hot path.
 void Bitmap::Fill(Color c) {
-  std::fill(data_, data_ + static_cast<size_t>(width_) * height_, ToPixel(c));
+  const uint32_t pixel = ToPixel(c);
+  const size_t n = static_cast<size_t>(width_) * height_;
+  size_t i = 0;
+#if defined(__SSE2__)
+  const __m128i four = _mm_set1_epi32(static_cast<int>(pixel));
+  for (; i + 8 <= n; i += 8) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(data_ + i), four);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(data_ + i + 4), four);
+  }
+  if (i + 4 <= n) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(data_ + i), four);
+    i += 4;
+  }
+#endif
+  for (; i < n; ++i) data_[i] = pixel;
 }
 
 bool Bitmap::operator==(const Bitmap& o) const {

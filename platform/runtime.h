@@ -83,6 +83,16 @@ class FileSystem {
   // Whole-file read; nullopt with *error set when the file cannot be read.
   virtual std::optional<std::vector<uint8_t>> ReadAll(const std::string& path,
                                                       std::string* error) = 0;
+  // The same into a buffer the caller keeps, which then holds exactly the file's bytes; false
+  // with *error set when the file cannot be read. A buffer used again keeps its memory, so a
+  // reader of large files does not ask the system for fresh pages every time.
+  virtual bool ReadAllInto(const std::string& path, std::vector<uint8_t>& bytes,
+                           std::string* error) {
+    std::optional<std::vector<uint8_t>> read = ReadAll(path, error);
+    if (!read) return false;
+    bytes = std::move(*read);
+    return true;
+  }
   virtual bool IsFile(const std::string& path) = 0;
   virtual bool IsDirectory(const std::string& path) = 0;
   // Names (without folder) of the normal files in `folder` matching a "*.ext" style pattern,

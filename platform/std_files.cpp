@@ -266,52 +266,72 @@ bool WriteFileSafely(const std::string& path, const uint8_t* data, size_t size,
 std::optional<std::vector<uint8_t>> StdFileSystem::ReadAll(const std::string& path,
                                                            std::string* error) {
   std::vector<uint8_t> bytes;
+  if (!StdFileSystem::ReadAllInto(path, bytes, error)) return std::nullopt;
+  return bytes;
+}
+
+bool StdFileSystem::ReadAllInto(const std::string& path, std::vector<uint8_t>& bytes,
+                                std::string* error) {
+  bytes.clear();
+  // Read straight into the buffer: room for the expected size plus one more chunk, so the
+  // end of the file is seen without growing it.
+  constexpr size_t kChunk = 65536;
+  size_t used = 0;
+  auto room = [&](size_t expected) {
+    if (bytes.size() < used + expected) bytes.resize(used + expected);
+  };
 #ifdef _WIN32
   Handle file(CreateFileW(win32::Wide(path).c_str(), GENERIC_READ,
                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.valid()) {
     SetError(error, "Cannot read", path, Reason(GetLastError()));
-    return std::nullopt;
+    return false;
   }
   LARGE_INTEGER size = {};
   if (GetFileSizeEx(file.get(), &size) && size.QuadPart > 0 &&
-      static_cast<uint64_t>(size.QuadPart) < bytes.max_size())
-    bytes.reserve(static_cast<size_t>(size.QuadPart));
+      static_cast<uint64_t>(size.QuadPart) < bytes.max_size() - kChunk)
+    room(static_cast<size_t>(size.QuadPart) + kChunk);
   // To the end as it is now, which may differ from the size just asked.
   for (;;) {
-    uint8_t chunk[65536];
+    room(kChunk);
+    const DWORD want = static_cast<DWORD>(std::min<size_t>(bytes.size() - used, 1u << 30));
     DWORD got = 0;
-    if (!ReadFile(file.get(), chunk, sizeof chunk, &got, nullptr)) {
+    if (!ReadFile(file.get(), bytes.data() + used, want, &got, nullptr)) {
       SetError(error, "Cannot read", path, Reason(GetLastError()));
-      return std::nullopt;
+      bytes.clear();
+      return false;
     }
     if (got == 0) break;
-    bytes.insert(bytes.end(), chunk, chunk + got);
+    used += got;
   }
 #else
   Fd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
   if (file.get() < 0) {
     SetError(error, "Cannot read", path, Reason(errno));
-    return std::nullopt;
+    return false;
   }
   struct stat info = {};
-  if (::fstat(file.get(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0)
-    bytes.reserve(static_cast<size_t>(info.st_size));
+  if (::fstat(file.get(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 &&
+      static_cast<uint64_t>(info.st_size) < bytes.max_size() - kChunk)
+    room(static_cast<size_t>(info.st_size) + kChunk);
   // To the end as it is now, which may differ from the size just asked.
   for (;;) {
-    uint8_t chunk[65536];
-    const ssize_t got = ::read(file.get(), chunk, sizeof chunk);
+    room(kChunk);
+    const size_t want = std::min<size_t>(bytes.size() - used, size_t{1} << 30);
+    const ssize_t got = ::read(file.get(), bytes.data() + used, want);
     if (got < 0 && errno == EINTR) continue;
     if (got < 0) {
       SetError(error, "Cannot read", path, Reason(errno));
-      return std::nullopt;
+      bytes.clear();
+      return false;
     }
     if (got == 0) break;
-    bytes.insert(bytes.end(), chunk, chunk + got);
+    used += static_cast<size_t>(got);
   }
 #endif
-  return bytes;
+  bytes.resize(used);
+  return true;
 }
 
 bool StdFileSystem::IsFile(const std::string& path) {

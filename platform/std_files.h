@@ -13,6 +13,8 @@ class StdFileSystem : public FileSystem {
   // On failure *error says which file and why, in the system's words ("Permission denied",
   // "Is a directory", ...).
   std::optional<std::vector<uint8_t>> ReadAll(const std::string& path, std::string* error) override;
+  bool ReadAllInto(const std::string& path, std::vector<uint8_t>& bytes,
+                   std::string* error) override;
   bool IsFile(const std::string& path) override;
   bool IsDirectory(const std::string& path) override;
   std::vector<std::string> ListFiles(const std::string& folder,

@@ -72,10 +72,17 @@ QuotientCache& Quotients() {
 }
 
 // Working rows of the stretch routines, kept per thread so a call does not allocate.
+struct Block {
+  int n;           // its left edge's index
+  int bx, bw;      // destination column of its first pixel, and its width
+  int l_lo, l_hi;  // its columns inside the destination
+};
 struct Scratch {
   std::vector<int> xs;  // block columns, or source columns of the transparent copy
   std::vector<double> a, d;
   std::vector<int> e;
+  std::vector<int> cx;  // source column of each edge, clamped into the image
+  std::vector<Block> blocks;
 };
 Scratch& ScratchSpace() {
   thread_local Scratch scratch;
@@ -89,6 +96,30 @@ inline bool FitsInt16(double v) { return v >= -32768.0 && v <= 32767.0; }
 inline int64_t CentreSample(int64_t i, int64_t src, int64_t dst) {
   return (2 * i + 1) * src / (2 * dst);  // all non-negative here, so division floors
 }
+
+// CentreSample for i, i + 1, i + 2, ... without a division per step: the numerator grows by
+// 2 * src each step, so the quotient and remainder by 2 * dst are carried along.
+class SampleWalk {
+ public:
+  SampleWalk(int64_t i, int64_t src, int64_t dst)
+      : den_(2 * dst), step_q_(2 * src / den_), step_r_(2 * src % den_) {
+    const int64_t num = (2 * i + 1) * src;
+    q_ = num / den_;
+    r_ = num % den_;
+  }
+  int64_t Value() const { return q_; }
+  void Next() {
+    q_ += step_q_;
+    r_ += step_r_;
+    if (r_ >= den_) {
+      r_ -= den_;
+      ++q_;
+    }
+  }
+
+ private:
+  int64_t den_, step_q_, step_r_, q_ = 0, r_ = 0;
+};
 
 // The valid destination index range [lo, hi) of one axis: inside the destination bitmap and
 // sampling a source index inside the source bitmap. The sample is monotonic in i, so the
@@ -125,13 +156,6 @@ Span ValidSpan(int dest_pos, int64_t dest_len, int dest_limit, int src_pos, int6
   return {static_cast<int>(lo), static_cast<int>(hi)};
 }
 
-// Reads with the nearest pixel inside the image standing in for one outside it.
-inline uint32_t ClampedPixel(const Bitmap& b, int x, int y) {
-  x = std::clamp(x, 0, b.Width() - 1);
-  y = std::clamp(y, 0, b.Height() - 1);
-  return b.Row(y)[x] & kRgbMask;
-}
-
 // The runs of a block row, kept per block width and colour difference. Along a block row a
 // component is nearest((right - left) / bw * l + left). Away from an exact half that is left
 // plus nearest((right - left) / bw * l): the value lies at least 1 / (2 bw) from a half, far more
@@ -144,9 +168,11 @@ class RunTables {
  public:
   static constexpr int kMaxWidth = 64;  // wider blocks use the formula directly
   struct Run {
-    std::vector<int32_t> offset;  // bw entries and 3 of padding, for reads four at a time
-    std::vector<int> halves;      // columns l where d * l / bw is exactly a half
-    double step = 0;              // d / bw
+    // bw entries and 3 of padding, for reads four at a time; the same offsets moved to the
+    // green and red places of a pixel, so a pixel is its left value plus three table entries.
+    std::vector<int32_t> offset, offset8, offset16;
+    std::vector<int> halves;  // columns l where d * l / bw is exactly a half
+    double step = 0;          // d / bw
   };
   // The run for block width bw (1 to kMaxWidth) and difference d (-255 to 255).
   const Run* Get(int bw, int d) {
@@ -165,6 +191,13 @@ class RunTables {
       const int twice = 2 * d * l;
       if (twice % bw == 0 && (twice / bw) % 2 != 0) run->halves.push_back(l);
     }
+    run->offset8.resize(run->offset.size());
+    run->offset16.resize(run->offset.size());
+    for (size_t l = 0; l < run->offset.size(); ++l) {
+      // Multiplied rather than shifted: the offsets may be negative.
+      run->offset8[l] = run->offset[l] * 256;
+      run->offset16[l] = run->offset[l] * 65536;
+    }
     runs_[bw][d + 255] = std::move(run);
     return runs_[bw][d + 255].get();
   }
@@ -177,26 +210,26 @@ RunTables& Runs() {
   return *tables;
 }
 
-// A block row through the run tables: columns l_lo to l_hi - 1 of `out`.
+// A block row through the run tables: columns l_lo to l_hi - 1 of `out`. Every component
+// of the result lies in 0 to 255, so adding the three offsets, each already in its place, to
+// the packed left pixel gives the packed result: no component carries into the next.
 inline void TableRun(uint32_t* out, int l_lo, int l_hi, const int left[3],
                      const RunTables::Run* const run[3]) {
-  const int32_t* tr = run[0]->offset.data();
-  const int32_t* tg = run[1]->offset.data();
+  const int32_t* tr = run[0]->offset16.data();
+  const int32_t* tg = run[1]->offset8.data();
   const int32_t* tb = run[2]->offset.data();
+  const uint32_t base = (static_cast<uint32_t>(left[0]) << 16) |
+                        (static_cast<uint32_t>(left[1]) << 8) | static_cast<uint32_t>(left[2]);
   int l = l_lo;
 #if defined(__SSE2__)
   if (l_hi - l_lo >= 4) {
-    const __m128i r0 = _mm_set1_epi32(left[0]), g0 = _mm_set1_epi32(left[1]),
-                  b0 = _mm_set1_epi32(left[2]);
+    const __m128i b0 = _mm_set1_epi32(static_cast<int>(base));
     auto four = [&](int at) {
-      const __m128i r =
-          _mm_add_epi32(r0, _mm_loadu_si128(reinterpret_cast<const __m128i*>(tr + at)));
-      const __m128i g =
-          _mm_add_epi32(g0, _mm_loadu_si128(reinterpret_cast<const __m128i*>(tg + at)));
-      const __m128i b =
-          _mm_add_epi32(b0, _mm_loadu_si128(reinterpret_cast<const __m128i*>(tb + at)));
+      const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tr + at));
+      const __m128i g = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tg + at));
+      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tb + at));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at),
-                       _mm_or_si128(_mm_or_si128(_mm_slli_epi32(r, 16), _mm_slli_epi32(g, 8)), b));
+                       _mm_add_epi32(_mm_add_epi32(b0, r), _mm_add_epi32(g, b)));
     };
     for (; l + 3 < l_hi; l += 4) four(l);
     // The last few again as one group of four ending at the block's end: the pixels it
@@ -206,9 +239,10 @@ inline void TableRun(uint32_t* out, int l_lo, int l_hi, const int left[3],
   }
 #endif
   for (; l < l_hi; ++l)
-    out[l] = (static_cast<uint32_t>(left[0] + tr[l]) << 16) |
-             (static_cast<uint32_t>(left[1] + tg[l]) << 8) | static_cast<uint32_t>(left[2] + tb[l]);
+    out[l] = base + static_cast<uint32_t>(tr[l]) + static_cast<uint32_t>(tg[l]) +
+             static_cast<uint32_t>(tb[l]);
   // The exact halves, component by component.
+  if (run[0]->halves.empty() && run[1]->halves.empty() && run[2]->halves.empty()) return;
   constexpr int kShift[3] = {16, 8, 0};
   for (int c = 0; c < 3; ++c) {
     for (int h : run[c]->halves) {
@@ -308,23 +342,30 @@ void TransparentBltClipped(Bitmap& DestDC, int32_t ClipWidth, int32_t ClipHeight
                               SourceHeight, SourceDC->Height());
   if (cols.lo >= cols.hi || rows.lo >= rows.hi) return;
 
-  // Source column of each destination column, computed once per call.
-  std::vector<int>& src_cols = ScratchSpace().xs;
-  src_cols.resize(static_cast<size_t>(cols.hi - cols.lo));
-  int* const src_col = src_cols.data();
-  for (int i = cols.lo; i < cols.hi; ++i)
-    src_col[i - cols.lo] = SourceX + static_cast<int>(CentreSample(i, SourceWidth, DestWidth));
+  // Source column of each destination column, computed once per call; with the same width
+  // column i simply takes source column SourceX + i and no table is needed.
+  const bool same_width = SourceWidth == DestWidth;
+  int* src_col = nullptr;
+  if (!same_width) {
+    std::vector<int>& src_cols = ScratchSpace().xs;
+    src_cols.resize(static_cast<size_t>(cols.hi - cols.lo));
+    src_col = src_cols.data();
+    SampleWalk col(cols.lo, SourceWidth, DestWidth);
+    for (int i = cols.lo; i < cols.hi; ++i, col.Next())
+      src_col[i - cols.lo] = SourceX + static_cast<int>(col.Value());
+  }
 
   const uint32_t key = ToPixel(KeyColor) & kRgbMask;
-  for (int j = rows.lo; j < rows.hi; ++j) {
-    const int sy = SourceY + static_cast<int>(CentreSample(j, SourceHeight, DestHeight));
+  SampleWalk row(rows.lo, SourceHeight, DestHeight);
+  for (int j = rows.lo; j < rows.hi; ++j, row.Next()) {
+    const int sy = SourceY + static_cast<int>(row.Value());
     const uint32_t* src = SourceDC->Row(sy);
     // Pointers only ever point inside the rows: the first destination pixel written is
     // column DestX + cols.lo, which the span keeps inside the bitmap.
     uint32_t* dst = DestDC.Row(DestY + j) + (DestX + cols.lo);
     const int n = cols.hi - cols.lo;
-    if (SourceWidth == DestWidth) {  // same width: column i takes source column SourceX + i
-      const uint32_t* from = src + src_col[0];
+    if (same_width) {
+      const uint32_t* from = src + SourceX + cols.lo;
       int i = 0;
 #if defined(__SSE2__)
       // Four at a time: where a source pixel is the key the destination keeps its own.
@@ -389,6 +430,26 @@ void StretchPiece(Bitmap& DestDC, int32_t DestX, int32_t DestY, int32_t DestWidt
   SmoothStretch(SourceDC, sx, sy, sw, sh, dw, dh, dx, dy, DestDC);
 }
 
+bool SmoothStretchExtent(const Bitmap* SourceDC, int32_t SourceWidth, int32_t SourceHeight,
+                         int32_t DestWidth, int32_t DestHeight, int32_t& Width, int32_t& Height) {
+  if (SourceDC == nullptr || SourceDC->Width() <= 0 || SourceDC->Height() <= 0) return false;
+  if (SourceWidth <= 0 || SourceHeight <= 0 || DestWidth <= 0 || DestHeight <= 0) return false;
+  if (SourceWidth > INT16_MAX || SourceHeight > INT16_MAX || DestWidth > INT16_MAX ||
+      DestHeight > INT16_MAX)
+    return false;
+  // The last block edge of each axis, as SmoothStretch computes it. The edges grow with the
+  // block index, so when the last one fits 16 bits every one before it does too and the
+  // blocks tile [0, edge) without a gap.
+  auto last_edge = [](double dest, double src, int n, int32_t& out) {
+    const double r = Nearest(dest / src * n);
+    if (!FitsInt16(r)) return false;
+    out = static_cast<int32_t>(r);
+    return true;
+  };
+  return last_edge(DestWidth, SourceWidth, SourceWidth, Width) &&
+         last_edge(DestHeight, SourceHeight, SourceHeight, Height);
+}
+
 void SmoothStretch(const Bitmap* SourceDC, int16_t SourceX, int16_t SourceY, int16_t SourceWidth,
                    int16_t SourceHeight, int16_t DestWidth, int16_t DestHeight, int16_t DestX,
                    int16_t DestY, Bitmap& DestDC) {
@@ -443,10 +504,27 @@ void SmoothStretch(const Bitmap* SourceDC, int16_t SourceX, int16_t SourceY, int
   scratch.a.resize(3 * static_cast<size_t>(edges));
   scratch.d.resize(3 * static_cast<size_t>(edges));
   scratch.e.resize(3 * static_cast<size_t>(edges));
+  scratch.cx.resize(static_cast<size_t>(edges));
   double* const a = scratch.a.data();
   double* const d = scratch.d.data();
   int* const e = scratch.e.data();
+  int* const cx = scratch.cx.data();
   constexpr int kShift[3] = {16, 8, 0};  // red, green, blue in the 0x00RRGGBB pixel order
+  // Neighbours outside the image read the nearest pixel inside it.
+  for (int n = 0; n < edges; ++n) cx[n] = std::clamp(SourceX + j_lo + n, 0, src.Width() - 1);
+
+  // The blocks' places are the same in every row: worked out once, the empty ones and those
+  // outside the destination left out.
+  scratch.blocks.clear();
+  for (int j = j_lo; j < j_hi; ++j) {
+    const int bw = xs[j + 1] - xs[j];
+    const int bx = DestX + xs[j];
+    const int l_lo = std::max(0, -bx), l_hi = std::min(bw, dest_limit_w - bx);
+    if (l_lo >= l_hi) continue;  // an empty block (shrinking) or one outside the target
+    scratch.blocks.push_back({j - j_lo, bx, bw, l_lo, l_hi});
+  }
+  const Block* const blocks_begin = scratch.blocks.data();
+  const Block* const blocks_end = blocks_begin + scratch.blocks.size();
 
   int y1 = 0;
   for (int i = 0; i < SourceHeight; ++i) {
@@ -461,9 +539,10 @@ void SmoothStretch(const Bitmap* SourceDC, int16_t SourceX, int16_t SourceY, int
 
     const int sy = SourceY + i;
     const double* by_bh = quotients.ByDivisor(bh);
+    const uint32_t* top_row = src.Row(std::clamp(sy, 0, src.Height() - 1));
+    const uint32_t* below_row = src.Row(std::clamp(sy + 1, 0, src.Height() - 1));
     for (int n = 0; n < edges; ++n) {
-      const int sx = SourceX + j_lo + n;
-      const uint32_t top = ClampedPixel(src, sx, sy), below = ClampedPixel(src, sx, sy + 1);
+      const uint32_t top = top_row[cx[n]], below = below_row[cx[n]];
       for (int c = 0; c < 3; ++c) {
         const int t = (top >> kShift[c]) & 0xFF, b = (below >> kShift[c]) & 0xFF;
         a[c * edges + n] = t;
@@ -479,12 +558,14 @@ void SmoothStretch(const Bitmap* SourceDC, int16_t SourceX, int16_t SourceY, int
       const int* er = e;
       const int* eg = er + edges;
       const int* eb = eg + edges;
-      for (int j = j_lo; j < j_hi; ++j) {
-        const int bw = xs[j + 1] - xs[j];
-        const int bx = DestX + xs[j];
-        const int l_lo = std::max(0, -bx), l_hi = std::min(bw, dest_limit_w - bx);
-        if (l_lo >= l_hi) continue;  // an empty block (shrinking) or one outside the target
-        const int n = j - j_lo;
+      for (const Block* block = blocks_begin; block != blocks_end; ++block) {
+        const int bw = block->bw, bx = block->bx, l_lo = block->l_lo, l_hi = block->l_hi;
+        const int n = block->n;
+        if (bw == 1) {  // a block one pixel wide is its left value: nearest(0 * step + left)
+          row[bx] = (static_cast<uint32_t>(er[n]) << 16) | (static_cast<uint32_t>(eg[n]) << 8) |
+                    static_cast<uint32_t>(eb[n]);
+          continue;
+        }
         if (bw <= RunTables::kMaxWidth) {
           const int left[3] = {er[n], eg[n], eb[n]};
           const RunTables::Run* const run[3] = {runs.Get(bw, er[n + 1] - er[n]),

@@ -46,4 +46,10 @@ void SmoothStretch(const Bitmap* SourceDC, int16_t SourceX, int16_t SourceY, int
                    int16_t SourceHeight, int16_t DestWidth, int16_t DestHeight, int16_t DestX,
                    int16_t DestY, Bitmap& DestDC);
 
+// The size of the rectangle at (DestX, DestY) whose every pixel SmoothStretch writes, before
+// clipping to the destination: its blocks tile it from the corner to the last block edge of
+// each axis. False when the call would write nothing or the size cannot be told.
+bool SmoothStretchExtent(const Bitmap* SourceDC, int32_t SourceWidth, int32_t SourceHeight,
+                         int32_t DestWidth, int32_t DestHeight, int32_t& Width, int32_t& Height);
+
 }  // namespace qm

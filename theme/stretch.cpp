@@ -11,10 +11,20 @@
 namespace qm {
 namespace {
 
+// Nearest whole number, halves to even, as std::nearbyint in the default rounding mode: adding
+// and taking away 1.5 x 2^52 leaves the double rounded. Exact for |v| < 2^51; beyond that the
+// library call. (Some C runtimes save and restore the whole floating-point environment in
+// nearbyint, and a stretch converts some eighty values.)
+double RoundHalfEven(double v) {
+  constexpr double kMagic = 6755399441055744.0;
+  if (!(std::fabs(v) < 2251799813685248.0)) return std::nearbyint(v);
+  return (v + kMagic) - kMagic;
+}
+
 // A twips value in pixels: divided by the screen's twips per pixel and rounded to the nearest
 // whole number, halves to even. Each value is converted on its own.
 int32_t Px(int64_t twips, int twips_per_pixel) {
-  const double r = std::nearbyint(static_cast<double>(twips) / twips_per_pixel);
+  const double r = RoundHalfEven(static_cast<double>(twips) / twips_per_pixel);
   if (!(r >= -2147483648.0 && r <= 2147483647.0)) throw OverflowError();
   return static_cast<int32_t>(r);
 }
@@ -35,6 +45,54 @@ int32_t ShrinkMargin(int32_t margin, int32_t size) {
 // The largest work surface made; beyond this the surface cannot be created and nothing of the
 // image is drawn, as when the system refuses a bitmap that size.
 constexpr int64_t kMaxWorkPixels = int64_t{1} << 26;
+
+struct Piece {
+  int32_t dx, dy, dw, dh, sx, sy, sw, sh;
+};
+
+constexpr int64_t kCoverCheckPixels = 16384;
+
+// Whether the pixel-wise pieces together write every pixel of a w x h surface. The edges of
+// the pieces cut the surface into at most 19 x 19 cells; each cell must lie inside a piece.
+bool PiecesCover(const Piece (&pieces)[9], const Bitmap* source, int w, int h) {
+  struct Rect {
+    int64_t x0, y0, x1, y1;
+  };
+  Rect rects[9];
+  int64_t xs[20], ys[20];
+  int nx = 0, ny = 0;
+  xs[nx++] = 0;
+  xs[nx++] = w;
+  ys[ny++] = 0;
+  ys[ny++] = h;
+  for (int i = 0; i < 9; ++i) {
+    const Piece& p = pieces[i];
+    int32_t ew = 0, eh = 0;
+    if (p.dx < INT16_MIN || p.dx > INT16_MAX || p.dy < INT16_MIN || p.dy > INT16_MAX ||
+        !SmoothStretchExtent(source, p.sw, p.sh, p.dw, p.dh, ew, eh))
+      rects[i] = {0, 0, 0, 0};
+    else
+      rects[i] = {p.dx, p.dy, int64_t{p.dx} + ew, int64_t{p.dy} + eh};
+    xs[nx++] = std::clamp<int64_t>(rects[i].x0, 0, w);
+    xs[nx++] = std::clamp<int64_t>(rects[i].x1, 0, w);
+    ys[ny++] = std::clamp<int64_t>(rects[i].y0, 0, h);
+    ys[ny++] = std::clamp<int64_t>(rects[i].y1, 0, h);
+  }
+  std::sort(xs, xs + nx);
+  std::sort(ys, ys + ny);
+  nx = static_cast<int>(std::unique(xs, xs + nx) - xs);
+  ny = static_cast<int>(std::unique(ys, ys + ny) - ys);
+  for (int a = 0; a + 1 < nx; ++a) {
+    for (int b = 0; b + 1 < ny; ++b) {
+      bool inside = false;
+      for (const Rect& r : rects)
+        inside =
+            inside || (r.x0 <= xs[a] && xs[a + 1] <= r.x1 && r.y0 <= ys[b] && ys[b + 1] <= r.y1);
+      if (!inside) return false;
+    }
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -75,9 +133,6 @@ void PaintSkin(const Picture& SkinPicture, Bitmap& TargetDC, int32_t& MarginX, i
   MarginY = ShrinkMargin(MarginY, SH);
 
   const int64_t W = TargetWidth, H = TargetHeight, mx = MarginX, my = MarginY;
-  struct Piece {
-    int32_t dx, dy, dw, dh, sx, sy, sw, sh;
-  };
   // Every value converted on its own; the stretched extents get 5 twips more than the room
   // between the corners, so no column or row is left uncovered by rounding.
   const Piece pieces[9] = {
@@ -125,7 +180,15 @@ void PaintSkin(const Picture& SkinPicture, Bitmap& TargetDC, int32_t& MarginX, i
   thread_local std::vector<uint32_t> work_pixels;
   const int work_cols = have_surface ? static_cast<int>(surf_w) : 0;
   const int work_rows = have_surface ? static_cast<int>(surf_h) : 0;
-  work_pixels.assign(static_cast<size_t>(work_cols) * work_rows, fill_pixel);
+  // The fill shows only where no piece writes. The pixel-wise pieces write every pixel of
+  // their blocks, so when together they cover the surface the fill is left out (worth the
+  // check on large surfaces only).
+  if (Smooth == kTrue && static_cast<int64_t>(work_cols) * work_rows >= kCoverCheckPixels &&
+      PiecesCover(pieces, source, work_cols, work_rows)) {
+    work_pixels.resize(static_cast<size_t>(work_cols) * work_rows);
+  } else {
+    work_pixels.assign(static_cast<size_t>(work_cols) * work_rows, fill_pixel);
+  }
   Bitmap work(work_cols, work_rows, work_pixels.data(), nullptr);
 
   for (const Piece& p : pieces)

@@ -106,6 +106,10 @@ bool ThemeScanner::Next(ThemeRecord& record) {
   return false;
 }
 
+namespace {
+constexpr size_t kKeptBufferBytes = size_t{32} << 20;
+}  // namespace
+
 void LoadThemeFile(const std::string& FilePath, PictureList& Pictures) {
   WaitWhileBusy(2, kFalse, "LoadThemeFile");
   WaitWhileBusy(2, kTrue, "LoadThemeFile");
@@ -116,9 +120,20 @@ void LoadThemeFile(const std::string& FilePath, PictureList& Pictures) {
     Pictures.assign(1, nullptr);
     FileSystem* files = Rt().files;
     if (files != nullptr && files->IsFile(FilePath)) {
+      // The file's bytes go into a buffer kept for the next load: nothing below calls out
+      // while it is in use, and a large file then costs no fresh memory from the system
+      // each time (under Wine that is most of a load). A very large one is not kept.
+      thread_local std::vector<uint8_t> buffer;
+      struct Release {
+        std::vector<uint8_t>& b;
+        ~Release() {
+          if (b.capacity() > kKeptBufferBytes) std::vector<uint8_t>().swap(b);
+        }
+      } release{buffer};
+      std::vector<uint8_t>* bytes = &buffer;
       std::string read_error;
-      std::optional<std::vector<uint8_t>> bytes = files->ReadAll(FilePath, &read_error);
-      if (!bytes) throw RuntimeError(53, read_error.empty() ? "File not found" : read_error);
+      if (!files->ReadAllInto(FilePath, buffer, &read_error))
+        throw RuntimeError(53, read_error.empty() ? "File not found" : read_error);
 
       ThemeScanner scanner(*bytes);
       ThemeRecord record;

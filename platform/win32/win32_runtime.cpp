@@ -1,5 +1,9 @@
 #include "platform/win32/win32_runtime.h"
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include <algorithm>
 #include <cmath>
 #include <vector>
@@ -197,7 +201,15 @@ void GdiText::Draw(Bitmap& target, int x, int y, const Font& font, Color color,
     // GDI may leave its own marks in the unused top byte; pixels keep it 0.
     for (int row = y0; row < y1; ++row) {
       uint32_t* p = target.Row(row);
-      for (int i = x0; i < x1; ++i) p[i] &= 0x00FFFFFF;
+      int i = x0;
+#if defined(__SSE2__)
+      const __m128i mask = _mm_set1_epi32(0x00FFFFFF);
+      for (; i + 4 <= x1; i += 4) {
+        __m128i* at = reinterpret_cast<__m128i*>(p + i);
+        _mm_storeu_si128(at, _mm_and_si128(_mm_loadu_si128(at), mask));
+      }
+#endif
+      for (; i < x1; ++i) p[i] &= 0x00FFFFFF;
     }
     return;
   }

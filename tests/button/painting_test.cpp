@@ -2,6 +2,7 @@
 // character 6 pixels (90 twips) wide and 13 pixels (195 twips) high.
 #include <gtest/gtest.h>
 
+#include "button/surface.h"
 #include "tests/button/button_rig.h"
 #include "theme/guard.h"
 
@@ -294,3 +295,36 @@ TEST(CtlButtonPainting, AFailingDrawLeavesNoFlagSetAndTheCaptionWhole) {
 
 }  // namespace
 }  // namespace qm::testing
+
+namespace qm {
+namespace {
+
+// The background picture goes on unscaled at the top-left corner and the background colour
+// fills the rest: a picture smaller than the surface (colour right of it and below it), one
+// larger (cut to the surface), one that fits exactly, and none.
+TEST(DrawingSurfaceClear, PictureAtTheCornerAndBackColourElsewhere) {
+  mem::TestRuntime rt;
+  mem::MemoryHost host(6 * 15, 4 * 15);  // 6 x 4 pixels
+  DrawingSurface surface(host);
+  surface.SetBackColor(Rgb(1, 2, 3));
+  auto picture = [](int w, int h) {
+    Bitmap b(w, h);
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) b.SetPixel(x, y, Rgb(100 + x, 200 + y, 7));
+    return PictureObject::FromBitmap(std::move(b));
+  };
+  for (const auto& [w, h] :
+       {std::pair{4, 3}, std::pair{9, 2}, std::pair{2, 7}, std::pair{6, 4}, std::pair{0, 0}}) {
+    host.surface.Fill(Rgb(9, 9, 9));
+    surface.SetPicture(w > 0 ? picture(w, h) : nullptr);
+    for (int y = 0; y < 4; ++y)
+      for (int x = 0; x < 6; ++x) {
+        const Color want = x < w && y < h ? Rgb(100 + x, 200 + y, 7) : Rgb(1, 2, 3);
+        ASSERT_EQ(host.surface.GetPixel(x, y), want)
+            << "picture " << w << "x" << h << " at " << x << "," << y;
+      }
+  }
+}
+
+}  // namespace
+}  // namespace qm

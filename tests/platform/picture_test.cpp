@@ -29,6 +29,25 @@ TEST(Picture, SizesInHimetricAndTwips) {
   EXPECT_EQ(PictureObject::Empty()->Handle(), 0u);
 }
 
+// Fill writes whole groups of pixels at a time: every size up to a few groups must come out
+// whole, and nothing past the bitmap's own pixels may change (here a view of a larger buffer
+// with guard pixels behind it).
+TEST(Bitmap, FillCoversEveryPixelAndNothingBeyond) {
+  constexpr uint32_t kGuard = 0xDEADBEEFu;
+  for (int w = 0; w <= 13; ++w) {
+    for (int h = 0; h <= 3; ++h) {
+      std::vector<uint32_t> buffer(static_cast<size_t>(w) * h + 9, kGuard);
+      Bitmap view(w, h, buffer.data(), nullptr);
+      view.Fill(Rgb(1, 2, 3));
+      for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+          ASSERT_EQ(view.GetPixel(x, y), Rgb(1, 2, 3)) << w << "x" << h << " at " << x << "," << y;
+      for (size_t i = static_cast<size_t>(w) * h; i < buffer.size(); ++i)
+        ASSERT_EQ(buffer[i], kGuard) << w << "x" << h << ": written past the end at " << i;
+    }
+  }
+}
+
 TEST(Picture, BmpRoundTripIgnoresTrailingBytes) {
   const Bitmap original = Checker(5, 3);  // odd width: rows are padded
   std::vector<uint8_t> bytes = EncodeBmp24(original);
@@ -46,8 +65,8 @@ TEST(Picture, DamagedImagesAreRefusedWithADescription) {
   huge[19] = 0xFF;
   huge[20] = 0x7F;
   // Thirteen bytes of GIF header claiming 8000 x 8000 pixels.
-  const std::vector<uint8_t> gif_claim = {'G', 'I', 'F', '8', '9', 'a', 0x40, 0x1F, 0x40, 0x1F,
-                                          0, 0, 0};
+  const std::vector<uint8_t> gif_claim = {'G',  'I',  'F',  '8', '9', 'a', 0x40,
+                                          0x1F, 0x40, 0x1F, 0,   0,   0};
   const std::vector<std::vector<uint8_t>> cases = {
       {}, {'B'}, {'B', 'M'}, truncated, huge, gif_claim, std::vector<uint8_t>(100, 0x42)};
   for (const auto& bytes : cases) {

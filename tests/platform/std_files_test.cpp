@@ -130,6 +130,24 @@ TEST_F(StdFilesTest, ReadTakesTheWholeFile) {
   EXPECT_TRUE(bytes->empty());
 }
 
+// A kept buffer, used again for files smaller and larger than it and lengths around the read
+// size, holds exactly each file's bytes: nothing of an earlier file is left at the end.
+TEST_F(StdFilesTest, ReadIntoAKeptBufferHoldsExactlyTheFile) {
+  StdFileSystem files;
+  std::vector<uint8_t> buffer(300000, 0xEE);
+  for (size_t size : {200000u, 5u, 0u, 65535u, 65536u, 65537u, 131072u, 1u}) {
+    std::string content(size, 'x');
+    for (size_t i = 0; i < size; ++i) content[i] = static_cast<char>('a' + i * 7 % 26);
+    Put(Path("f"), content);
+    std::string error;
+    ASSERT_TRUE(files.ReadAllInto(Path("f"), buffer, &error)) << size << ": " << error;
+    EXPECT_EQ(std::string(buffer.begin(), buffer.end()), content) << size;
+  }
+  std::string error;
+  EXPECT_FALSE(files.ReadAllInto(Path("missing"), buffer, &error));
+  EXPECT_NE(error.find("missing"), std::string::npos) << error;
+}
+
 #ifndef _WIN32
 
 // Lowers this process's file size limit for its lifetime: a write past it fails with EFBIG,

@@ -259,5 +259,34 @@ TEST(PaintSkinRows, SameAsTheWorkSurfaceCompositionOnRandomInputs) {
   SubBusy = kFalse;
 }
 
+// Large pixel-wise surfaces: there the stretcher leaves the fill out when the pieces cover the
+// whole surface, so every pixel must still come from a piece, or from the fill where they
+// leave a gap (narrow or flat targets, margins wider than the target, sizes that round down).
+TEST(PaintSkinRows, LargePixelWiseSurfacesSameAsTheWorkSurfaceComposition) {
+  mem::TestRuntime rt;
+  Random r(4242);
+  for (int iter = 0; iter < 120; ++iter) {
+    const Bitmap src = r.Image(r.In(3, 40), r.In(3, 30));
+    const Picture pic = PictureObject::FromBitmap(src);
+    const int tw = r.In(0, 3) == 0 ? r.In(4, 20) : r.In(120, 400);
+    const int th = std::max(r.In(4, 30), 17000 / tw + r.In(0, 40));
+    Bitmap want = r.Image(tw, th);
+    // Mostly the target's own size, now and then smaller or larger than it.
+    const int w = r.In(0, 3) == 0 ? r.In(1, 500) * 15 + r.In(0, 14) : tw * 15;
+    const int h = r.In(0, 3) == 0 ? r.In(1, 1500) * 15 + r.In(0, 14) : th * 15;
+    const int mx = r.In(1, 16) * 15 + r.In(0, 14), my = r.In(1, 16) * 15 + r.In(0, 14);
+    const Color fill = r.Colour();
+    Bitmap got = want;
+    ReferencePaintSkin(src, want, mx, my, w, h, true, fill);
+    int32_t gmx = mx, gmy = my, gw = w, gh = h;
+    PaintSkin(pic, got, gmx, gmy, gw, gh, kTrue, fill);
+    const std::string diff = FirstDifference(got, want);
+    ASSERT_EQ(diff, "") << "case " << iter << ": source " << src.Width() << "x" << src.Height()
+                        << ", target " << w << "x" << h << " twips on " << tw << "x" << th
+                        << ", margins " << mx << " " << my << ", fill " << fill;
+  }
+  SubBusy = kFalse;
+}
+
 }  // namespace
 }  // namespace qm

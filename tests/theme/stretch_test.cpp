@@ -107,6 +107,26 @@ TEST_F(PaintSkinTest, DrawsTheCorrectedSizeInTheScreensPixels) {
   }
 }
 
+TEST_F(PaintSkinTest, PixelSizesRoundHalvesToEven) {
+  // At 10 twips per pixel 1005 twips are 100.5 pixels: 100, the even neighbour; 1015 are 102.
+  rt.screen.x = rt.screen.y = 10;
+  const struct {
+    int32_t w, h;
+    int want_w, want_h;
+  } cases[] = {{1005, 305, 100, 30}, {1015, 315, 102, 32}, {1025, 295, 102, 30}};
+  for (const auto& c : cases) {
+    for (Bool16 smooth : {kFalse, kTrue}) {
+      Picture pic = PictureObject::FromBitmap(Coded(30, 20));
+      int32_t mx = 60, my = 60, w = c.w, h = c.h;
+      Bitmap target(120, 40, kSentinel);
+      PaintSkin(pic, target, mx, my, w, h, smooth, Rgb(9, 9, 9));
+      EXPECT_NE(target.GetPixel(c.want_w - 1, c.want_h - 1), kSentinel) << c.w << " " << smooth;
+      EXPECT_EQ(target.GetPixel(c.want_w, 0), kSentinel) << c.w << " " << smooth;
+      EXPECT_EQ(target.GetPixel(0, c.want_h), kSentinel) << c.h << " " << smooth;
+    }
+  }
+}
+
 TEST_F(PaintSkinTest, SameSizePixelWiseCopyIsExactAndLeavesOutTheKey) {
   // A 6 x 4 image with magenta corners (its key) and one magenta pixel inside.
   Bitmap img = Coded(6, 4);

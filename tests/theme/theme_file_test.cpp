@@ -313,6 +313,11 @@ class SpyFiles : public StdFileSystem {
     busy_when_read.push_back(IsSet(GeneralBusy));
     return StdFileSystem::ReadAll(path, error);
   }
+  bool ReadAllInto(const std::string& path, std::vector<uint8_t>& bytes,
+                   std::string* error) override {
+    busy_when_read.push_back(IsSet(GeneralBusy));
+    return StdFileSystem::ReadAllInto(path, bytes, error);
+  }
   std::vector<bool> busy_when_read;
 };
 
