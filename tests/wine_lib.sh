@@ -25,6 +25,9 @@ finish() {
   exit 0
 }
 
+# The Windows name of a Linux path, through Wine's drive Z:.
+winpath() { echo "Z:${1//\//\\}"; }
+
 # use_wine PROGRAM PREFIX: the Wine that runs PROGRAM (sets QM_WINE and exports WINEPREFIX,
 # WINESERVER and the rest, see cmake/wine-env), with its prefix at PREFIX. Where this machine
 # cannot run that build, the script ends as skipped. The prefix's processes end with the script.

@@ -48,7 +48,6 @@ EOF
 FORM="$WORK/frmindex.frm"
 [ -f "$QM_SOURCE/app/frmindex.frm" ] && cp "$QM_SOURCE/app/frmindex.frm" "$FORM"
 REPORT="$WORK/report.txt"
-winpath() { echo "Z:${1//\//\\}"; }
 
 PID=""
 start_designer() {

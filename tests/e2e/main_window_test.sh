@@ -148,7 +148,7 @@ designer_window() {
 }
 if [ -f "$DESIGNER" ] && [ -f "$FORM" ]; then
   cp "$FORM" "$E2E_DIR/frmindex.frm"
-  (cd "$E2E_DIR" && "$QM_WINE" "$DESIGNER" "Z:${E2E_DIR//\//\\}\\frmindex.frm" \
+  (cd "$E2E_DIR" && "$QM_WINE" "$DESIGNER" "$(winpath "$E2E_DIR/frmindex.frm")" \
     >"$E2E_DIR/designer.log" 2>&1 &)
   DWID=""
   wait_until designer_window || die "the designer did not appear in $E2E_WAIT s"

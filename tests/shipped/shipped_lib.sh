@@ -23,9 +23,6 @@ reg64_has() {
   reg64 "$1" query "$2" /v "$3" && grep -q "$3" "$E2E_DIR/reg.out"
 }
 
-# The Windows name of a Linux path, through Wine's drive Z:.
-winpath() { echo "Z:${1//\//\\}"; }
-
 # start_program NAME EXE TITLE [ARGS...]: starts a Windows program in $E2E_DIR and waits for its
 # window (TITLE, a regular expression); sets PID, WID and the window's X, Y, WIDTH, HEIGHT.
 # Gives up early when the program ends without a window.

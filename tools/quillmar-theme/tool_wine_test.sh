@@ -17,8 +17,6 @@ rm -rf "$WORK"
 mkdir -p "$WORK"
 boot_wine
 
-# The Windows name of a Linux path, through Wine's drive Z:.
-winpath() { echo "Z:${1//\//\\}"; }
 # tool NAME ARGS...: runs the tool (output in NAME.out, NAME.err; Wine's output always goes to
 # a file) and sets RC.
 tool() {
