@@ -2,7 +2,6 @@
 // boxes (normal, hot, pressed) painted once per load, four items to a row. Mouse feedback only
 // changes which box is in front; nothing is drawn on mouse events.
 #include <algorithm>
-#include <cmath>
 #include <string>
 
 #if defined(__SSE2__)
@@ -19,15 +18,6 @@ namespace {
 
 constexpr int kGap = 50;  // twips between items, across and down
 constexpr int kPerRow = 4;
-
-int PixelsX(int twips) {
-  const int tpp = Rt().screen ? Rt().screen->TwipsPerPixelX() : 15;
-  return static_cast<int>(std::nearbyint(static_cast<double>(twips) / tpp));
-}
-int PixelsY(int twips) {
-  const int tpp = Rt().screen ? Rt().screen->TwipsPerPixelY() : 15;
-  return static_cast<int>(std::nearbyint(static_cast<double>(twips) / tpp));
-}
 
 // Clears the canvas to one colour, four pixels a store: a build clears it once per image.
 void FillCanvas(Bitmap& canvas, Color c) {
@@ -105,7 +95,7 @@ void ShtStyles::DrawPreviewItem(int32_t ImageIndex, PreviewBox& Target) {
   if (ImageIndex == 1) {
     PreviewHeight_ = Target.height;
     PreviewWidth_ = Target.width;
-    canvas_ = Bitmap(PixelsX(PreviewWidth_), PixelsY(PreviewHeight_));
+    canvas_ = Bitmap(ScreenPixelsX(PreviewWidth_), ScreenPixelsY(PreviewHeight_));
   }
   FillCanvas(canvas_, ResolveColor(canvas_back_color_));
   int32_t width = PreviewWidth_;

@@ -117,6 +117,12 @@ struct Runtime {
 // The process's services. Start-up and tests fill it in; everything else only reads it.
 Runtime& Rt();
 
+// A size in twips as whole pixels of Rt()'s screen (15 twips a pixel without one): the
+// nearest, halves to even, as the painting and the skin stretcher convert (truncating would cut
+// off the last row and column they draw). 0 for a screen that reports no size.
+int ScreenPixelsX(int twips);
+int ScreenPixelsY(int twips);
+
 // Installs a set of services into Rt() for its lifetime and puts the previous ones back.
 class ScopedRuntime {
  public:

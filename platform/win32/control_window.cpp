@@ -2,8 +2,6 @@
 
 #include <windowsx.h>
 
-#include <cmath>
-
 namespace qm::win32 {
 namespace {
 
@@ -31,17 +29,6 @@ void RegisterOnce() {
 
 int TwipsX() { return Rt().screen ? Rt().screen->TwipsPerPixelX() : 15; }
 int TwipsY() { return Rt().screen ? Rt().screen->TwipsPerPixelY() : 15; }
-
-// A size in twips as whole pixels: the nearest, halves to even, as the painting and the skin
-// stretcher convert. Truncating would cut off the last row and column they draw.
-int PixelsX(int twips) {
-  const int tpp = TwipsX();
-  return tpp > 0 ? static_cast<int>(std::nearbyint(static_cast<double>(twips) / tpp)) : 0;
-}
-int PixelsY(int twips) {
-  const int tpp = TwipsY();
-  return tpp > 0 ? static_cast<int>(std::nearbyint(static_cast<double>(twips) / tpp)) : 0;
-}
 
 int ShiftState() {
   int shift = 0;
@@ -83,7 +70,7 @@ ControlWindow::ControlWindow(HWND parent, int id, std::string display_name, int 
   ReallocateSurface();
   hwnd_ = CreateWindowExW(
       0, kClassName, Wide(display_name_).c_str(), WS_CHILD | WS_VISIBLE | WS_TABSTOP, left, top,
-      PixelsX(width_twips), PixelsY(height_twips), parent,
+      ScreenPixelsX(width_twips), ScreenPixelsY(height_twips), parent,
       reinterpret_cast<HMENU>(static_cast<INT_PTR>(id)), GetModuleHandleW(nullptr), nullptr);
   if (hwnd_) {
     SetWindowLongPtrW(hwnd_, GWLP_USERDATA, reinterpret_cast<LONG_PTR>(this));
@@ -101,7 +88,7 @@ ControlWindow::~ControlWindow() {
 }
 
 void ControlWindow::ReallocateSurface() {
-  const int w = PixelsX(width_twips_), h = PixelsY(height_twips_);
+  const int w = ScreenPixelsX(width_twips_), h = ScreenPixelsY(height_twips_);
   if (surface_.handle && surface_.pixels().Width() == w && surface_.pixels().Height() == h) return;
   surface_ = CreateDibSurface(w, h);
 }
@@ -113,7 +100,7 @@ void ControlWindow::SetSize(int width_twips, int height_twips) {
   if (hwnd_) {
     // The resize handling below runs once, also when the pixel size stays the same.
     in_set_size_ = true;
-    SetWindowPos(hwnd_, nullptr, 0, 0, PixelsX(width_twips), PixelsY(height_twips),
+    SetWindowPos(hwnd_, nullptr, 0, 0, ScreenPixelsX(width_twips), ScreenPixelsY(height_twips),
                  SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE);
     in_set_size_ = false;
   }
