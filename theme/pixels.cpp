@@ -65,30 +65,21 @@ class QuotientCache {
   double q_[kMaxDivisor + 1][511] = {};
 };
 
-QuotientCache& Quotients() {
-  thread_local std::unique_ptr<QuotientCache> cache;
-  if (!cache) cache = std::make_unique<QuotientCache>();
-  return *cache;
-}
-
 // Working rows of the stretch routines, kept per thread so a call does not allocate.
 struct Block {
   int n;           // its left edge's index
   int bx, bw;      // destination column of its first pixel, and its width
   int l_lo, l_hi;  // its columns inside the destination
+  // Blocks one pixel wide that follow each other are kept as one entry: bw is 1, l_lo 0 and
+  // l_hi their number; pixel i of it is edge n + i's value.
 };
 struct Scratch {
   std::vector<int> xs;  // block columns, or source columns of the transparent copy
   std::vector<double> a, d;
-  std::vector<int> e;
+  std::vector<int> e, top;
   std::vector<int> cx;  // source column of each edge, clamped into the image
   std::vector<Block> blocks;
 };
-Scratch& ScratchSpace() {
-  thread_local Scratch scratch;
-  return scratch;
-}
-
 inline bool FitsInt16(double v) { return v >= -32768.0 && v <= 32767.0; }
 
 // Column (or row) of the source that destination index i samples: the centre of destination
@@ -160,66 +151,104 @@ Span ValidSpan(int dest_pos, int64_t dest_len, int dest_limit, int src_pos, int6
 // component is nearest((right - left) / bw * l + left). Away from an exact half that is left
 // plus nearest((right - left) / bw * l): the value lies at least 1 / (2 bw) from a half, far more
 // than the doubles' rounding error, so adding the whole number left cannot change which integer
-// is nearest. So the offsets nearest(d / bw * l) are worked out once per (bw, d), in the same
-// double arithmetic, and a block row becomes three table reads and additions per pixel. Where
-// d * l / bw is exactly a half the doubles may land on it or just beside it depending on left;
-// those few columns are kept in a list and done with the full formula afterwards.
+// is nearest. So the offsets are worked out once per (bw, d), in the same double arithmetic, and
+// a block row becomes three table reads and additions per pixel.
+//
+// Where d * l / bw is exactly a half, the sum lands on the half itself for almost every left
+// and rounds to the even neighbour, so the offset there depends on whether left is even or odd:
+// each run keeps one table for even and one for odd lefts, taken from the lefts 254 and 255.
+// Every left from 0 to 255 is checked against them when the run is made; for the few runs
+// where the doubles land beside the half for some left (block widths of 14 and more), those
+// columns are marked and done with the full formula afterwards.
 class RunTables {
  public:
   static constexpr int kMaxWidth = 64;  // wider blocks use the formula directly
   struct Run {
-    // bw entries and 3 of padding, for reads four at a time; the same offsets moved to the
-    // green and red places of a pixel, so a pixel is its left value plus three table entries.
-    std::vector<int32_t> offset, offset8, offset16;
-    std::vector<int> halves;  // columns l where d * l / bw is exactly a half
-    double step = 0;          // d / bw
+    double step = 0;      // d / bw
+    uint64_t fixups = 0;  // bit l set where the tables can be wrong for some left
+    // The offsets for even and for odd lefts: bw of them, then zeros (reads go four at a time).
+    int32_t offset[2][kMaxWidth + 4] = {};
   };
-  // The run for block width bw (1 to kMaxWidth) and difference d (-255 to 255).
-  const Run* Get(int bw, int d) {
-    const Run* run = runs_[bw][d + 255].get();
-    return run ? run : Make(bw, d);
+  // The runs of one block width, by difference d (-255 to 255), null until made.
+  struct Width {
+    const int32_t* offsets[511][2] = {};  // the run's offsets for an even and an odd left
+    const Run* runs[511] = {};
+    bool any_fixups = false;  // whether a run of this width has columns to fix up
+  };
+  // Block width bw, 1 to kMaxWidth.
+  Width& ForWidth(int bw) {
+    Width* w = widths_[bw].get();
+    return w ? *w : MakeWidth(bw);
   }
+  // The offsets of the run for difference d in width w (of block width bw) for a given left.
+  const int32_t* Offsets(Width& w, int bw, int d, int left) {
+    const int32_t* o = w.offsets[d + 255][left & 1];
+    return o ? o : Make(w, bw, d)->offset[left & 1];
+  }
+  // A run already looked up through Offsets.
+  static const Run& Made(const Width& w, int d) { return *w.runs[d + 255]; }
 
  private:
-  __attribute__((noinline)) const Run* Make(int bw, int d) {
+  __attribute__((noinline)) Width& MakeWidth(int bw) {
+    widths_[bw] = std::make_unique<Width>();
+    return *widths_[bw];
+  }
+  __attribute__((noinline)) const Run* Make(Width& w, int bw, int d) {
     auto run = std::make_unique<Run>();
     run->step = static_cast<double>(d) / bw;  // the block's own quotient, bit for bit
-    run->offset.assign(static_cast<size_t>(bw) + 3, 0);
+    auto exact = [&](int l, int left) {
+      return NearestInt(run->step * static_cast<double>(l) + static_cast<double>(left)) - left;
+    };
     for (int l = 0; l < bw; ++l) {
-      run->offset[l] = NearestInt(run->step * static_cast<double>(l) + 0.0);
+      run->offset[0][l] = exact(l, 254);
+      run->offset[1][l] = exact(l, 255);
       // A half exactly when 2 d l is an odd multiple of bw.
       const int twice = 2 * d * l;
-      if (twice % bw == 0 && (twice / bw) % 2 != 0) run->halves.push_back(l);
+      if (twice % bw != 0 || (twice / bw) % 2 == 0) continue;
+      for (int left = 0; left <= 255; ++left) {
+        if (exact(l, left) != run->offset[left & 1][l]) {
+          run->fixups |= uint64_t{1} << l;
+          break;
+        }
+      }
     }
-    run->offset8.resize(run->offset.size());
-    run->offset16.resize(run->offset.size());
-    for (size_t l = 0; l < run->offset.size(); ++l) {
-      // Multiplied rather than shifted: the offsets may be negative.
-      run->offset8[l] = run->offset[l] * 256;
-      run->offset16[l] = run->offset[l] * 65536;
-    }
-    runs_[bw][d + 255] = std::move(run);
-    return runs_[bw][d + 255].get();
+    w.any_fixups = w.any_fixups || run->fixups != 0;
+    w.offsets[d + 255][0] = run->offset[0];
+    w.offsets[d + 255][1] = run->offset[1];
+    w.runs[d + 255] = run.get();
+    owned_.push_back(std::move(run));
+    return w.runs[d + 255];
   }
-  std::unique_ptr<Run> runs_[kMaxWidth + 1][511];
+  std::unique_ptr<Width> widths_[kMaxWidth + 1];
+  std::vector<std::unique_ptr<Run>> owned_;
 };
 
-RunTables& Runs() {
-  thread_local std::unique_ptr<RunTables> tables;
-  if (!tables) tables = std::make_unique<RunTables>();
-  return *tables;
+// Everything the stretch routines keep between calls, one set per thread, reached through a
+// single thread-local pointer: in some builds each thread-local access is a function call (two
+// for an object with a destructor), so a routine looks it up once.
+struct ThreadWork {
+  Scratch scratch;
+  QuotientCache quotients;
+  RunTables runs;
+};
+__attribute__((noinline)) ThreadWork* NewThreadWork() {
+  thread_local std::unique_ptr<ThreadWork> owner;  // freed when the thread ends
+  owner = std::make_unique<ThreadWork>();
+  return owner.get();
+}
+ThreadWork& Work() {
+  thread_local ThreadWork* work = nullptr;
+  if (work == nullptr) work = NewThreadWork();
+  return *work;
 }
 
-// A block row through the run tables: columns l_lo to l_hi - 1 of `out`. Every component
-// of the result lies in 0 to 255, so adding the three offsets, each already in its place, to
-// the packed left pixel gives the packed result: no component carries into the next.
-inline void TableRun(uint32_t* out, int l_lo, int l_hi, const int left[3],
-                     const RunTables::Run* const run[3]) {
-  const int32_t* tr = run[0]->offset16.data();
-  const int32_t* tg = run[1]->offset8.data();
-  const int32_t* tb = run[2]->offset.data();
-  const uint32_t base = (static_cast<uint32_t>(left[0]) << 16) |
-                        (static_cast<uint32_t>(left[1]) << 8) | static_cast<uint32_t>(left[2]);
+// A block row through the run tables: columns l_lo to l_hi - 1 of `out`, from the packed
+// left pixel and the offsets of its three components. Every component of the result lies in
+// 0 to 255, so adding the three offsets, each moved into its place, to the packed left pixel
+// gives the packed result: no component carries into the next (the shifts of a negative
+// offset are its product by 256 or 65536, in 32-bit arithmetic).
+inline void TableRun(uint32_t* out, int l_lo, int l_hi, uint32_t base, const int32_t* tr,
+                     const int32_t* tg, const int32_t* tb) {
   int l = l_lo;
 #if defined(__SSE2__)
   if (l_hi - l_lo >= 4) {
@@ -229,29 +258,60 @@ inline void TableRun(uint32_t* out, int l_lo, int l_hi, const int left[3],
       const __m128i g = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tg + at));
       const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tb + at));
       _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at),
-                       _mm_add_epi32(_mm_add_epi32(b0, r), _mm_add_epi32(g, b)));
+                       _mm_add_epi32(_mm_add_epi32(b0, _mm_slli_epi32(r, 16)),
+                                     _mm_add_epi32(_mm_slli_epi32(g, 8), b)));
     };
     for (; l + 3 < l_hi; l += 4) four(l);
     // The last few again as one group of four ending at the block's end: the pixels it
     // writes twice get the same values.
     if (l < l_hi) four(l_hi - 4);
-    l = l_hi;
+    return;
   }
 #endif
   for (; l < l_hi; ++l)
-    out[l] = base + static_cast<uint32_t>(tr[l]) + static_cast<uint32_t>(tg[l]) +
+    out[l] = base + (static_cast<uint32_t>(tr[l]) << 16) + (static_cast<uint32_t>(tg[l]) << 8) +
              static_cast<uint32_t>(tb[l]);
-  // The exact halves, component by component.
-  if (run[0]->halves.empty() && run[1]->halves.empty() && run[2]->halves.empty()) return;
+}
+
+// The columns of a block row that the run tables cannot tell, component by component, done
+// with the full formula.
+__attribute__((noinline)) void FixUpRun(uint32_t* out, int l_lo, int l_hi, const int left[3],
+                                        const RunTables::Run* const run[3]) {
+  const uint64_t below_hi = l_hi >= 64 ? ~uint64_t{0} : (uint64_t{1} << l_hi) - 1;
+  const uint64_t in_range = below_hi & ~((uint64_t{1} << l_lo) - 1);
   constexpr int kShift[3] = {16, 8, 0};
   for (int c = 0; c < 3; ++c) {
-    for (int h : run[c]->halves) {
-      if (h < l_lo || h >= l_hi) continue;
+    for (uint64_t m = run[c]->fixups & in_range; m != 0; m &= m - 1) {
+      const int h = __builtin_ctzll(m);
       const uint32_t v = static_cast<uint32_t>(
           NearestInt(run[c]->step * static_cast<double>(h) + static_cast<double>(left[c])));
       out[h] = (out[h] & ~(0xFFu << kShift[c])) | (v << kShift[c]);
     }
   }
+}
+
+// Blocks one pixel wide side by side: pixel i is the packed r[i], g[i], b[i]. The value rows
+// may be read up to three entries beyond n (they have spare entries at their ends).
+inline void UnitRun(uint32_t* out, const int* r, const int* g, const int* b, int n) {
+  int i = 0;
+#if defined(__SSE2__)
+  if (n >= 4) {
+    auto four = [&](int at) {
+      const __m128i vr = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r + at));
+      const __m128i vg = _mm_loadu_si128(reinterpret_cast<const __m128i*>(g + at));
+      const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + at));
+      _mm_storeu_si128(
+          reinterpret_cast<__m128i*>(out + at),
+          _mm_or_si128(_mm_or_si128(_mm_slli_epi32(vr, 16), _mm_slli_epi32(vg, 8)), vb));
+    };
+    for (; i + 3 < n; i += 4) four(i);
+    if (i < n) four(n - 4);  // the last four again, ending at the end
+    return;
+  }
+#endif
+  for (; i < n; ++i)
+    out[i] = (static_cast<uint32_t>(r[i]) << 16) | (static_cast<uint32_t>(g[i]) << 8) |
+             static_cast<uint32_t>(b[i]);
 }
 
 // One block row of the bilinear stretch: pixels l_lo to l_hi - 1 of `out` get, per colour
@@ -347,7 +407,7 @@ void TransparentBltClipped(Bitmap& DestDC, int32_t ClipWidth, int32_t ClipHeight
   const bool same_width = SourceWidth == DestWidth;
   int* src_col = nullptr;
   if (!same_width) {
-    std::vector<int>& src_cols = ScratchSpace().xs;
+    std::vector<int>& src_cols = Work().scratch.xs;
     src_cols.resize(static_cast<size_t>(cols.hi - cols.lo));
     src_col = src_cols.data();
     SampleWalk col(cols.lo, SourceWidth, DestWidth);
@@ -474,15 +534,16 @@ void SmoothStretch(const Bitmap* SourceDC, int16_t SourceX, int16_t SourceY, int
   };
 
   if (SourceWidth <= 0 || SourceHeight <= 0) return;
-  const QuotientCache& quotients = Quotients();
-  RunTables& runs = Runs();
+  ThreadWork& work = Work();
+  const QuotientCache& quotients = work.quotients;
+  RunTables& runs = work.runs;
   const int sw = SourceWidth;
 
   // The block columns depend only on the source column: block j spans destination columns
   // xs[j] to xs[j + 1] - 1 in every source row.
   // Scratch rows kept between calls; reached once per call and then through plain pointers
   // (a thread-local access can be a function call on some platforms).
-  Scratch& scratch = ScratchSpace();
+  Scratch& scratch = work.scratch;
   scratch.xs.assign(static_cast<size_t>(sw) + 1, 0);
   int* const xs = scratch.xs.data();
   int x1 = 0;
@@ -501,13 +562,16 @@ void SmoothStretch(const Bitmap* SourceDC, int16_t SourceX, int16_t SourceY, int
   // pixel below it (d). Block j's left column interpolates between its own pixel and the one
   // below, its right column between its right neighbour and the one below that: the left
   // edge of block j + 1. So each edge value of a row is rounded once and serves two blocks.
-  scratch.a.resize(3 * static_cast<size_t>(edges));
-  scratch.d.resize(3 * static_cast<size_t>(edges));
-  scratch.e.resize(3 * static_cast<size_t>(edges));
+  // Three spare entries at the end of the rows: the vector code reads and writes four at a time.
+  scratch.a.resize(3 * static_cast<size_t>(edges) + 3);
+  scratch.d.resize(3 * static_cast<size_t>(edges) + 3);
+  scratch.e.resize(3 * static_cast<size_t>(edges) + 3);
+  scratch.top.resize(3 * static_cast<size_t>(edges) + 3);
   scratch.cx.resize(static_cast<size_t>(edges));
   double* const a = scratch.a.data();
   double* const d = scratch.d.data();
   int* const e = scratch.e.data();
+  int* const top = scratch.top.data();
   int* const cx = scratch.cx.data();
   constexpr int kShift[3] = {16, 8, 0};  // red, green, blue in the 0x00RRGGBB pixel order
   // Neighbours outside the image read the nearest pixel inside it.
@@ -521,6 +585,13 @@ void SmoothStretch(const Bitmap* SourceDC, int16_t SourceX, int16_t SourceY, int
     const int bx = DestX + xs[j];
     const int l_lo = std::max(0, -bx), l_hi = std::min(bw, dest_limit_w - bx);
     if (l_lo >= l_hi) continue;  // an empty block (shrinking) or one outside the target
+    if (bw == 1 && !scratch.blocks.empty()) {
+      Block& last = scratch.blocks.back();
+      if (last.bw == 1 && last.n + last.l_hi == j - j_lo && last.bx + last.l_hi == bx) {
+        ++last.l_hi;
+        continue;
+      }
+    }
     scratch.blocks.push_back({j - j_lo, bx, bw, l_lo, l_hi});
   }
   const Block* const blocks_begin = scratch.blocks.data();
@@ -538,40 +609,76 @@ void SmoothStretch(const Bitmap* SourceDC, int16_t SourceX, int16_t SourceY, int
     if (k_lo >= k_hi) continue;
 
     const int sy = SourceY + i;
-    const double* by_bh = quotients.ByDivisor(bh);
     const uint32_t* top_row = src.Row(std::clamp(sy, 0, src.Height() - 1));
-    const uint32_t* below_row = src.Row(std::clamp(sy + 1, 0, src.Height() - 1));
     for (int n = 0; n < edges; ++n) {
-      const uint32_t top = top_row[cx[n]], below = below_row[cx[n]];
-      for (int c = 0; c < 3; ++c) {
-        const int t = (top >> kShift[c]) & 0xFF, b = (below >> kShift[c]) & 0xFF;
-        a[c * edges + n] = t;
-        d[c * edges + n] = by_bh ? by_bh[b - t + 255] : static_cast<double>(b - t) / bh;
+      const uint32_t t = top_row[cx[n]];
+      top[n] = static_cast<int>((t >> 16) & 0xFF);
+      top[edges + n] = static_cast<int>((t >> 8) & 0xFF);
+      top[2 * edges + n] = static_cast<int>(t & 0xFF);
+    }
+    // The first row of a block band is its source row itself (nearest(0 * d + a) is a); the
+    // slopes towards the row below are needed only when the band has more rows.
+    if (k_hi > 1) {
+      const double* by_bh = quotients.ByDivisor(bh);
+      const uint32_t* below_row = src.Row(std::clamp(sy + 1, 0, src.Height() - 1));
+      for (int n = 0; n < edges; ++n) {
+        const uint32_t below = below_row[cx[n]];
+        for (int c = 0; c < 3; ++c) {
+          const int t = top[c * edges + n], b = (below >> kShift[c]) & 0xFF;
+          a[c * edges + n] = t;
+          d[c * edges + n] = by_bh ? by_bh[b - t + 255] : static_cast<double>(b - t) / bh;
+        }
       }
     }
 
     for (int k = k_lo; k < k_hi; ++k) {
       // Every value below lies between two byte values, so none can leave the 16-bit range.
-      const double dk = k;
-      for (int m = 0; m < 3 * edges; ++m) e[m] = NearestInt(d[m] * dk + a[m]);
+      const int* er = top;
+      if (k > 0) {
+        const double dk = k;
+        int m = 0;
+#if defined(__SSE2__)
+        // Four at a time, each lane the scalar arithmetic below; the last group may run into
+        // the three spare entries at the end of the rows.
+        const __m128d kk = _mm_set1_pd(dk), magic = _mm_set1_pd(kRoundMagic);
+        auto two = [&](int at) {
+          return _mm_castpd_ps(_mm_add_pd(
+              _mm_add_pd(_mm_mul_pd(_mm_loadu_pd(d + at), kk), _mm_loadu_pd(a + at)), magic));
+        };
+        for (; m < 3 * edges; m += 4)
+          _mm_storeu_si128(
+              reinterpret_cast<__m128i*>(e + m),
+              _mm_castps_si128(_mm_shuffle_ps(two(m), two(m + 2), _MM_SHUFFLE(2, 0, 2, 0))));
+#endif
+        for (; m < 3 * edges; ++m) e[m] = NearestInt(d[m] * dk + a[m]);
+        er = e;
+      }
       uint32_t* row = DestDC.Row(by + k);
-      const int* er = e;
       const int* eg = er + edges;
       const int* eb = eg + edges;
       for (const Block* block = blocks_begin; block != blocks_end; ++block) {
         const int bw = block->bw, bx = block->bx, l_lo = block->l_lo, l_hi = block->l_hi;
         const int n = block->n;
-        if (bw == 1) {  // a block one pixel wide is its left value: nearest(0 * step + left)
-          row[bx] = (static_cast<uint32_t>(er[n]) << 16) | (static_cast<uint32_t>(eg[n]) << 8) |
-                    static_cast<uint32_t>(eb[n]);
+        if (bw == 1) {  // blocks one pixel wide: each is its left value, nearest(0 * step + left)
+          UnitRun(row + bx, er + n, eg + n, eb + n, l_hi);
           continue;
         }
         if (bw <= RunTables::kMaxWidth) {
-          const int left[3] = {er[n], eg[n], eb[n]};
-          const RunTables::Run* const run[3] = {runs.Get(bw, er[n + 1] - er[n]),
-                                                runs.Get(bw, eg[n + 1] - eg[n]),
-                                                runs.Get(bw, eb[n + 1] - eb[n])};
-          TableRun(row + bx, l_lo, l_hi, left, run);
+          const int dr = er[n + 1] - er[n], dg = eg[n + 1] - eg[n], db = eb[n + 1] - eb[n];
+          RunTables::Width& w = runs.ForWidth(bw);
+          const int32_t* tr = runs.Offsets(w, bw, dr, er[n]);
+          const int32_t* tg = runs.Offsets(w, bw, dg, eg[n]);
+          const int32_t* tb = runs.Offsets(w, bw, db, eb[n]);
+          const uint32_t base = (static_cast<uint32_t>(er[n]) << 16) |
+                                (static_cast<uint32_t>(eg[n]) << 8) | static_cast<uint32_t>(eb[n]);
+          TableRun(row + bx, l_lo, l_hi, base, tr, tg, tb);
+          if (w.any_fixups) {
+            const int left[3] = {er[n], eg[n], eb[n]};
+            const RunTables::Run* const run[3] = {&RunTables::Made(w, dr), &RunTables::Made(w, dg),
+                                                  &RunTables::Made(w, db)};
+            if ((run[0]->fixups | run[1]->fixups | run[2]->fixups) != 0)
+              FixUpRun(row + bx, l_lo, l_hi, left, run);
+          }
           continue;
         }
         const double left[3] = {static_cast<double>(er[n]), static_cast<double>(eg[n]),
