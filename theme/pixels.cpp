@@ -77,7 +77,9 @@ struct Scratch {
   std::vector<int> xs;  // block columns, or source columns of the transparent copy
   std::vector<double> a, d;
   std::vector<int> e, top;
-  std::vector<int> cx;  // source column of each edge, clamped into the image
+  std::vector<uint32_t> packed;  // a row's edge values as pixels
+  std::vector<int> keys;         // and their run table keys, three rows of edges + 3
+  std::vector<int> cx;           // source column of each edge, clamped into the image
   std::vector<Block> blocks;
 };
 inline bool FitsInt16(double v) { return v >= -32768.0 && v <= 32767.0; }
@@ -171,7 +173,8 @@ class RunTables {
   };
   // The runs of one block width, by difference d (-255 to 255), null until made.
   struct Width {
-    const int32_t* offsets[511][2] = {};  // the run's offsets for an even and an odd left
+    // The run's offsets by key (d + 255) * 2 + (left odd): for an even and an odd left.
+    const int32_t* offsets[511 * 2] = {};
     const Run* runs[511] = {};
     bool any_fixups = false;  // whether a run of this width has columns to fix up
   };
@@ -180,10 +183,10 @@ class RunTables {
     Width* w = widths_[bw].get();
     return w ? *w : MakeWidth(bw);
   }
-  // The offsets of the run for difference d in width w (of block width bw) for a given left.
-  const int32_t* Offsets(Width& w, int bw, int d, int left) {
-    const int32_t* o = w.offsets[d + 255][left & 1];
-    return o ? o : Make(w, bw, d)->offset[left & 1];
+  // The offsets in width w (of block width bw) for a run's key, (d + 255) * 2 + (left odd).
+  const int32_t* Offsets(Width& w, int bw, int key) {
+    const int32_t* o = w.offsets[key];
+    return o ? o : Make(w, bw, key / 2 - 255)->offset[key & 1];
   }
   // A run already looked up through Offsets.
   static const Run& Made(const Width& w, int d) { return *w.runs[d + 255]; }
@@ -213,8 +216,8 @@ class RunTables {
       }
     }
     w.any_fixups = w.any_fixups || run->fixups != 0;
-    w.offsets[d + 255][0] = run->offset[0];
-    w.offsets[d + 255][1] = run->offset[1];
+    w.offsets[(d + 255) * 2] = run->offset[0];
+    w.offsets[(d + 255) * 2 + 1] = run->offset[1];
     w.runs[d + 255] = run.get();
     owned_.push_back(std::move(run));
     return w.runs[d + 255];
@@ -290,28 +293,56 @@ __attribute__((noinline)) void FixUpRun(uint32_t* out, int l_lo, int l_hi, const
   }
 }
 
-// Blocks one pixel wide side by side: pixel i is the packed r[i], g[i], b[i]. The value rows
-// may be read up to three entries beyond n (they have spare entries at their ends).
-inline void UnitRun(uint32_t* out, const int* r, const int* g, const int* b, int n) {
+// For each edge n of a row whose values are r, g and b: its packed pixel, and the run table
+// key of each component for the block it starts, (right - left + 255) * 2 + (left odd). The
+// value rows are read up to four entries beyond `edges`, the outputs written up to three
+// beyond it (the rows have spare entries there); the last edge's keys are never used.
+inline void EdgeKeys(const int* r, const int* g, const int* b, int edges, uint32_t* packed, int* kr,
+                     int* kg, int* kb) {
+  int n = 0;
+#if defined(__SSE2__)
+  const __m128i one = _mm_set1_epi32(1), centre = _mm_set1_epi32(510);
+  auto key = [&](const int* v, int at) {
+    const __m128i left = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + at));
+    const __m128i right = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + at + 1));
+    return _mm_add_epi32(_mm_add_epi32(_mm_slli_epi32(_mm_sub_epi32(right, left), 1), centre),
+                         _mm_and_si128(left, one));
+  };
+  for (; n < edges; n += 4) {
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(kr + n), key(r, n));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(kg + n), key(g, n));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(kb + n), key(b, n));
+    const __m128i vr = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r + n));
+    const __m128i vg = _mm_loadu_si128(reinterpret_cast<const __m128i*>(g + n));
+    const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + n));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(packed + n),
+                     _mm_or_si128(_mm_or_si128(_mm_slli_epi32(vr, 16), _mm_slli_epi32(vg, 8)), vb));
+  }
+#endif
+  for (; n < edges; ++n) {
+    packed[n] = (static_cast<uint32_t>(r[n]) << 16) | (static_cast<uint32_t>(g[n]) << 8) |
+                static_cast<uint32_t>(b[n]);
+    kr[n] = (r[n + 1] - r[n] + 255) * 2 + (r[n] & 1);
+    kg[n] = (g[n + 1] - g[n] + 255) * 2 + (g[n] & 1);
+    kb[n] = (b[n + 1] - b[n] + 255) * 2 + (b[n] & 1);
+  }
+}
+
+// n pixels copied; short runs, so no library call.
+inline void CopyRun(uint32_t* out, const uint32_t* from, int n) {
   int i = 0;
 #if defined(__SSE2__)
   if (n >= 4) {
-    auto four = [&](int at) {
-      const __m128i vr = _mm_loadu_si128(reinterpret_cast<const __m128i*>(r + at));
-      const __m128i vg = _mm_loadu_si128(reinterpret_cast<const __m128i*>(g + at));
-      const __m128i vb = _mm_loadu_si128(reinterpret_cast<const __m128i*>(b + at));
-      _mm_storeu_si128(
-          reinterpret_cast<__m128i*>(out + at),
-          _mm_or_si128(_mm_or_si128(_mm_slli_epi32(vr, 16), _mm_slli_epi32(vg, 8)), vb));
-    };
-    for (; i + 3 < n; i += 4) four(i);
-    if (i < n) four(n - 4);  // the last four again, ending at the end
+    for (; i + 3 < n; i += 4)
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + i),
+                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + i)));
+    if (i < n)  // the last four again, ending at the end
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + n - 4),
+                       _mm_loadu_si128(reinterpret_cast<const __m128i*>(from + n - 4)));
     return;
   }
 #endif
-  for (; i < n; ++i)
-    out[i] = (static_cast<uint32_t>(r[i]) << 16) | (static_cast<uint32_t>(g[i]) << 8) |
-             static_cast<uint32_t>(b[i]);
+  for (; i < n; ++i) out[i] = from[i];
 }
 
 // One block row of the bilinear stretch: pixels l_lo to l_hi - 1 of `out` get, per colour
@@ -562,16 +593,22 @@ void SmoothStretch(const Bitmap* SourceDC, int16_t SourceX, int16_t SourceY, int
   // pixel below it (d). Block j's left column interpolates between its own pixel and the one
   // below, its right column between its right neighbour and the one below that: the left
   // edge of block j + 1. So each edge value of a row is rounded once and serves two blocks.
-  // Three spare entries at the end of the rows: the vector code reads and writes four at a time.
+  // Spare entries at the end of the rows: the vector code reads and writes four at a time.
   scratch.a.resize(3 * static_cast<size_t>(edges) + 3);
   scratch.d.resize(3 * static_cast<size_t>(edges) + 3);
-  scratch.e.resize(3 * static_cast<size_t>(edges) + 3);
-  scratch.top.resize(3 * static_cast<size_t>(edges) + 3);
+  scratch.e.resize(3 * static_cast<size_t>(edges) + 4);
+  scratch.top.resize(3 * static_cast<size_t>(edges) + 4);
+  scratch.packed.resize(static_cast<size_t>(edges) + 3);
+  scratch.keys.resize(3 * (static_cast<size_t>(edges) + 3));
   scratch.cx.resize(static_cast<size_t>(edges));
   double* const a = scratch.a.data();
   double* const d = scratch.d.data();
   int* const e = scratch.e.data();
   int* const top = scratch.top.data();
+  uint32_t* const packed = scratch.packed.data();
+  int* const kr = scratch.keys.data();
+  int* const kg = kr + edges + 3;
+  int* const kb = kg + edges + 3;
   int* const cx = scratch.cx.data();
   constexpr int kShift[3] = {16, 8, 0};  // red, green, blue in the 0x00RRGGBB pixel order
   // Neighbours outside the image read the nearest pixel inside it.
@@ -656,26 +693,25 @@ void SmoothStretch(const Bitmap* SourceDC, int16_t SourceX, int16_t SourceY, int
       uint32_t* row = DestDC.Row(by + k);
       const int* eg = er + edges;
       const int* eb = eg + edges;
+      EdgeKeys(er, eg, eb, edges, packed, kr, kg, kb);
       for (const Block* block = blocks_begin; block != blocks_end; ++block) {
         const int bw = block->bw, bx = block->bx, l_lo = block->l_lo, l_hi = block->l_hi;
         const int n = block->n;
         if (bw == 1) {  // blocks one pixel wide: each is its left value, nearest(0 * step + left)
-          UnitRun(row + bx, er + n, eg + n, eb + n, l_hi);
+          CopyRun(row + bx, packed + n, l_hi);
           continue;
         }
         if (bw <= RunTables::kMaxWidth) {
-          const int dr = er[n + 1] - er[n], dg = eg[n + 1] - eg[n], db = eb[n + 1] - eb[n];
           RunTables::Width& w = runs.ForWidth(bw);
-          const int32_t* tr = runs.Offsets(w, bw, dr, er[n]);
-          const int32_t* tg = runs.Offsets(w, bw, dg, eg[n]);
-          const int32_t* tb = runs.Offsets(w, bw, db, eb[n]);
-          const uint32_t base = (static_cast<uint32_t>(er[n]) << 16) |
-                                (static_cast<uint32_t>(eg[n]) << 8) | static_cast<uint32_t>(eb[n]);
-          TableRun(row + bx, l_lo, l_hi, base, tr, tg, tb);
+          const int32_t* tr = runs.Offsets(w, bw, kr[n]);
+          const int32_t* tg = runs.Offsets(w, bw, kg[n]);
+          const int32_t* tb = runs.Offsets(w, bw, kb[n]);
+          TableRun(row + bx, l_lo, l_hi, packed[n], tr, tg, tb);
           if (w.any_fixups) {
             const int left[3] = {er[n], eg[n], eb[n]};
-            const RunTables::Run* const run[3] = {&RunTables::Made(w, dr), &RunTables::Made(w, dg),
-                                                  &RunTables::Made(w, db)};
+            const RunTables::Run* const run[3] = {&RunTables::Made(w, kr[n] / 2 - 255),
+                                                  &RunTables::Made(w, kg[n] / 2 - 255),
+                                                  &RunTables::Made(w, kb[n] / 2 - 255)};
             if ((run[0]->fixups | run[1]->fixups | run[2]->fixups) != 0)
               FixUpRun(row + bx, l_lo, l_hi, left, run);
           }
