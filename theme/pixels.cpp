@@ -72,6 +72,9 @@ struct Block {
   int l_lo, l_hi;  // its columns inside the destination
   // Blocks one pixel wide that follow each other are kept as one entry: bw is 1, l_lo 0 and
   // l_hi their number; pixel i of it is edge n + i's value.
+  // Whether the block may write eight pixels from its first, whatever its width: it lies
+  // whole inside the destination, and the block after it, written next, covers the rest.
+  bool eight;
 };
 struct Scratch {
   std::vector<int> xs;  // block columns, or source columns of the transparent copy
@@ -274,6 +277,25 @@ inline void TableRun(uint32_t* out, int l_lo, int l_hi, uint32_t base, const int
   for (; l < l_hi; ++l)
     out[l] = base + (static_cast<uint32_t>(tr[l]) << 16) + (static_cast<uint32_t>(tg[l]) << 8) +
              static_cast<uint32_t>(tb[l]);
+}
+
+// TableRun for columns 0 to 7, for a block of at most eight pixels whose pixels beyond its
+// end are written again afterwards (the tables hold offsets for 68 columns).
+inline void TableRun8(uint32_t* out, uint32_t base, const int32_t* tr, const int32_t* tg,
+                      const int32_t* tb) {
+#if defined(__SSE2__)
+  const __m128i b0 = _mm_set1_epi32(static_cast<int>(base));
+  for (int at = 0; at < 8; at += 4) {
+    const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tr + at));
+    const __m128i g = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tg + at));
+    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tb + at));
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at),
+                     _mm_add_epi32(_mm_add_epi32(b0, _mm_slli_epi32(r, 16)),
+                                   _mm_add_epi32(_mm_slli_epi32(g, 8), b)));
+  }
+#else
+  TableRun(out, 0, 8, base, tr, tg, tb);
+#endif
 }
 
 // The columns of a block row that the run tables cannot tell, component by component, done
@@ -629,7 +651,13 @@ void SmoothStretch(const Bitmap* SourceDC, int16_t SourceX, int16_t SourceY, int
         continue;
       }
     }
-    scratch.blocks.push_back({j - j_lo, bx, bw, l_lo, l_hi});
+    scratch.blocks.push_back({j - j_lo, bx, bw, l_lo, l_hi, false});
+  }
+  for (size_t b = 0; b + 1 < scratch.blocks.size(); ++b) {
+    Block& block = scratch.blocks[b];
+    const Block& next = scratch.blocks[b + 1];
+    block.eight = block.bw >= 2 && block.bw <= 8 && block.l_lo == 0 && block.l_hi == block.bw &&
+                  next.bx == block.bx + block.bw && next.l_lo == 0 && next.l_hi >= 8 - block.bw;
   }
   const Block* const blocks_begin = scratch.blocks.data();
   const Block* const blocks_end = blocks_begin + scratch.blocks.size();
@@ -647,7 +675,23 @@ void SmoothStretch(const Bitmap* SourceDC, int16_t SourceX, int16_t SourceY, int
 
     const int sy = SourceY + i;
     const uint32_t* top_row = src.Row(std::clamp(sy, 0, src.Height() - 1));
-    for (int n = 0; n < edges; ++n) {
+    int from = 0;
+#if defined(__SSE2__)
+    // Four edges at a time (whole groups only: the three component rows follow each other).
+    const __m128i low_byte = _mm_set1_epi32(0xFF);
+    for (; from + 3 < edges; from += 4) {
+      const __m128i t = _mm_set_epi32(
+          static_cast<int>(top_row[cx[from + 3]]), static_cast<int>(top_row[cx[from + 2]]),
+          static_cast<int>(top_row[cx[from + 1]]), static_cast<int>(top_row[cx[from]]));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(top + from),
+                       _mm_and_si128(_mm_srli_epi32(t, 16), low_byte));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(top + edges + from),
+                       _mm_and_si128(_mm_srli_epi32(t, 8), low_byte));
+      _mm_storeu_si128(reinterpret_cast<__m128i*>(top + 2 * edges + from),
+                       _mm_and_si128(t, low_byte));
+    }
+#endif
+    for (int n = from; n < edges; ++n) {
       const uint32_t t = top_row[cx[n]];
       top[n] = static_cast<int>((t >> 16) & 0xFF);
       top[edges + n] = static_cast<int>((t >> 8) & 0xFF);
@@ -706,7 +750,10 @@ void SmoothStretch(const Bitmap* SourceDC, int16_t SourceX, int16_t SourceY, int
           const int32_t* tr = runs.Offsets(w, bw, kr[n]);
           const int32_t* tg = runs.Offsets(w, bw, kg[n]);
           const int32_t* tb = runs.Offsets(w, bw, kb[n]);
-          TableRun(row + bx, l_lo, l_hi, packed[n], tr, tg, tb);
+          if (block->eight)
+            TableRun8(row + bx, packed[n], tr, tg, tb);
+          else
+            TableRun(row + bx, l_lo, l_hi, packed[n], tr, tg, tb);
           if (w.any_fixups) {
             const int left[3] = {er[n], eg[n], eb[n]};
             const RunTables::Run* const run[3] = {&RunTables::Made(w, kr[n] / 2 - 255),

@@ -166,8 +166,15 @@ void PaintSkin(const Picture& SkinPicture, Bitmap& TargetDC, int32_t& MarginX, i
     // onto the target, inside the surface's area, gives the same pixels with one pass less.
     if (!have_surface) return;
     if (fill_pixel != (ToPixel(key) & 0x00FFFFFFu)) {
-      for (int64_t y = 0; y < surf_h; ++y)
-        std::fill_n(TargetDC.Row(static_cast<int>(y)), surf_w, fill_pixel);
+      // Through views of the target's rows, for the bitmap's vector fill: all rows at once
+      // when they follow each other.
+      const int w = static_cast<int>(surf_w), h = static_cast<int>(surf_h);
+      if (w == TargetDC.Width()) {
+        Bitmap(w, h, TargetDC.Data(), nullptr).Fill(FromPixel(fill_pixel));
+      } else {
+        for (int y = 0; y < h; ++y)
+          Bitmap(w, 1, TargetDC.Row(y), nullptr).Fill(FromPixel(fill_pixel));
+      }
     }
     for (const Piece& p : pieces)
       TransparentBltClipped(TargetDC, static_cast<int32_t>(surf_w), static_cast<int32_t>(surf_h),
@@ -183,13 +190,11 @@ void PaintSkin(const Picture& SkinPicture, Bitmap& TargetDC, int32_t& MarginX, i
   // The fill shows only where no piece writes. The pixel-wise pieces write every pixel of
   // their blocks, so when together they cover the surface the fill is left out (worth the
   // check on large surfaces only).
-  if (Smooth == kTrue && static_cast<int64_t>(work_cols) * work_rows >= kCoverCheckPixels &&
-      PiecesCover(pieces, source, work_cols, work_rows)) {
-    work_pixels.resize(static_cast<size_t>(work_cols) * work_rows);
-  } else {
-    work_pixels.assign(static_cast<size_t>(work_cols) * work_rows, fill_pixel);
-  }
+  work_pixels.resize(static_cast<size_t>(work_cols) * work_rows);
   Bitmap work(work_cols, work_rows, work_pixels.data(), nullptr);
+  if (Smooth != kTrue || static_cast<int64_t>(work_cols) * work_rows < kCoverCheckPixels ||
+      !PiecesCover(pieces, source, work_cols, work_rows))
+    work.Fill(FromPixel(fill_pixel));
 
   for (const Piece& p : pieces)
     StretchPiece(work, p.dx, p.dy, p.dw, p.dh, source, p.sx, p.sy, p.sw, p.sh, key, Smooth);
