@@ -70,12 +70,12 @@ struct Block {
   int n;           // its left edge's index
   int bx, bw;      // destination column of its first pixel, and its width
   int l_lo, l_hi;  // its columns inside the destination
-  // Blocks one pixel wide that follow each other are kept as one entry: bw is 1, l_lo 0 and
-  // l_hi their number; pixel i of it is edge n + i's value.
   // Whether the block may write eight pixels from its first, whatever its width: it lies
   // whole inside the destination, and the block after it, written next, covers the rest.
   bool eight;
 };
+// Blocks one pixel wide that follow each other are kept as one entry: bw is 1, l_lo 0 and l_hi
+// their number; pixel i of it is edge n + i's value.
 struct Scratch {
   std::vector<int> xs;  // block columns, or source columns of the transparent copy
   std::vector<double> a, d;
