@@ -248,6 +248,20 @@ ThreadWork& Work() {
   return *work;
 }
 
+#if defined(__SSE2__)
+// Pixels at..at + 3 of a block row: the packed left pixel b0 (in every lane) plus the three
+// offsets, each moved into its place.
+inline void TableFour(uint32_t* out, int at, __m128i b0, const int32_t* tr, const int32_t* tg,
+                      const int32_t* tb) {
+  const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tr + at));
+  const __m128i g = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tg + at));
+  const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tb + at));
+  _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at),
+                   _mm_add_epi32(_mm_add_epi32(b0, _mm_slli_epi32(r, 16)),
+                                 _mm_add_epi32(_mm_slli_epi32(g, 8), b)));
+}
+#endif
+
 // A block row through the run tables: columns l_lo to l_hi - 1 of `out`, from the packed
 // left pixel and the offsets of its three components. Every component of the result lies in
 // 0 to 255, so adding the three offsets, each moved into its place, to the packed left pixel
@@ -259,18 +273,10 @@ inline void TableRun(uint32_t* out, int l_lo, int l_hi, uint32_t base, const int
 #if defined(__SSE2__)
   if (l_hi - l_lo >= 4) {
     const __m128i b0 = _mm_set1_epi32(static_cast<int>(base));
-    auto four = [&](int at) {
-      const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tr + at));
-      const __m128i g = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tg + at));
-      const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tb + at));
-      _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at),
-                       _mm_add_epi32(_mm_add_epi32(b0, _mm_slli_epi32(r, 16)),
-                                     _mm_add_epi32(_mm_slli_epi32(g, 8), b)));
-    };
-    for (; l + 3 < l_hi; l += 4) four(l);
+    for (; l + 3 < l_hi; l += 4) TableFour(out, l, b0, tr, tg, tb);
     // The last few again as one group of four ending at the block's end: the pixels it
     // writes twice get the same values.
-    if (l < l_hi) four(l_hi - 4);
+    if (l < l_hi) TableFour(out, l_hi - 4, b0, tr, tg, tb);
     return;
   }
 #endif
@@ -285,14 +291,8 @@ inline void TableRun8(uint32_t* out, uint32_t base, const int32_t* tr, const int
                       const int32_t* tb) {
 #if defined(__SSE2__)
   const __m128i b0 = _mm_set1_epi32(static_cast<int>(base));
-  for (int at = 0; at < 8; at += 4) {
-    const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tr + at));
-    const __m128i g = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tg + at));
-    const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(tb + at));
-    _mm_storeu_si128(reinterpret_cast<__m128i*>(out + at),
-                     _mm_add_epi32(_mm_add_epi32(b0, _mm_slli_epi32(r, 16)),
-                                   _mm_add_epi32(_mm_slli_epi32(g, 8), b)));
-  }
+  TableFour(out, 0, b0, tr, tg, tb);
+  TableFour(out, 4, b0, tr, tg, tb);
 #else
   TableRun(out, 0, 8, base, tr, tg, tb);
 #endif
