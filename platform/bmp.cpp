@@ -185,7 +185,8 @@ class Decoder {
                        std::to_string(l_.data) + ", the file has " +
                        std::to_string(size_ - l_.data));
 
-    auto bmp = std::make_shared<Bitmap>(w, l_.rows);
+    // Every pixel of every row is written below, so the new bitmap is not cleared first.
+    auto bmp = std::make_shared<Bitmap>(w, l_.rows, Bitmap::Unset{});
     const uint32_t* pal = l_.palette.data();
     for (int y = 0; y < l_.rows; ++y) {
       const uint8_t* s = d_ + l_.data + static_cast<size_t>(y) * stride;
@@ -228,7 +229,8 @@ class Decoder {
   std::shared_ptr<Bitmap> DecodeRle() {
     const bool rle4 = l_.compression == kRle4;
     const int64_t w = l_.width;
-    auto bmp = std::make_shared<Bitmap>(l_.width, l_.rows);
+    // Black where the runs skip: this bitmap must start cleared.
+    auto bmp = std::make_shared<Bitmap>(l_.width, l_.rows, Color{0});
     const uint32_t* pal = l_.palette.data();
     const std::string cut = "the run-length data ends before its end-of-bitmap mark";
     size_t p = l_.data;
