@@ -192,9 +192,20 @@ class Decoder {
       const uint8_t* s = d_ + l_.data + static_cast<size_t>(y) * stride;
       uint32_t* o = bmp->Row(static_cast<int>(RowOf(y)));
       switch (l_.bpp) {
-        case 24:
-          for (int x = 0; x < w; ++x) o[x] = Bgr(s + 3 * x);
+        case 24: {
+          int x = 0;
+          if constexpr (std::endian::native == std::endian::little) {
+            // Four bytes at a time, the fourth (the next pixel's blue) masked off; the last
+            // pixel of the row alone, so no read goes past its bytes.
+            for (; x + 1 < w; ++x) {
+              uint32_t v;
+              std::memcpy(&v, s + 3 * x, 4);
+              o[x] = v & 0xFFFFFFu;
+            }
+          }
+          for (; x < w; ++x) o[x] = Bgr(s + 3 * x);
           break;
+        }
         case 32:
           if (l_.plain32) {
             for (int x = 0; x < w; ++x) o[x] = Le32(s + 4 * x) & 0xFFFFFFu;
