@@ -9,6 +9,18 @@
 #include <emmintrin.h>
 #endif
 
+#if defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QM_ASAN 1
+#endif
+#endif
+#if defined(__SANITIZE_ADDRESS__)
+#define QM_ASAN 1
+#endif
+#if defined(QM_ASAN)
+#include <sanitizer/asan_interface.h>
+#endif
+
 namespace qm {
 namespace {
 
@@ -34,6 +46,21 @@ uint64_t ClassPixels(int c) {
   return (uint64_t{1} << k) + ((j + 1) << (k - 2));
 }
 
+// Under AddressSanitizer a kept buffer is unreadable, and so is the part of a buffer beyond
+// its bitmap's pixels: a bitmap used after its release, or beyond its end, is reported as if
+// its memory had been freed.
+void Poison([[maybe_unused]] uint32_t* buffer, [[maybe_unused]] uint64_t from_pixel,
+            [[maybe_unused]] uint64_t to_pixel) {
+#if defined(QM_ASAN)
+  ASAN_POISON_MEMORY_REGION(buffer + from_pixel, (to_pixel - from_pixel) * 4);
+#endif
+}
+void Unpoison([[maybe_unused]] uint32_t* buffer, [[maybe_unused]] uint64_t pixels) {
+#if defined(QM_ASAN)
+  ASAN_UNPOISON_MEMORY_REGION(buffer, pixels * 4);
+#endif
+}
+
 // The kept buffers of one thread, each class a list linked through the buffers' first bytes.
 // Plain data, valid for the thread's whole life: a bitmap may be released while the thread
 // ends, after the closer below has given the kept memory back.
@@ -52,6 +79,7 @@ uint32_t* Next(uint32_t* buffer) {
 
 uint32_t* Pop(int c) {
   uint32_t* buffer = kept.head[c];
+  Unpoison(buffer, ClassPixels(c));
   kept.head[c] = Next(buffer);
   kept.bytes -= ClassPixels(c) * 4;
   return buffer;
@@ -66,15 +94,21 @@ struct Closer {
 };
 
 uint32_t* Take(uint64_t pixels, int& c) {
-  // Sizes whose bytes do not fit the address space (a 32-bit one) cannot be had.
-  if (pixels > SIZE_MAX / 4) throw std::bad_alloc();
+  // No object is larger than half the address space: larger sizes are refused here, before
+  // their bytes could be miscounted in a 32-bit size.
+  if (pixels > static_cast<uint64_t>(PTRDIFF_MAX) / 4) throw std::bad_alloc();
   c = ClassOf(pixels);
   if (c < 0) return static_cast<uint32_t*>(::operator new(static_cast<size_t>(pixels) * 4));
-  if (kept.head[c] != nullptr) return Pop(c);
-  return static_cast<uint32_t*>(::operator new(static_cast<size_t>(ClassPixels(c)) * 4));
+  uint32_t* buffer =
+      kept.head[c] != nullptr
+          ? Pop(c)
+          : static_cast<uint32_t*>(::operator new(static_cast<size_t>(ClassPixels(c)) * 4));
+  Poison(buffer, pixels, ClassPixels(c));
+  return buffer;
 }
 
 void Give(uint32_t* buffer, int c) {
+  if (c >= 0) Unpoison(buffer, ClassPixels(c));
   if (c < 0 || kept.closed) {
     ::operator delete(buffer);
     return;
@@ -91,6 +125,7 @@ void Give(uint32_t* buffer, int c) {
     return;
   }
   std::memcpy(buffer, &kept.head[c], sizeof kept.head[c]);
+  Poison(buffer, 0, ClassPixels(c));
   kept.head[c] = buffer;
   kept.bytes += bytes;
 }
