@@ -11,13 +11,23 @@ namespace qm {
 
 class Bitmap {
  public:
+  // Tag of the constructor that leaves the pixels unset.
+  struct Unset {};
+
   // An owned buffer of width x height pixels, every pixel `fill`. Negative sizes count as 0.
   Bitmap(int width, int height, Color fill = 0);
+  // An owned buffer whose pixels are not set: only for a writer that sets every pixel before
+  // anything reads one. The memory may be that of a bitmap released before, pixels and all.
+  Bitmap(int width, int height, Unset);
   // A view of memory owned elsewhere (a DIB section's bits); `keep_alive` holds the owner.
   Bitmap(int width, int height, uint32_t* pixels, std::shared_ptr<void> keep_alive);
 
   Bitmap(const Bitmap& other);
   Bitmap& operator=(const Bitmap& other);
+  // Takes the other's pixels, which is left a 0 x 0 bitmap.
+  Bitmap(Bitmap&& other) noexcept;
+  Bitmap& operator=(Bitmap&& other) noexcept;
+  ~Bitmap();
 
   int Width() const { return width_; }
   int Height() const { return height_; }
@@ -42,12 +52,26 @@ class Bitmap {
 
  private:
   size_t Index(int x, int y) const { return static_cast<size_t>(y) * width_ + x; }
+  // Gives the bitmap an owned buffer of width_ x height_ pixels, not set.
+  void Allocate();
+  void Release();
 
   int width_ = 0;
   int height_ = 0;
-  std::vector<uint32_t> owned_;
+  uint32_t* owned_ = nullptr;
+  int owned_class_ = -1;  // size class of the owned buffer; -1 when it is not kept on release
   std::shared_ptr<void> keep_alive_;
   uint32_t* data_ = nullptr;
 };
+
+// Pixel memory that bitmaps of this thread released and that is kept, up to a limit, for the
+// next bitmaps of a similar size: a theme file loaded again and again then costs no fresh
+// memory from the system each time (under Wine, faulting fresh pages in was most of a load).
+uint64_t KeptPixelBytes();
+// The most this thread keeps.
+constexpr uint64_t kMaxKeptPixelBytes = uint64_t{32} << 20;
+// The pixels of the buffer that a bitmap of `pixels` pixels gets when its buffer is one that can
+// be kept: at least as many, at most a quarter more (16 at least); 0 when it cannot be kept.
+uint64_t KeptBufferPixels(uint64_t pixels);
 
 }  // namespace qm

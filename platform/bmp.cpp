@@ -185,15 +185,27 @@ class Decoder {
                        std::to_string(l_.data) + ", the file has " +
                        std::to_string(size_ - l_.data));
 
-    auto bmp = std::make_shared<Bitmap>(w, l_.rows);
+    // Every pixel of every row is written below, so the new bitmap is not cleared first.
+    auto bmp = std::make_shared<Bitmap>(w, l_.rows, Bitmap::Unset{});
     const uint32_t* pal = l_.palette.data();
     for (int y = 0; y < l_.rows; ++y) {
       const uint8_t* s = d_ + l_.data + static_cast<size_t>(y) * stride;
       uint32_t* o = bmp->Row(static_cast<int>(RowOf(y)));
       switch (l_.bpp) {
-        case 24:
-          for (int x = 0; x < w; ++x) o[x] = Bgr(s + 3 * x);
+        case 24: {
+          int x = 0;
+          if constexpr (std::endian::native == std::endian::little) {
+            // Four bytes at a time, the fourth (the next pixel's blue) masked off; the last
+            // pixel of the row alone, so no read goes past its bytes.
+            for (; x + 1 < w; ++x) {
+              uint32_t v;
+              std::memcpy(&v, s + 3 * x, 4);
+              o[x] = v & 0xFFFFFFu;
+            }
+          }
+          for (; x < w; ++x) o[x] = Bgr(s + 3 * x);
           break;
+        }
         case 32:
           if (l_.plain32) {
             for (int x = 0; x < w; ++x) o[x] = Le32(s + 4 * x) & 0xFFFFFFu;
@@ -228,7 +240,8 @@ class Decoder {
   std::shared_ptr<Bitmap> DecodeRle() {
     const bool rle4 = l_.compression == kRle4;
     const int64_t w = l_.width;
-    auto bmp = std::make_shared<Bitmap>(l_.width, l_.rows);
+    // Black where the runs skip: this bitmap must start cleared.
+    auto bmp = std::make_shared<Bitmap>(l_.width, l_.rows, Color{0});
     const uint32_t* pal = l_.palette.data();
     const std::string cut = "the run-length data ends before its end-of-bitmap mark";
     size_t p = l_.data;

@@ -2,7 +2,8 @@
 // the chooser page's own code with the program's Windows services and a view that shows
 // nothing. The large theme is the native benchmark's (333 styles, 999 images of 60 x 24 pixels,
 // written with the theme packer); the shipped theme set beside the build is measured too when
-// it is there. Target under Wine: 30 ms for the click (load, build, show).
+// it is there. Target under Wine: 30 ms for the click (load, build, show), the median of clicks
+// after the first, each on a new page as a designer opens it.
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -25,9 +26,10 @@ namespace fs = std::filesystem;
 using namespace qm;
 
 struct Result {
-  double whole_ms = 0;  // page created, folder typed, file clicked
-  double click_ms = 0;  // the click alone: load, build, show
-  double cpu_ms = 0;    // thread CPU time of the whole
+  double whole_ms = 0;        // page created, folder typed, file clicked
+  double click_ms = 0;        // the click alone: load, build, show
+  double cpu_ms = 0;          // thread CPU time of the whole
+  double first_click_ms = 0;  // the uncounted first click: nothing of the file warm yet
   int items = 0;
 };
 
@@ -45,7 +47,10 @@ Result Measure(const std::string& folder, int index, int reps) {
     page.File1_UserSelect(index);
     const double t2 = bench::WallMs(), c2 = bench::ThreadCpuMs();
     r.items = page.ItemCount();
-    if (i == 0) continue;
+    if (i == 0) {
+      r.first_click_ms = t2 - t1;
+      continue;
+    }
     whole.push_back(t2 - t0);
     click.push_back(t2 - t1);
     cpu.push_back(c2 - c0);
@@ -76,6 +81,9 @@ int main() {
               "page+click", "CPU ms", "styles");
   const Result big = Measure(dir.string(), 0, 15);
   Print("large.tsn (999 images 60x24)", big);
+  // The first click of a run reads a cold file and gets its pixel memory fresh from the
+  // system; the clicks after it find the memory the previous grid released.
+  std::printf("  %-38s %10.1f\n", "first click of the run", big.first_click_ms);
   bool ok = big.items == 333;
   bench::SummaryRow(
       "largest theme file to its whole grid (Wine)", bench::Fixed(big.click_ms, 1, " ms"), "30 ms",

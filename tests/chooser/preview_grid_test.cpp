@@ -248,6 +248,32 @@ TEST_F(PreviewGrid, IncompleteLastStyleUsesItsNormalImageForTheMissingLooks) {
   EXPECT_EQ(Text(control.calls[0].args[3]), "1000,300,105,75,105,75,105,75");
 }
 
+// A control given a style holds its pictures, and a view may still hold a preview, while
+// the next files are loaded into images of the same size: what they hold keeps its pixels.
+TEST_F(PreviewGrid, PicturesHandedOutKeepTheirPixelsThroughLaterLoads) {
+  const std::string folder = Folder("themes");
+  for (int seed = 0; seed < 3; ++seed)
+    WriteTheme(folder, "t" + std::to_string(seed) + ".tsn", 6, seed);
+  Show(folder, "t0.tsn");
+  FakeControl control;
+  page.SetSelectedControls({&control});
+  page.State_MouseDown(BoxArray::kState1, 1, 1);
+  ASSERT_EQ(control.calls.size(), 1u);
+  const Picture preview = page.Box(BoxArray::kState2, 1).picture;
+  Pick("t1.tsn");
+  Pick("t2.tsn");
+
+  for (int i = 0; i < 3; ++i) {
+    const Bitmap& image = *Pic(control.calls[0].args[i])->GetBitmap();
+    for (int y = 0; y < image.Height(); ++y)
+      for (int x = 0; x < image.Width(); ++x)
+        ASSERT_EQ(image.GetPixel(x, y), ImageColor(4 + i, 0)) << i << " at " << x << "," << y;
+  }
+  EXPECT_EQ(preview->GetBitmap()->GetPixel(44, 10), ImageColor(5, 0));
+  EXPECT_EQ(page.Box(BoxArray::kState2, 1).picture->GetBitmap()->GetPixel(44, 10),
+            ImageColor(5, 2));
+}
+
 TEST_F(PreviewGrid, PressAfterALoadWithoutImagesAppliesNothing) {
   const std::string folder = Folder("themes");
   WriteTheme(folder, "a.tsn", 3);

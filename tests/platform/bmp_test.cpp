@@ -2,6 +2,7 @@
 // describe, and each way a file can be unfit to read.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -162,6 +163,12 @@ TEST(Bmp, EachLayoutDecodesToTheColoursItDescribes) {
   };
   for (const Decodes& c : cases) {
     SCOPED_TRACE(c.name);
+    {
+      // A bitmap's memory may be one released before, holding its pixels: decoding must set
+      // every pixel, black where run-length codes skip, and no high byte.
+      Bitmap released(c.width, c.height);
+      std::fill(released.Data(), released.Data() + c.width * c.height, 0xFFFFFFFFu);
+    }
     const DecodedPicture d = DecodePicture(c.file);
     EXPECT_TRUE(d.picture) << d.reason;
     if (!d.picture) continue;
