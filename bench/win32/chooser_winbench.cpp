@@ -28,24 +28,28 @@ using namespace qm;
 struct Result {
   double whole_ms = 0;        // page created, folder typed, file clicked
   double click_ms = 0;        // the click alone: load, build, show
-  double cpu_ms = 0;          // thread CPU time of the whole
+  double cpu_ms = 0;          // thread CPU time of the whole, mean of the counted runs
   double first_click_ms = 0;  // the uncounted first click: nothing of the file warm yet
   int items = 0;
 };
 
-// Median of `reps` runs of the page over `folder`, clicking entry `index`.
+// Median of `reps` runs of the page over `folder`, clicking entry `index`. The thread's CPU
+// time moves in clock ticks (10 ms under Wine, which has no thread cycle counter), far coarser
+// than one run, so it is read over all counted runs and given as their mean.
 Result Measure(const std::string& folder, int index, int reps) {
-  std::vector<double> whole, click, cpu;
+  std::vector<double> whole, click;
   Result r;
+  double cpu_start = 0;
   for (int i = 0; i < reps + 1; ++i) {  // the first run is not counted: it warms the file cache
-    const double c0 = bench::ThreadCpuMs(), t0 = bench::WallMs();
+    if (i == 1) cpu_start = bench::ThreadCpuMs();
+    const double t0 = bench::WallMs();
     ShtStyles page;
     mem::ChooserMemoryView view;
     page.SetView(&view);
     page.Text1_KeyUp(folder);
     const double t1 = bench::WallMs();
     page.File1_UserSelect(index);
-    const double t2 = bench::WallMs(), c2 = bench::ThreadCpuMs();
+    const double t2 = bench::WallMs();
     r.items = page.ItemCount();
     if (i == 0) {
       r.first_click_ms = t2 - t1;
@@ -53,11 +57,10 @@ Result Measure(const std::string& folder, int index, int reps) {
     }
     whole.push_back(t2 - t0);
     click.push_back(t2 - t1);
-    cpu.push_back(c2 - c0);
   }
+  if (reps > 0) r.cpu_ms = (bench::ThreadCpuMs() - cpu_start) / reps;
   r.whole_ms = bench::Median(whole);
   r.click_ms = bench::Median(click);
-  r.cpu_ms = bench::Median(cpu);
   return r;
 }
 
@@ -78,7 +81,7 @@ int main() {
     return 1;
   }
   std::printf("%-40s %10s %10s %10s %8s\n", "chooser: theme file to grid (Wine)", "click ms",
-              "page+click", "CPU ms", "styles");
+              "page+click", "CPU ms/run", "styles");
   const Result big = Measure(dir.string(), 0, 15);
   Print("large.tsn (999 images 60x24)", big);
   // The first click of a run reads a cold file and gets its pixel memory fresh from the
