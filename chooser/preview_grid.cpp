@@ -4,10 +4,6 @@
 #include <algorithm>
 #include <string>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
-#endif
-
 #include "chooser/sht_styles.h"
 #include "platform/errors.h"
 #include "platform/runtime.h"
@@ -18,19 +14,6 @@ namespace {
 
 constexpr int kGap = 50;  // twips between items, across and down
 constexpr int kPerRow = 4;
-
-// Clears the canvas to one colour, four pixels a store: a build clears it once per image.
-void FillCanvas(Bitmap& canvas, Color c) {
-  const uint32_t pixel = ToPixel(c);
-  uint32_t* p = canvas.Data();
-  const size_t n = static_cast<size_t>(canvas.Width()) * static_cast<size_t>(canvas.Height());
-  size_t i = 0;
-#if defined(__SSE2__)
-  const __m128i four = _mm_set1_epi32(static_cast<int>(pixel));
-  for (; i + 4 <= n; i += 4) _mm_storeu_si128(reinterpret_cast<__m128i*>(p + i), four);
-#endif
-  for (; i < n; ++i) p[i] = pixel;
-}
 
 // The whole leading number of a text, 0 when it has none.
 int LeadingNumber(const std::string& text) {
@@ -97,7 +80,7 @@ void ShtStyles::DrawPreviewItem(int32_t ImageIndex, PreviewBox& Target) {
     PreviewWidth_ = Target.width;
     canvas_ = Bitmap(ScreenPixelsX(PreviewWidth_), ScreenPixelsY(PreviewHeight_));
   }
-  FillCanvas(canvas_, ResolveColor(canvas_back_color_));
+  canvas_.Fill(ResolveColor(canvas_back_color_));  // once per image: the bitmap's vector fill
   int32_t width = PreviewWidth_;
   int32_t height = PreviewHeight_;
   PaintSkin(ThemePictures_[ImageIndex], canvas_, margin_x, margin_y, width, height, kFalse,

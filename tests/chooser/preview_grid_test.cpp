@@ -175,6 +175,37 @@ TEST_F(PreviewGrid, PreviewsKeepEachImagesBorderAtTheItemsSize) {
   }
 }
 
+TEST_F(PreviewGrid, WhereThePageColourIsTheKeyTransparentPixelsShowTheCanvasColour) {
+  // The stretcher leaves its fill out when the fill is the key colour itself, so the canvas's
+  // own background (the button face, cleared before each image) shows through the image's
+  // transparent pixels; elsewhere the image's own colour.
+  const Color body = Rgb(10, 120, 30);
+  Bitmap image(12, 8, body);
+  image.SetPixel(0, 0, Rgb(255, 0, 255));  // magenta in the corner: the key
+  const std::vector<uint8_t> bmp = EncodeBmp24(image);
+  std::vector<uint8_t> file(12, 0);
+  for (int k = 0; k < 3; ++k) {
+    const uint8_t prefix[8] = {2, 0, 0, 0, 2, 0, 0, 0};
+    file.insert(file.end(), prefix, prefix + 8);
+    file.insert(file.end(), bmp.begin(), bmp.end());
+  }
+  const std::string folder = Folder("themes");
+  WriteFile(folder, "keyed.tsn", file);
+  page.SetBackColor(Rgb(255, 0, 255));
+  Show(folder, "keyed.tsn");
+  ASSERT_EQ(page.ItemCount(), 1);
+  const Color canvas = ResolveColor(kSysButtonFace);
+  ASSERT_NE(canvas, Rgb(255, 0, 255));
+  for (int k = 0; k < 3; ++k) {
+    SCOPED_TRACE(k + 1);
+    const Picture& p = page.Box(kAll[k], 0).picture;
+    ASSERT_TRUE(p && p->GetBitmap());
+    EXPECT_EQ(p->GetBitmap()->GetPixel(0, 0), canvas);
+    EXPECT_EQ(p->GetBitmap()->GetPixel(1, 0), body);
+    EXPECT_EQ(p->GetBitmap()->GetPixel(44, 10), body);
+  }
+}
+
 TEST_F(PreviewGrid, EverySelectedControlGetsTheSameStyle) {
   ShowFile(30);
   FakeControl first, second;
