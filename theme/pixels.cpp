@@ -24,22 +24,10 @@ namespace {
 
 constexpr uint32_t kRgbMask = 0x00FFFFFFu;
 
-// Nearest integer, halves to even, without a library call: adding and taking away 1.5 x 2^52
-// leaves the double rounded in the default round-to-nearest-even mode. Exact for |v| < 2^51,
-// far beyond the 16-bit range the callers accept. Needs plain double arithmetic (SSE2, which
-// the theme library is built with everywhere), so both builds give the same pixels.
-inline double Nearest(double v) {
-  constexpr double kMagic = 6755399441055744.0;
-  return (v + kMagic) - kMagic;
-}
-
-constexpr double kRoundMagic = 6755399441055744.0;
-
-// The same rounding straight to an int, for values known to lie in 0 to 255: after the
+// RoundHalfEven straight to an int, for values known to lie in 0 to 255: after the
 // addition the low bits of the double hold the rounded integer.
 inline int NearestInt(double v) {
-  constexpr double kMagic = 6755399441055744.0;
-  const double t = v + kMagic;
+  const double t = v + kRoundMagic;
   uint64_t bits;
   std::memcpy(&bits, &t, sizeof bits);
   return static_cast<int>(static_cast<uint32_t>(bits));
@@ -554,7 +542,7 @@ bool SmoothStretchExtent(const Bitmap* SourceDC, int32_t SourceWidth, int32_t So
   // block index, so when the last one fits 16 bits every one before it does too and the
   // blocks tile [0, edge) without a gap.
   auto last_edge = [](double dest, double src, int n, int32_t& out) {
-    const double r = Nearest(dest / src * n);
+    const double r = RoundHalfEven(dest / src * n);
     if (!FitsInt16(r)) return false;
     out = static_cast<int32_t>(r);
     return true;
@@ -582,7 +570,7 @@ void SmoothStretch(const Bitmap* SourceDC, int16_t SourceX, int16_t SourceY, int
   // A rounding whose result does not fit 16 bits is skipped and its variable keeps the value
   // it had, the way the routine carries on past an overflow.
   auto assign16 = [](int& var, double v) {
-    const double r = Nearest(v);
+    const double r = RoundHalfEven(v);
     if (FitsInt16(r)) var = static_cast<int>(r);
   };
 

@@ -6,6 +6,7 @@
 // Bitmap, the source a Bitmap or null (no bitmap selected, where GDI reads give the invalid
 // colour). All coordinates are pixels.
 #pragma once
+#include <cmath>
 #include <cstdint>
 
 #include "platform/bitmap.h"
@@ -13,6 +14,19 @@
 #include "theme/guard.h"
 
 namespace qm {
+
+// Adding and taking away 1.5 x 2^52 leaves a double rounded to the nearest whole number,
+// halves to even, in the default rounding mode: exact for |v| < 2^51. It needs plain double
+// arithmetic (SSE2, which every build uses), so all builds give the same pixels.
+constexpr double kRoundMagic = 6755399441055744.0;
+
+// Nearest whole number, halves to even, as std::nearbyint in the default rounding mode, without
+// the library call below 2^51 (some C runtimes save and restore the whole floating-point
+// environment in nearbyint, and a stretch rounds some eighty values before it draws).
+inline double RoundHalfEven(double v) {
+  if (!(std::fabs(v) < 2251799813685248.0)) return std::nearbyint(v);
+  return (v + kRoundMagic) - kRoundMagic;
+}
 
 // The eight colours that may serve as a skin image's transparent colour, in test order.
 extern const Color kKeyColors[8];

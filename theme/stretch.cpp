@@ -11,16 +11,6 @@
 namespace qm {
 namespace {
 
-// Nearest whole number, halves to even, as std::nearbyint in the default rounding mode: adding
-// and taking away 1.5 x 2^52 leaves the double rounded. Exact for |v| < 2^51; beyond that the
-// library call. (Some C runtimes save and restore the whole floating-point environment in
-// nearbyint, and a stretch converts some eighty values.)
-double RoundHalfEven(double v) {
-  constexpr double kMagic = 6755399441055744.0;
-  if (!(std::fabs(v) < 2251799813685248.0)) return std::nearbyint(v);
-  return (v + kMagic) - kMagic;
-}
-
 // A twips value in pixels: divided by the screen's twips per pixel and rounded to the nearest
 // whole number, halves to even. Each value is converted on its own.
 int32_t Px(int64_t twips, int twips_per_pixel) {
