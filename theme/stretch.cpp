@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <vector>
 
 #include "platform/errors.h"
 #include "platform/runtime.h"
@@ -172,16 +171,13 @@ void PaintSkin(const Picture& SkinPicture, Bitmap& TargetDC, int32_t& MarginX, i
     return;
   }
 
-  // The surface's memory is kept between calls: the stretcher never calls out while it
-  // draws, so one buffer per thread serves every call without a fresh allocation.
-  thread_local std::vector<uint32_t> work_pixels;
   const int work_cols = have_surface ? static_cast<int>(surf_w) : 0;
   const int work_rows = have_surface ? static_cast<int>(surf_h) : 0;
-  // The fill shows only where no piece writes. The pixel-wise pieces write every pixel of
-  // their blocks, so when together they cover the surface the fill is left out (worth the
-  // check on large surfaces only).
-  work_pixels.resize(static_cast<size_t>(work_cols) * work_rows);
-  Bitmap work(work_cols, work_rows, work_pixels.data(), nullptr);
+  // Unset: the memory of a surface released before (bitmaps keep it per thread), filled below
+  // unless every pixel is written anyway. The fill shows only where no piece writes. The
+  // pixel-wise pieces write every pixel of their blocks, so when together they cover the
+  // surface the fill is left out (worth the check on large surfaces only).
+  Bitmap work(work_cols, work_rows, Bitmap::Unset{});
   if (Smooth != kTrue || static_cast<int64_t>(work_cols) * work_rows < kCoverCheckPixels ||
       !PiecesCover(pieces, source, work_cols, work_rows))
     work.Fill(FromPixel(fill_pixel));
