@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 #include <new>
+#include <utility>
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -183,32 +184,23 @@ Bitmap& Bitmap::operator=(const Bitmap& other) {
   return *this;
 }
 
-Bitmap::Bitmap(Bitmap&& other) noexcept
-    : width_(other.width_),
-      height_(other.height_),
-      owned_(other.owned_),
-      owned_class_(other.owned_class_),
-      keep_alive_(std::move(other.keep_alive_)),
-      data_(other.data_) {
-  other.owned_ = other.data_ = nullptr;
-  other.owned_class_ = -1;
-  other.width_ = other.height_ = 0;
-}
+Bitmap::Bitmap(Bitmap&& other) noexcept { TakeFrom(other); }
 
 Bitmap& Bitmap::operator=(Bitmap&& other) noexcept {
   if (this != &other) {
     Release();
-    width_ = other.width_;
-    height_ = other.height_;
-    owned_ = other.owned_;
-    owned_class_ = other.owned_class_;
-    keep_alive_ = std::move(other.keep_alive_);
-    data_ = other.data_;
-    other.owned_ = other.data_ = nullptr;
-    other.owned_class_ = -1;
-    other.width_ = other.height_ = 0;
+    TakeFrom(other);
   }
   return *this;
+}
+
+void Bitmap::TakeFrom(Bitmap& other) noexcept {
+  width_ = std::exchange(other.width_, 0);
+  height_ = std::exchange(other.height_, 0);
+  owned_ = std::exchange(other.owned_, nullptr);
+  owned_class_ = std::exchange(other.owned_class_, -1);
+  keep_alive_ = std::move(other.keep_alive_);
+  data_ = std::exchange(other.data_, nullptr);
 }
 
 Bitmap::~Bitmap() { Release(); }

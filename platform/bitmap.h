@@ -55,6 +55,8 @@ class Bitmap {
   // Gives the bitmap an owned buffer of width_ x height_ pixels, not set.
   void Allocate();
   void Release();
+  // Takes the other's pixels and size, leaving it 0 x 0 with nothing; this holds nothing yet.
+  void TakeFrom(Bitmap& other) noexcept;
 
   int width_ = 0;
   int height_ = 0;
