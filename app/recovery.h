@@ -7,6 +7,7 @@
 #include <memory>
 
 #include "platform/registry.h"
+#include "policy/values.h"
 
 namespace qm {
 
@@ -21,15 +22,8 @@ struct RecoveryOption {
   const char* english;
 };
 
-struct PolicyValue {
-  int option;        // 1-based option number
-  const char* name;  // full value name handed to the registry, letter case as written
-};
-
 // The twelve options, in the order the action visits them.
 extern const std::array<RecoveryOption, 12> kRecoveryOptions;
-// The nineteen policy values, in the order the action clears them.
-extern const std::array<PolicyValue, 19> kPolicyValues;
 
 using RegistryOpener = std::function<std::unique_ptr<RegistryAccess>()>;
 // The value of check box `index` (0-based option index), read when its option's turn comes.

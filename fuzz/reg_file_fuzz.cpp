@@ -6,8 +6,8 @@
 #include <cstdlib>
 #include <vector>
 
-#include "app/policy_fix.h"
-#include "app/reg_file.h"
+#include "policy/undo.h"
+#include "policy/reg_file.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   const std::vector<uint8_t> bytes(data, data + size);

@@ -13,7 +13,7 @@
 #include "bench/win32/winbench_timing.h"
 #include "chooser/sht_styles.h"
 #include "platform/bitmap.h"
-#include "platform/memory/chooser_memory_view.h"
+#include "chooser/chooser_memory_view.h"
 #include "platform/picture.h"
 #include "platform/std_files.h"
 #include "platform/win32/win32_base.h"

@@ -12,7 +12,7 @@
 #include "chooser/sht_styles.h"
 #include "platform/bitmap.h"
 #include "platform/errors.h"
-#include "platform/memory/chooser_memory_view.h"
+#include "chooser/chooser_memory_view.h"
 #include "platform/memory/memory_runtime.h"
 #include "platform/picture.h"
 #include "platform/std_files.h"

@@ -4,11 +4,11 @@
 # status --json must report each exactly, fix --deep clear them all and keep the rest, undo
 # restore every byte (reg export before and after), and the registry editor import the backup
 # to the same values. Foreign backups are refused without a change.
-#   QM_BUILD   the cross build tree (holds app/quillmar-cli.exe)
+#   QM_BUILD   the cross build tree (holds cli/quillmar-cli.exe)
 #   QM_SOURCE  the source tree (holds cmake/wine-env)
 . "$QM_SOURCE/tests/wine_lib.sh"
 
-CLI="$QM_BUILD/app/quillmar-cli.exe"
+CLI="$QM_BUILD/cli/quillmar-cli.exe"
 WORK="$QM_BUILD/cli-test"
 [ -f "$CLI" ] || die "$CLI is not built"
 command -v python3 >/dev/null || die "python3 is missing"

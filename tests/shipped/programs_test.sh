@@ -15,7 +15,7 @@ WINDOW_PROGRAMS=(
 # {build} stands for this build tree (a Windows path for the program, a Linux path natively).
 CONSOLE_PROGRAMS=(
   "tools/quillmar-theme/quillmar-theme.exe|tools/quillmar-theme/quillmar-theme|list {build}/themes/spectrum.tsn"
-  "app/quillmar-cli.exe|-|status --lang en"
+  "cli/quillmar-cli.exe|-|status --lang en"
 )
 
 for entry in "${WINDOW_PROGRAMS[@]}"; do

@@ -2,7 +2,9 @@
 // standard output. Google Test also hands each failure to OutputDebugString, whose exception,
 // under the 32-bit half of Wine running through an emulator, takes the whole process down: every
 // result after the first failure, and the summary, would be lost.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <io.h>
 
 #include <cstdio>
 #include <memory>
@@ -61,6 +63,8 @@ class StdoutOnlyPrinter : public TestEventListener {
 }  // namespace
 
 int main(int argc, char** argv) {
+  // Lines end in \n alone, as natively: ctest reads the list of tests from this output.
+  _setmode(_fileno(stdout), _O_BINARY);
   testing::InitGoogleTest(&argc, argv);
   testing::TestEventListeners& listeners = testing::UnitTest::GetInstance()->listeners();
   if (TestEventListener* printer = listeners.default_result_printer())

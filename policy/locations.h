@@ -31,6 +31,8 @@ extern const PolicyFeature kPolicyFeatures[12];
 
 // Every known location, in the order above.
 const std::vector<PolicyLocation>& PolicyLocations();
+// The same, as pointers into that table.
+std::vector<const PolicyLocation*> AllLocations();
 
 // True when the key lies in one of the trees Group Policy writes (Software\Policies and
 // Software\Microsoft\Windows\CurrentVersion\Policies), so a domain's policy may write the value

@@ -1,6 +1,6 @@
-#include "app/policy_locations.h"
+#include "policy/locations.h"
 
-#include "app/recovery.h"
+#include "policy/values.h"
 #include "platform/registry.h"
 #include "platform/text_util.h"
 
@@ -95,6 +95,12 @@ bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
 const std::vector<PolicyLocation>& PolicyLocations() {
   static const std::vector<PolicyLocation> table = BuildTable();
   return table;
+}
+
+std::vector<const PolicyLocation*> AllLocations() {
+  std::vector<const PolicyLocation*> all;
+  for (const PolicyLocation& loc : PolicyLocations()) all.push_back(&loc);
+  return all;
 }
 
 bool UnderPolicyTree(std::string_view key) {

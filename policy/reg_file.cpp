@@ -1,4 +1,4 @@
-#include "app/reg_file.h"
+#include "policy/reg_file.h"
 
 #include <set>
 

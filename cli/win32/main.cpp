@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/cli.h"
+#include "cli/cli.h"
 #include "platform/std_files.h"
 #include "platform/text_util.h"
 #include "platform/win32/dll_safety.h"

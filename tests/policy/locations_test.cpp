@@ -4,7 +4,7 @@
 
 #include <string>
 
-#include "app/policy_locations.h"
+#include "policy/locations.h"
 
 namespace qm {
 namespace {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "app/cli_texts.h"
+#include "cli/texts.h"
 #include "platform/registry.h"
 
 namespace qm {
@@ -39,8 +39,5 @@ constexpr int kExitDisabled = 1;
 constexpr int kExitError = 2;
 
 CliResult RunCli(const std::vector<std::string>& args, const CliEnvironment& env);
-
-// JSON string literal of UTF-8 text.
-std::string JsonQuote(const std::string& text);
 
 }  // namespace qm

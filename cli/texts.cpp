@@ -1,4 +1,4 @@
-#include "app/cli_texts.h"
+#include "cli/texts.h"
 
 namespace qm {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/reg_file.h"
+#include "policy/reg_file.h"
 
 namespace qm {
 namespace {

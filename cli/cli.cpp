@@ -1,187 +1,22 @@
-#include "app/cli.h"
+#include "cli/cli.h"
 
 #include <algorithm>
 #include <cstdio>
 
-#include "app/policy_fix.h"
-#include "app/policy_locations.h"
-#include "app/reg_file.h"
-#include "platform/text_util.h"
+#include "cli/arguments.h"
+#include "cli/output.h"
+#include "policy/locations.h"
+#include "policy/reg_file.h"
+#include "policy/undo.h"
 
 namespace qm {
 namespace {
-
-constexpr char kVersion[] = "1.00";
-
-struct Options {
-  std::string command;
-  bool json = false;
-  bool deep = false;
-  bool dry_run = false;
-  bool no_backup = false;
-  std::optional<std::string> backup;
-  std::vector<int> features;
-  std::vector<std::string> operands;  // undo's file
-};
-
-std::string TypeName(uint32_t type) {
-  static const char* const kNames[] = {"REG_NONE",
-                                       "REG_SZ",
-                                       "REG_EXPAND_SZ",
-                                       "REG_BINARY",
-                                       "REG_DWORD",
-                                       "REG_DWORD_BIG_ENDIAN",
-                                       "REG_LINK",
-                                       "REG_MULTI_SZ",
-                                       "REG_RESOURCE_LIST",
-                                       "REG_FULL_RESOURCE_DESCRIPTOR",
-                                       "REG_RESOURCE_REQUIREMENTS_LIST",
-                                       "REG_QWORD"};
-  if (type < std::size(kNames)) return kNames[type];
-  return "REG_TYPE_" + std::to_string(type);
-}
-
-std::string Hex(const std::vector<uint8_t>& bytes, const char* between) {
-  static const char kDigits[] = "0123456789abcdef";
-  std::string out;
-  for (size_t i = 0; i < bytes.size(); ++i) {
-    if (i > 0) out += between;
-    out += kDigits[bytes[i] >> 4];
-    out += kDigits[bytes[i] & 15];
-  }
-  return out;
-}
-
-uint64_t LittleEndian(const std::vector<uint8_t>& bytes) {
-  uint64_t v = 0;
-  for (size_t i = bytes.size(); i-- > 0;) v = (v << 8) | bytes[i];
-  return v;
-}
-
-// The strings of a string value: one for REG_SZ and REG_EXPAND_SZ (up to its first zero), each
-// of a REG_MULTI_SZ.
-std::vector<std::string> Strings(const RegValue& v) {
-  std::vector<std::string> strings;
-  std::u16string current;
-  for (size_t i = 0; i + 1 < v.data.size(); i += 2) {
-    const char16_t c = static_cast<char16_t>(v.data[i] | (v.data[i + 1] << 8));
-    if (c != 0) {
-      current.push_back(c);
-      continue;
-    }
-    if (v.type != kRegMultiSz) break;
-    if (current.empty()) break;  // the empty string that ends the list
-    strings.push_back(Utf16ToUtf8(current));
-    current.clear();
-  }
-  if (v.type != kRegMultiSz || !current.empty()) strings.push_back(Utf16ToUtf8(current));
-  return strings;
-}
-
-bool IsNumber(const RegValue& v) {
-  return (v.type == kRegDword && v.data.size() == 4) || (v.type == kRegQword && v.data.size() == 8);
-}
-bool IsText(const RegValue& v) {
-  return v.type == kRegSz || v.type == kRegExpandSz || v.type == kRegMultiSz;
-}
-
-std::string DataJson(const RegValue& v) {
-  if (IsNumber(v)) return std::to_string(LittleEndian(v.data));
-  if (v.type == kRegMultiSz) {
-    std::string out = "[";
-    for (const std::string& s : Strings(v)) out += (out.size() > 1 ? ", " : "") + JsonQuote(s);
-    return out + "]";
-  }
-  if (IsText(v)) return JsonQuote(Strings(v).front());
-  return "null";
-}
-
-std::string DataText(const RegValue& v) {
-  std::string out = TypeName(v.type) + " ";
-  if (IsNumber(v)) return out + std::to_string(LittleEndian(v.data));
-  if (IsText(v)) {
-    std::string list;
-    for (const std::string& s : Strings(v)) list += (list.empty() ? "" : " ") + JsonQuote(s);
-    return out + (list.empty() ? "\"\"" : list);
-  }
-  return out + (v.data.empty() ? "(empty)" : Hex(v.data, " "));
-}
-
-std::string ShortName(const PolicyLocation& loc) {
-  const std::string root = loc.root == "HKEY_LOCAL_MACHINE" ? "HKLM" : "HKCU";
-  return root + "\\" + loc.key + "\\" + loc.value;
-}
-
-const char* FeatureTitle(int feature, CliLanguage lang) {
-  const PolicyFeature& f = kPolicyFeatures[feature - 1];
-  return lang == CliLanguage::kSpanish ? f.spanish : f.english;
-}
-
-// The fields every JSON record of a location has.
-std::string LocationJson(const PolicyLocation& loc) {
-  return "\"feature\": " + std::to_string(loc.feature) +
-         ", \"name\": " + JsonQuote(kPolicyFeatures[loc.feature - 1].short_name) +
-         ", \"root\": " + JsonQuote(loc.root) + ", \"key\": " + JsonQuote(loc.key) +
-         ", \"value\": " + JsonQuote(loc.value) +
-         ", \"window\": " + (loc.in_window() ? "true" : "false") +
-         ", \"policy_tree\": " + (UnderPolicyTree(loc.key) ? "true" : "false");
-}
-
-// "exists", "type", "data", "hex" of a value that may be missing.
-std::string ValueJson(const std::optional<RegValue>& v) {
-  if (!v) return "\"exists\": false, \"type\": null, \"data\": null, \"hex\": null";
-  return "\"exists\": true, \"type\": " + JsonQuote(TypeName(v->type)) +
-         ", \"data\": " + DataJson(*v) + ", \"hex\": " + JsonQuote(Hex(v->data, ""));
-}
-
-std::string JsonHead(const std::string& command) {
-  return "{\n  \"tool\": \"quillmar-cli\",\n  \"version\": \"" + std::string(kVersion) +
-         "\",\n  \"command\": " + JsonQuote(command) + ",\n";
-}
-
-const char* OutcomeKey(Outcome o) {
-  switch (o) {
-    case Outcome::kCleared:
-      return "cleared";
-    case Outcome::kWasNotThere:
-      return "not_there";
-    case Outcome::kNeedsAdmin:
-      return "needs_admin";
-    case Outcome::kFailed:
-      return "failed";
-    case Outcome::kWouldClear:
-      return "would_clear";
-    case Outcome::kRestored:
-      return "restored";
-  }
-  return "failed";
-}
-
-std::string OutcomeText(const ValueOutcome& o, const CliTexts& t) {
-  switch (o.outcome) {
-    case Outcome::kCleared:
-      return t.outcome_cleared;
-    case Outcome::kWasNotThere:
-      return t.outcome_not_there;
-    case Outcome::kNeedsAdmin:
-      return t.outcome_needs_admin;
-    case Outcome::kFailed:
-      return FormatText(t.outcome_failed, {o.reason});
-    case Outcome::kWouldClear:
-      return t.outcome_would_clear;
-    case Outcome::kRestored:
-      return t.outcome_restored;
-  }
-  return {};
-}
-
-bool IsFailure(Outcome o) { return o == Outcome::kNeedsAdmin || o == Outcome::kFailed; }
 
 class Run {
  public:
   Run(const CliEnvironment& env, CliLanguage lang) : env_(env), lang_(lang), t_(TextsFor(lang)) {}
 
-  CliResult Fail(const Options& o, const std::string& message) {
+  CliResult Fail(const CliOptions& o, const std::string& message) {
     CliResult r;
     r.exit_code = kExitError;
     r.err = "quillmar-cli: " + message + "\n";
@@ -191,7 +26,7 @@ class Run {
     return r;
   }
 
-  std::unique_ptr<RegistryAccess> Open(const Options& o, CliResult* failure) {
+  std::unique_ptr<RegistryAccess> Open(const CliOptions& o, CliResult* failure) {
     try {
       return env_.open_registry();
     } catch (const RegistryError& e) {
@@ -210,7 +45,7 @@ class Run {
            ",\n  \"group_policy_warning\": " + (warning.empty() ? "false" : "true") + ",\n";
   }
 
-  CliResult Status(const Options& o) {
+  CliResult Status(const CliOptions& o) {
     CliResult r;
     auto registry = Open(o, &r);
     if (!registry) return r;
@@ -283,7 +118,7 @@ class Run {
     return std::nullopt;
   }
 
-  CliResult Fix(const Options& o) {
+  CliResult Fix(const CliOptions& o) {
     CliResult r;
     if (o.backup && o.no_backup) return Fail(o, t_.backup_conflict);
     std::vector<int> features = o.features;
@@ -364,7 +199,7 @@ class Run {
     return r;
   }
 
-  CliResult Undo(const Options& o) {
+  CliResult Undo(const CliOptions& o) {
     if (o.operands.size() != 1) return Fail(o, t_.undo_needs_file);
     const std::string& path = o.operands[0];
     std::string error;
@@ -417,85 +252,25 @@ class Run {
 
 }  // namespace
 
-std::string JsonQuote(const std::string& text) {
-  std::string out = "\"";
-  for (char ch : text) {
-    const unsigned char c = static_cast<unsigned char>(ch);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += ch;
-    } else if (c < 0x20) {
-      char esc[8];
-      std::snprintf(esc, sizeof esc, "\\u%04x", c);
-      out += esc;
-    } else {
-      out += ch;
-    }
-  }
-  return out + "\"";
-}
-
 CliResult RunCli(const std::vector<std::string>& args, const CliEnvironment& env) {
-  CliLanguage lang = env.language;
-  // The language first, so that every message after it speaks it.
-  for (size_t i = 0; i + 1 < args.size(); ++i) {
-    if (args[i] != "--lang") continue;
-    if (args[i + 1] == "es") lang = CliLanguage::kSpanish;
-    if (args[i + 1] == "en") lang = CliLanguage::kEnglish;
-  }
-  const CliTexts& t = TextsFor(lang);
-  Run run(env, lang);
-  Options o;
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "--json") o.json = true;
-  }
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& a = args[i];
-    if (a == "--help" || a == "-h" || a == "/?" || (o.command.empty() && a == "help"))
+  using Action = ParsedArguments::Action;
+  const ParsedArguments parsed = ParseArguments(args, env.language);
+  const CliOptions& o = parsed.options;
+  const CliTexts& t = TextsFor(parsed.language);
+  Run run(env, parsed.language);
+  switch (parsed.action) {
+    case Action::kHelp:
       return {kExitClear, t.usage, {}};
-    if (a == "--version") return {kExitClear, std::string("quillmar-cli ") + kVersion + "\n", {}};
-    if (a == "--lang" || a == "--backup") {
-      if (i + 1 >= args.size()) return run.Fail(o, FormatText(t.missing_argument, {a}));
-      const std::string& v = args[++i];
-      if (a == "--lang" && v != "es" && v != "en")
-        return run.Fail(o, FormatText(t.bad_language, {v}));
-      if (a == "--backup") o.backup = v;
-      continue;
-    }
-    if (a == "--json") continue;
-    if (a == "--deep") {
-      o.deep = true;
-    } else if (a == "--dry-run") {
-      o.dry_run = true;
-    } else if (a == "--no-backup") {
-      o.no_backup = true;
-    } else if (a.size() > 1 && a[0] == '-') {
-      return run.Fail(o, FormatText(t.unknown_option, {a}));
-    } else if (o.command.empty()) {
-      if (a != "status" && a != "fix" && a != "undo")
-        return run.Fail(o, FormatText(t.unknown_command, {a}));
-      o.command = a;
-    } else if (o.command == "fix") {
-      const int f = ParseFeature(a);
-      if (f == 0) return run.Fail(o, FormatText(t.unknown_feature, {a}));
-      o.features.push_back(f);
-    } else {
-      o.operands.push_back(a);
-    }
+    case Action::kVersion:
+      return {kExitClear, std::string("quillmar-cli ") + kCliVersion + "\n", {}};
+    case Action::kNoCommand:
+      return {kExitError, {}, t.usage};
+    case Action::kError:
+      return run.Fail(o, parsed.error);
+    case Action::kRun:
+      break;
   }
-  if (o.command.empty()) return {kExitError, {}, t.usage};
-  // Options that belong to fix alone.
-  const bool fix_options = o.deep || o.dry_run || o.no_backup || o.backup.has_value();
-  if (o.command != "fix" && fix_options) {
-    for (const std::string& a : args)
-      if (a == "--deep" || a == "--dry-run" || a == "--no-backup" || a == "--backup")
-        return run.Fail(o, FormatText(t.unknown_option, {a}));
-  }
-  if (o.command == "status") {
-    if (!o.operands.empty()) return run.Fail(o, FormatText(t.unknown_command, {o.operands[0]}));
-    return run.Status(o);
-  }
+  if (o.command == "status") return run.Status(o);
   if (o.command == "fix") return run.Fix(o);
   return run.Undo(o);
 }

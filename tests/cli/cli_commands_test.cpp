@@ -1,4 +1,4 @@
-// quillmar-cli's commands against the recording registry: verdicts, the fix's order and
+// quillmar-cli's commands against the recording registry: the fix's order and
 // per-value outcomes, the backup and its undo, refusals, exit codes and the Group Policy warning.
 #include <gtest/gtest.h>
 
@@ -6,10 +6,12 @@
 #include <string>
 #include <vector>
 
-#include "app/cli.h"
-#include "app/policy_fix.h"
-#include "app/reg_file.h"
+#include "cli/cli.h"
+#include "cli/output.h"
 #include "platform/memory/recording_registry.h"
+#include "policy/reg_file.h"
+#include "policy/undo.h"
+#include "tests/policy/values_for_tests.h"
 
 namespace qm {
 namespace {
@@ -47,16 +49,9 @@ const char kMachineNoClose[] = LM CV "Policies\\Explorer\\NoClose";
 const char kMachineWuAccess[] =
     LM "Software\\Policies\\Microsoft\\Windows\\WindowsUpdate\\DisableWindowsUpdateAccess";
 
-RegValue Dword(uint32_t v) {
-  return {kRegDword, {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)}};
-}
-RegValue Text(const std::string& ascii, uint32_t type = kRegSz) {
-  RegValue v{type, {}};
-  for (char c : ascii) v.data.insert(v.data.end(), {uint8_t(c), 0});
-  v.data.insert(v.data.end(), {0, 0});
-  return v;
-}
-RegValue Binary(std::vector<uint8_t> bytes) { return {kRegBinary, std::move(bytes)}; }
+using fixtures::Binary;
+using fixtures::Dword;
+using fixtures::Text;
 
 struct Tool {
   mem::RegistryLog registry;
@@ -100,34 +95,6 @@ struct Tool {
     return out;
   }
 };
-
-TEST(CliVerdict, WhatDisablesAFeature) {
-  const struct {
-    const char* what;
-    RegValue value;
-    bool disables;
-  } cases[] = {
-      {"DWORD 1", Dword(1), true},
-      {"DWORD 0", Dword(0), false},
-      {"DWORD 0x100", Dword(0x100), true},
-      {"string 1", Text("1"), true},
-      {"string 0", Text("0"), false},
-      {"empty string", Text(""), false},
-      {"string of no bytes", RegValue{kRegSz, {}}, false},
-      {"string 00", Text("00"), true},
-      {"string yes", Text("yes"), true},
-      {"string 0 then more after a zero", RegValue{kRegSz, {'0', 0, 0, 0, '1', 0, 0, 0}}, false},
-      {"expandable 1", Text("1", kRegExpandSz), true},
-      {"expandable 0", Text("0", kRegExpandSz), false},
-      {"binary 01 00 00 00", Binary({1, 0, 0, 0}), true},
-      {"binary 00 00", Binary({0, 0}), false},
-      {"binary of no bytes", Binary({}), false},
-      {"QWORD high byte", RegValue{kRegQword, {0, 0, 0, 0, 0, 0, 0, 1}}, true},
-      {"multi-string first 1", RegValue{kRegMultiSz, {'1', 0, 0, 0, 0, 0}}, true},
-      {"multi-string first 0", RegValue{kRegMultiSz, {'0', 0, 0, 0, 0, 0}}, false},
-  };
-  for (const auto& c : cases) EXPECT_EQ(Disables(c.value), c.disables) << c.what;
-}
 
 TEST(CliStatus, ExitCodeTellsWhetherAnyFeatureIsDisabled) {
   const struct {

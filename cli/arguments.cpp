@@ -1,0 +1,79 @@
+#include "cli/arguments.h"
+
+#include "policy/locations.h"
+
+namespace qm {
+
+ParsedArguments ParseArguments(const std::vector<std::string>& args, CliLanguage language) {
+  using Action = ParsedArguments::Action;
+  ParsedArguments p;
+  p.language = language;
+  for (size_t i = 0; i + 1 < args.size(); ++i) {
+    if (args[i] != "--lang") continue;
+    if (args[i + 1] == "es") p.language = CliLanguage::kSpanish;
+    if (args[i + 1] == "en") p.language = CliLanguage::kEnglish;
+  }
+  const CliTexts& t = TextsFor(p.language);
+  CliOptions& o = p.options;
+  for (const std::string& a : args)
+    if (a == "--json") o.json = true;
+  const auto fail = [&p](std::string message) {
+    p.action = Action::kError;
+    p.error = std::move(message);
+    return p;
+  };
+  for (size_t i = 0; i < args.size(); ++i) {
+    const std::string& a = args[i];
+    if (a == "--help" || a == "-h" || a == "/?" || (o.command.empty() && a == "help")) {
+      p.action = Action::kHelp;
+      return p;
+    }
+    if (a == "--version") {
+      p.action = Action::kVersion;
+      return p;
+    }
+    if (a == "--lang" || a == "--backup") {
+      if (i + 1 >= args.size()) return fail(FormatText(t.missing_argument, {a}));
+      const std::string& v = args[++i];
+      if (a == "--lang" && v != "es" && v != "en") return fail(FormatText(t.bad_language, {v}));
+      if (a == "--backup") o.backup = v;
+      continue;
+    }
+    if (a == "--json") continue;
+    if (a == "--deep") {
+      o.deep = true;
+    } else if (a == "--dry-run") {
+      o.dry_run = true;
+    } else if (a == "--no-backup") {
+      o.no_backup = true;
+    } else if (a.size() > 1 && a[0] == '-') {
+      return fail(FormatText(t.unknown_option, {a}));
+    } else if (o.command.empty()) {
+      if (a != "status" && a != "fix" && a != "undo")
+        return fail(FormatText(t.unknown_command, {a}));
+      o.command = a;
+    } else if (o.command == "fix") {
+      const int f = ParseFeature(a);
+      if (f == 0) return fail(FormatText(t.unknown_feature, {a}));
+      o.features.push_back(f);
+    } else {
+      o.operands.push_back(a);
+    }
+  }
+  if (o.command.empty()) {
+    p.action = Action::kNoCommand;
+    return p;
+  }
+  // Options that belong to fix alone.
+  const bool fix_options = o.deep || o.dry_run || o.no_backup || o.backup.has_value();
+  if (o.command != "fix" && fix_options) {
+    for (const std::string& a : args)
+      if (a == "--deep" || a == "--dry-run" || a == "--no-backup" || a == "--backup")
+        return fail(FormatText(t.unknown_option, {a}));
+  }
+  if (o.command == "status" && !o.operands.empty())
+    return fail(FormatText(t.unknown_command, {o.operands[0]}));
+  return p;
+}
+
+}  // namespace qm

@@ -1,0 +1,40 @@
+// quillmar-cli's command line: the command, its options and operands. The language is settled
+// first, so that a message about any other word of the line speaks it.
+#pragma once
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cli/texts.h"
+
+namespace qm {
+
+struct CliOptions {
+  std::string command;  // "status", "fix" or "undo"; empty when none was given
+  bool json = false;
+  bool deep = false;
+  bool dry_run = false;
+  bool no_backup = false;
+  std::optional<std::string> backup;
+  std::vector<int> features;          // fix's features, as numbers
+  std::vector<std::string> operands;  // undo's file
+};
+
+struct ParsedArguments {
+  enum class Action {
+    kRun,      // options.command is set
+    kHelp,     // show the usage on standard output
+    kVersion,  // show the version
+    kNoCommand,
+    kError,  // error holds the message
+  };
+  Action action = Action::kRun;
+  CliLanguage language = CliLanguage::kEnglish;
+  CliOptions options;  // as far as the line was read (json is always set)
+  std::string error;
+};
+
+// Reads the line; `language` is the one to speak when the line names none.
+ParsedArguments ParseArguments(const std::vector<std::string>& args, CliLanguage language);
+
+}  // namespace qm

@@ -1,0 +1,183 @@
+#include "cli/output.h"
+
+#include <cstdio>
+
+#include "platform/text_util.h"
+
+namespace qm {
+namespace {
+
+uint64_t LittleEndian(const std::vector<uint8_t>& bytes) {
+  uint64_t v = 0;
+  for (size_t i = bytes.size(); i-- > 0;) v = (v << 8) | bytes[i];
+  return v;
+}
+
+// The strings of a string value: one for REG_SZ and REG_EXPAND_SZ (up to its first zero), each
+// of a REG_MULTI_SZ.
+std::vector<std::string> Strings(const RegValue& v) {
+  std::vector<std::string> strings;
+  std::u16string current;
+  for (size_t i = 0; i + 1 < v.data.size(); i += 2) {
+    const char16_t c = static_cast<char16_t>(v.data[i] | (v.data[i + 1] << 8));
+    if (c != 0) {
+      current.push_back(c);
+      continue;
+    }
+    if (v.type != kRegMultiSz) break;
+    if (current.empty()) break;  // the empty string that ends the list
+    strings.push_back(Utf16ToUtf8(current));
+    current.clear();
+  }
+  if (v.type != kRegMultiSz || !current.empty()) strings.push_back(Utf16ToUtf8(current));
+  return strings;
+}
+
+bool IsNumber(const RegValue& v) {
+  return (v.type == kRegDword && v.data.size() == 4) || (v.type == kRegQword && v.data.size() == 8);
+}
+bool IsText(const RegValue& v) {
+  return v.type == kRegSz || v.type == kRegExpandSz || v.type == kRegMultiSz;
+}
+
+}  // namespace
+
+std::string TypeName(uint32_t type) {
+  static const char* const kNames[] = {"REG_NONE",
+                                       "REG_SZ",
+                                       "REG_EXPAND_SZ",
+                                       "REG_BINARY",
+                                       "REG_DWORD",
+                                       "REG_DWORD_BIG_ENDIAN",
+                                       "REG_LINK",
+                                       "REG_MULTI_SZ",
+                                       "REG_RESOURCE_LIST",
+                                       "REG_FULL_RESOURCE_DESCRIPTOR",
+                                       "REG_RESOURCE_REQUIREMENTS_LIST",
+                                       "REG_QWORD"};
+  if (type < std::size(kNames)) return kNames[type];
+  return "REG_TYPE_" + std::to_string(type);
+}
+
+std::string Hex(const std::vector<uint8_t>& bytes, const char* between) {
+  static const char kDigits[] = "0123456789abcdef";
+  std::string out;
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    if (i > 0) out += between;
+    out += kDigits[bytes[i] >> 4];
+    out += kDigits[bytes[i] & 15];
+  }
+  return out;
+}
+
+std::string DataJson(const RegValue& v) {
+  if (IsNumber(v)) return std::to_string(LittleEndian(v.data));
+  if (v.type == kRegMultiSz) {
+    std::string out = "[";
+    for (const std::string& s : Strings(v)) out += (out.size() > 1 ? ", " : "") + JsonQuote(s);
+    return out + "]";
+  }
+  if (IsText(v)) return JsonQuote(Strings(v).front());
+  return "null";
+}
+
+std::string DataText(const RegValue& v) {
+  std::string out = TypeName(v.type) + " ";
+  if (IsNumber(v)) return out + std::to_string(LittleEndian(v.data));
+  if (IsText(v)) {
+    std::string list;
+    for (const std::string& s : Strings(v)) list += (list.empty() ? "" : " ") + JsonQuote(s);
+    return out + (list.empty() ? "\"\"" : list);
+  }
+  return out + (v.data.empty() ? "(empty)" : Hex(v.data, " "));
+}
+
+std::string ShortName(const PolicyLocation& loc) {
+  const std::string root = loc.root == "HKEY_LOCAL_MACHINE" ? "HKLM" : "HKCU";
+  return root + "\\" + loc.key + "\\" + loc.value;
+}
+
+const char* FeatureTitle(int feature, CliLanguage lang) {
+  const PolicyFeature& f = kPolicyFeatures[feature - 1];
+  return lang == CliLanguage::kSpanish ? f.spanish : f.english;
+}
+
+// The fields every JSON record of a location has.
+std::string LocationJson(const PolicyLocation& loc) {
+  return "\"feature\": " + std::to_string(loc.feature) +
+         ", \"name\": " + JsonQuote(kPolicyFeatures[loc.feature - 1].short_name) +
+         ", \"root\": " + JsonQuote(loc.root) + ", \"key\": " + JsonQuote(loc.key) +
+         ", \"value\": " + JsonQuote(loc.value) +
+         ", \"window\": " + (loc.in_window() ? "true" : "false") +
+         ", \"policy_tree\": " + (UnderPolicyTree(loc.key) ? "true" : "false");
+}
+
+// "exists", "type", "data", "hex" of a value that may be missing.
+std::string ValueJson(const std::optional<RegValue>& v) {
+  if (!v) return "\"exists\": false, \"type\": null, \"data\": null, \"hex\": null";
+  return "\"exists\": true, \"type\": " + JsonQuote(TypeName(v->type)) +
+         ", \"data\": " + DataJson(*v) + ", \"hex\": " + JsonQuote(Hex(v->data, ""));
+}
+
+std::string JsonHead(const std::string& command) {
+  return "{\n  \"tool\": \"quillmar-cli\",\n  \"version\": \"" + std::string(kCliVersion) +
+         "\",\n  \"command\": " + JsonQuote(command) + ",\n";
+}
+
+const char* OutcomeKey(Outcome o) {
+  switch (o) {
+    case Outcome::kCleared:
+      return "cleared";
+    case Outcome::kWasNotThere:
+      return "not_there";
+    case Outcome::kNeedsAdmin:
+      return "needs_admin";
+    case Outcome::kFailed:
+      return "failed";
+    case Outcome::kWouldClear:
+      return "would_clear";
+    case Outcome::kRestored:
+      return "restored";
+  }
+  return "failed";
+}
+
+std::string OutcomeText(const ValueOutcome& o, const CliTexts& t) {
+  switch (o.outcome) {
+    case Outcome::kCleared:
+      return t.outcome_cleared;
+    case Outcome::kWasNotThere:
+      return t.outcome_not_there;
+    case Outcome::kNeedsAdmin:
+      return t.outcome_needs_admin;
+    case Outcome::kFailed:
+      return FormatText(t.outcome_failed, {o.reason});
+    case Outcome::kWouldClear:
+      return t.outcome_would_clear;
+    case Outcome::kRestored:
+      return t.outcome_restored;
+  }
+  return {};
+}
+
+bool IsFailure(Outcome o) { return o == Outcome::kNeedsAdmin || o == Outcome::kFailed; }
+
+std::string JsonQuote(const std::string& text) {
+  std::string out = "\"";
+  for (char ch : text) {
+    const unsigned char c = static_cast<unsigned char>(ch);
+    if (c == '"' || c == '\\') {
+      out += '\\';
+      out += ch;
+    } else if (c < 0x20) {
+      char esc[8];
+      std::snprintf(esc, sizeof esc, "\\u%04x", c);
+      out += esc;
+    } else {
+      out += ch;
+    }
+  }
+  return out + "\"";
+}
+
+}  // namespace qm
