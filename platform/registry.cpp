@@ -12,6 +12,14 @@ void RegistryAccess::WriteValue(const std::string& full_value_name, const RegVal
                       "Writing typed values is not supported here.");
 }
 
+std::vector<std::string> RegistryAccess::SubkeyNames(const std::string& full_key_name) {
+  throw RegistryError(full_key_name, kNotSupported, "Listing keys is not supported here.");
+}
+
+std::vector<std::string> RegistryAccess::ValueNames(const std::string& full_key_name) {
+  throw RegistryError(full_key_name, kNotSupported, "Listing values is not supported here.");
+}
+
 bool SplitValueName(const std::string& full, std::string* root, std::string* key,
                     std::string* value) {
   const size_t first = full.find('\\');

@@ -1,6 +1,7 @@
-// Registry access by full value name ("HKEY_CURRENT_USER\...\Value"): what the recovery action
-// needs (write a string value, creating missing keys; delete a value), and what the console tool
-// needs besides (read a value's type and bytes, write a value of any type).
+// Registry access by full value name ("HKEY_CURRENT_USER\...\Value"; a name that ends in a
+// backslash is the key's default value): what the recovery action needs (write a string value,
+// creating missing keys; delete a value), and what the console tool needs besides (read a
+// value's type and bytes, write a value of any type, list a key's subkeys and values).
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -68,6 +69,11 @@ class RegistryAccess {
   virtual std::optional<RegValue> ReadValue(const std::string& full_value_name);
   // Writes the value with exactly this type and data, creating missing keys.
   virtual void WriteValue(const std::string& full_value_name, const RegValue& value);
+  // The names of a key's subkeys and of its values ("ROOT\key\path", no trailing backslash;
+  // the default value's name is empty), in the registry's order; empty when the key does not
+  // exist. Any other failure throws RegistryError.
+  virtual std::vector<std::string> SubkeyNames(const std::string& full_key_name);
+  virtual std::vector<std::string> ValueNames(const std::string& full_key_name);
 };
 
 // Splits "ROOT\key\path\Value" at its first and last backslash. False when it has fewer than

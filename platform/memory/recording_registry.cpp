@@ -9,7 +9,51 @@ std::string Reason(long code) {
   return code == kAccessDenied ? "Access is denied." : "System error " + std::to_string(code) + ".";
 }
 
+// Every full value name held, strings and typed values alike.
+std::vector<std::string> HeldNames(const RegistryLog& log) {
+  std::vector<std::string> names;
+  for (const auto& [name, data] : log.values) names.push_back(name);
+  for (const auto& [name, data] : log.typed) names.push_back(name);
+  return names;
+}
+
+// The part of `name` below `key` ("a\b" for key "K" and name "K\a\b"); nullopt when it is not
+// below it. Letters compared without regard to case, as the registry does.
+std::optional<std::string> Below(const std::string& key, const std::string& name) {
+  if (name.size() <= key.size() + 1 || name[key.size()] != '\\') return std::nullopt;
+  if (AsciiLower(name.substr(0, key.size())) != AsciiLower(key)) return std::nullopt;
+  return name.substr(key.size() + 1);
+}
+
+void AddOnce(std::vector<std::string>& names, const std::string& name) {
+  for (const std::string& n : names)
+    if (AsciiLower(n) == AsciiLower(name)) return;
+  names.push_back(name);
+}
+
 }  // namespace
+
+std::vector<std::string> RecordingRegistry::SubkeyNames(const std::string& key) {
+  std::vector<std::string> names;
+  for (const std::string& name : HeldNames(log_)) {
+    const auto rest = Below(key, name);
+    const size_t end = rest ? rest->find('\\') : std::string::npos;
+    if (end != std::string::npos) AddOnce(names, rest->substr(0, end));
+  }
+  return names;
+}
+
+std::vector<std::string> RecordingRegistry::ValueNames(const std::string& key) {
+  std::vector<std::string> names;
+  for (const std::string& name : HeldNames(log_)) {
+    const auto rest = Below(key, name);
+    if (rest && rest->find('\\') == std::string::npos) AddOnce(names, *rest);
+  }
+  // A default value's full name ends in the backslash after the key.
+  for (const std::string& name : HeldNames(log_))
+    if (AsciiLower(name) == AsciiLower(key + "\\")) AddOnce(names, "");
+  return names;
+}
 
 void RecordingRegistry::MayChange(const std::string& name) const {
   const auto it = log_.fail_changes.find(name);

@@ -35,6 +35,9 @@ class RecordingRegistry : public RegistryAccess {
   void DeleteValue(const std::string& name) override;
   std::optional<RegValue> ReadValue(const std::string& name) override;
   void WriteValue(const std::string& name, const RegValue& value) override;
+  // From the names of the values held: a key exists while a value lies in it or below it.
+  std::vector<std::string> SubkeyNames(const std::string& key) override;
+  std::vector<std::string> ValueNames(const std::string& key) override;
 
  private:
   void MayChange(const std::string& name) const;

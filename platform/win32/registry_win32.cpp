@@ -82,6 +82,14 @@ class Win32Registry : public RegistryAccess {
     throw RegistryError(full, rc, SystemMessage(rc));
   }
 
+  std::vector<std::string> SubkeyNames(const std::string& full) override {
+    return Names(full, /*subkeys=*/true);
+  }
+
+  std::vector<std::string> ValueNames(const std::string& full) override {
+    return Names(full, /*subkeys=*/false);
+  }
+
   void WriteValue(const std::string& full, const RegValue& value) override {
     Target t = Resolve(full);
     KeyHandle key;
@@ -103,6 +111,30 @@ class Win32Registry : public RegistryAccess {
     REGSAM view;
   };
 
+  std::vector<std::string> Names(const std::string& full, bool subkeys) const {
+    // A key's name resolves as a value's name whose key is the whole path.
+    Target t = Resolve(full + "\\");
+    KeyHandle key;
+    LONG rc = RegOpenKeyExW(t.root, t.key.c_str(), 0,
+                            (subkeys ? KEY_ENUMERATE_SUB_KEYS : KEY_QUERY_VALUE) | t.view,
+                            key.out());
+    if (rc == ERROR_FILE_NOT_FOUND || rc == ERROR_PATH_NOT_FOUND) return {};
+    if (rc != ERROR_SUCCESS) throw RegistryError(full, rc, SystemMessage(rc));
+    std::vector<std::string> names;
+    // Key names are at most 255 characters, value names 16383.
+    std::vector<wchar_t> name(16384);
+    for (DWORD index = 0;; ++index) {
+      DWORD size = static_cast<DWORD>(name.size());
+      rc = subkeys ? RegEnumKeyExW(key.get(), index, name.data(), &size, nullptr, nullptr,
+                                   nullptr, nullptr)
+                   : RegEnumValueW(key.get(), index, name.data(), &size, nullptr, nullptr,
+                                   nullptr, nullptr);
+      if (rc == ERROR_NO_MORE_ITEMS) return names;
+      if (rc != ERROR_SUCCESS) throw RegistryError(full, rc, SystemMessage(rc));
+      names.push_back(win32::Narrow(std::wstring(name.data(), size)));
+    }
+  }
+
   Target Resolve(const std::string& full) const {
     std::string root, key, value;
     if (!SplitValueName(full, &root, &key, &value))
@@ -110,6 +142,8 @@ class Win32Registry : public RegistryAccess {
     Target t{nullptr, Wide(key), Wide(value), 0};
     if (root == "HKEY_CURRENT_USER") {
       t.root = HKEY_CURRENT_USER;
+    } else if (root == "HKEY_USERS") {
+      t.root = HKEY_USERS;
     } else if (root == "HKEY_LOCAL_MACHINE") {
       t.root = HKEY_LOCAL_MACHINE;
       t.view = wow64_ ? KEY_WOW64_64KEY : 0;

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -113,6 +114,24 @@ TEST(Win32Registry, AMalformedNameIsReportedWithTheName) {
     EXPECT_EQ(e.value_name(), "HKEY_NOWHERE\\Key\\Value");
     EXPECT_FALSE(e.reason().empty());
   }
+}
+
+TEST(Win32Registry, ListsAKeysSubkeysAndValuesDefaultIncluded) {
+  const std::string key = "HKEY_CURRENT_USER\\Software\\QuillmarTest\\Listing";
+  auto registry = OpenWin32Registry();
+  registry->WriteString(key + "\\Alpha", "1");
+  registry->WriteString(key + "\\", "default");
+  registry->WriteString(key + "\\One\\x", "1");
+  registry->WriteString(key + "\\Two\\Deeper\\y", "1");
+  std::vector<std::string> subkeys = registry->SubkeyNames(key);
+  std::vector<std::string> values = registry->ValueNames(key);
+  std::sort(subkeys.begin(), subkeys.end());
+  std::sort(values.begin(), values.end());
+  EXPECT_EQ(subkeys, (std::vector<std::string>{"One", "Two"}));
+  EXPECT_EQ(values, (std::vector<std::string>{"", "Alpha"}));
+  EXPECT_TRUE(registry->SubkeyNames(key + "\\Missing").empty());
+  EXPECT_TRUE(registry->ValueNames(key + "\\Missing").empty());
+  RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\QuillmarTest\\Listing");
 }
 
 }  // namespace
