@@ -5,12 +5,38 @@
 
 #include "cli/arguments.h"
 #include "cli/output.h"
+#include "platform/text_util.h"
 #include "policy/locations.h"
 #include "policy/reg_file.h"
 #include "policy/undo.h"
 
 namespace qm {
 namespace {
+
+bool AnyFailure(const std::vector<ValueOutcome>& outcomes) {
+  return std::any_of(outcomes.begin(), outcomes.end(),
+                     [](const ValueOutcome& v) { return IsFailure(v.outcome); });
+}
+
+std::string FeatureHeading(int feature, CliLanguage lang) {
+  char number[8];
+  std::snprintf(number, sizeof number, "%2d", feature);
+  return std::string(number) + " " + FeatureTitle(feature, lang);
+}
+
+// True when `path` lies in `folder` or below it (letters compared without regard to case, as
+// Windows names are).
+bool InsideFolder(const std::string& path, const std::string& folder) {
+  if (folder.empty() || path.size() < folder.size()) return false;
+  if (AsciiLower(path.substr(0, folder.size())) != AsciiLower(folder)) return false;
+  return path.size() == folder.size() || path[folder.size()] == '\\' ||
+         path[folder.size()] == '/' || folder.back() == '\\' || folder.back() == '/';
+}
+
+std::string Joined(const std::string& folder, const std::string& name, const std::string& sep) {
+  if (folder.empty() || folder.back() == '\\' || folder.back() == '/') return folder + name;
+  return folder + sep + name;
+}
 
 class Run {
  public:
@@ -20,9 +46,12 @@ class Run {
     CliResult r;
     r.exit_code = kExitError;
     r.err = "quillmar-cli: " + message + "\n";
-    if (o.json)
-      r.out = JsonHead(o.command.empty() ? "none" : o.command) +
-              "  \"error\": " + JsonQuote(message) + ",\n  \"exit_code\": 2\n}\n";
+    if (o.json) {
+      Json doc = JsonHead(o.command.empty() ? "none" : o.command);
+      doc["error"] = message;
+      doc["exit_code"] = kExitError;
+      r.out = JsonText(doc);
+    }
     return r;
   }
 
@@ -36,13 +65,30 @@ class Run {
   }
 
   std::string GroupPolicyWarning(const std::vector<LocationState>& states) const {
-    if (env_.dns_domain.empty() || !PolicyTreeValueDisables(states)) return {};
-    return FormatText(t_.group_policy, {env_.dns_domain});
+    if (env_.domain.empty() || !PolicyTreeValueDisables(states)) return {};
+    return FormatText(t_.group_policy, {env_.domain});
   }
 
-  std::string GroupPolicyJson(const std::string& warning) const {
-    return "  \"domain\": " + JsonQuote(env_.dns_domain) +
-           ",\n  \"group_policy_warning\": " + (warning.empty() ? "false" : "true") + ",\n";
+  void AddGroupPolicy(Json& doc, const std::string& warning) const {
+    doc["domain"] = env_.domain;
+    doc["group_policy_warning"] = !warning.empty();
+  }
+
+  // An access-denied refusal in an elevated process is the key's own permissions (malware sets
+  // deny entries), not a missing administrator.
+  ValueOutcome Judged(ValueOutcome v) const {
+    if (env_.elevated && v.outcome == Outcome::kNeedsAdmin) v.outcome = Outcome::kDenied;
+    return v;
+  }
+
+  std::string StateText(const LocationState& s) const {
+    if (s.error) return FormatText(t_.read_failed, {s.error->reason()});
+    if (!s.value) return t_.not_present;
+    const char* verdict = s.where->preference                 ? t_.preference
+                          : s.verdict() == Verdict::kDisables ? t_.disables
+                          : s.verdict() == Verdict::kUnusual  ? t_.unusual
+                                                              : t_.does_not_disable;
+    return DataText(*s.value) + " (" + verdict + ")";
   }
 
   CliResult Status(const CliOptions& o) {
@@ -52,49 +98,46 @@ class Run {
     const std::vector<LocationState> states = ReadLocations(*registry, AllLocations());
     bool any_error = false;
     int disabled = 0;
-    std::string text, json;
+    std::string text;
+    Json features = Json::array();
     for (int feature = 1; feature <= 12; ++feature) {
-      bool feature_disabled = false;
-      std::string lines, records;
+      bool blocked = false, surely = false;
+      std::string lines;
+      Json records = Json::array();
       for (const LocationState& s : states) {
         if (s.where->feature != feature) continue;
-        feature_disabled = feature_disabled || s.disables();
+        blocked = blocked || s.blocks();
+        surely = surely || s.disables();
         any_error = any_error || s.error.has_value();
-        std::string state;
-        if (s.error) {
-          state = FormatText(t_.read_failed, {s.error->reason()});
-        } else if (!s.value) {
-          state = t_.not_present;
-        } else {
-          state =
-              DataText(*s.value) + " (" + (s.disables() ? t_.disables : t_.does_not_disable) + ")";
-        }
-        lines += std::string("    ") + (s.disables() ? "* " : "  ") + ShortName(*s.where) +
+        lines += std::string("    ") + (s.blocks() ? "* " : "  ") + ShortName(*s.where) +
                  (s.where->in_window() ? std::string(" [") + t_.window_value + "]" : "") + ": " +
-                 state + "\n";
-        records += std::string(records.empty() ? "" : ",\n") + "        {" +
-                   LocationJson(*s.where) + ", " + ValueJson(s.value) +
-                   ", \"disables\": " + (s.disables() ? "true" : "false") +
-                   ", \"error\": " + (s.error ? JsonQuote(s.error->reason()) : "null") + "}";
+                 StateText(s) + "\n";
+        Json record = LocationJson(*s.where);
+        AddValueJson(record, s.value);
+        record["disables"] = s.disables();
+        record["verdict"] = VerdictKey(s.verdict());
+        record["preference"] = s.where->preference;
+        record["error"] = s.error ? Json(s.error->reason()) : Json(nullptr);
+        records.push_back(std::move(record));
       }
-      if (feature_disabled) ++disabled;
-      char number[8];
-      std::snprintf(number, sizeof number, "%2d", feature);
-      text += std::string(number) + " " + FeatureTitle(feature, lang_) + ": " +
-              (feature_disabled ? t_.disabled : t_.not_disabled) + "\n" + lines;
-      json += std::string(json.empty() ? "" : ",\n") +
-              "    {\"number\": " + std::to_string(feature) +
-              ", \"name\": " + JsonQuote(kPolicyFeatures[feature - 1].short_name) +
-              ", \"title\": " + JsonQuote(FeatureTitle(feature, lang_)) +
-              ", \"disabled\": " + (feature_disabled ? "true" : "false") + ", \"locations\": [\n" +
-              records + "\n      ]}";
+      if (blocked) ++disabled;
+      const char* verdict = surely ? t_.disabled : blocked ? t_.may_be_disabled : t_.not_disabled;
+      text += FeatureHeading(feature, lang_) + ": " + verdict + "\n" + lines;
+      features.push_back({{"number", feature},
+                          {"name", kPolicyFeatures[feature - 1].short_name},
+                          {"title", FeatureTitle(feature, lang_)},
+                          {"disabled", blocked},
+                          {"locations", std::move(records)}});
     }
     r.exit_code = any_error ? kExitError : disabled > 0 ? kExitDisabled : kExitClear;
     const std::string warning = GroupPolicyWarning(states);
     if (o.json) {
-      r.out = JsonHead("status") + GroupPolicyJson(warning) +
-              "  \"disabled_features\": " + std::to_string(disabled) + ",\n  \"features\": [\n" +
-              json + "\n  ],\n  \"exit_code\": " + std::to_string(r.exit_code) + "\n}\n";
+      Json doc = JsonHead("status");
+      AddGroupPolicy(doc, warning);
+      doc["disabled_features"] = disabled;
+      doc["features"] = std::move(features);
+      doc["exit_code"] = r.exit_code;
+      r.out = JsonText(doc);
     } else {
       r.out = text + "\n" +
               (disabled > 0 ? FormatText(t_.summary_disabled, {std::to_string(disabled)})
@@ -105,17 +148,50 @@ class Run {
     return r;
   }
 
-  // The default backup: a new dated file in Documents.
-  std::optional<std::string> DefaultBackupPath() const {
+  // Where a backup goes when none is named: Documents, unless Documents lies inside the Windows
+  // folder (the SYSTEM account's profile, which remote-management agents run as): a backup there
+  // is where no technician looks, so it goes to ProgramData\Quillmar\Backups, said in *note.
+  std::optional<std::string> DefaultBackupFolder(std::string* note, std::string* error) const {
     if (env_.documents.empty()) return std::nullopt;
-    std::string folder = env_.documents;
-    if (folder.back() != '\\' && folder.back() != '/') folder += env_.separator;
-    const std::string base = folder + "quillmar-backup-" + env_.timestamp;
-    for (int n = 1; n < 1000; ++n) {
-      const std::string path = base + (n == 1 ? "" : "-" + std::to_string(n)) + ".reg";
-      if (!env_.file_exists(path)) return path;
+    if (!InsideFolder(env_.documents, env_.windows_folder) || env_.program_data.empty())
+      return env_.documents;
+    const std::string folder =
+        Joined(Joined(env_.program_data, "Quillmar", env_.separator), "Backups", env_.separator);
+    if (!env_.make_folders(folder, error)) return std::nullopt;
+    *note = FormatText(t_.backup_program_data, {Printable(folder)});
+    return folder;
+  }
+
+  // Writes the backup to a new file: the one named, or a new dated one (-2, -3, ... when the
+  // name is taken, even by a run in the same second). Never over an existing file.
+  std::optional<CliResult> WriteBackup(const CliOptions& o, const std::vector<uint8_t>& bytes,
+                                       std::string* path, std::string* note) {
+    std::string error;
+    if (o.backup) {
+      *path = env_.absolute_path(*o.backup);
+      switch (env_.write_new_file(*path, bytes, &error)) {
+        case WriteResult::kWritten:
+          return std::nullopt;
+        case WriteResult::kExists:
+          return Fail(o, FormatText(t_.backup_exists, {Printable(*path)}));
+        case WriteResult::kFailed:
+          return Fail(o, FormatText(t_.backup_failed, {Printable(error)}));
+      }
     }
-    return std::nullopt;
+    const std::optional<std::string> folder = DefaultBackupFolder(note, &error);
+    if (!folder)
+      return Fail(o, error.empty() ? std::string(t_.no_documents)
+                                   : FormatText(t_.backup_failed, {Printable(error)}));
+    const std::string base =
+        env_.absolute_path(Joined(*folder, "quillmar-backup-" + env_.timestamp, env_.separator));
+    for (int n = 1; n < 1000; ++n) {
+      *path = base + (n == 1 ? "" : "-" + std::to_string(n)) + ".reg";
+      const WriteResult written = env_.write_new_file(*path, bytes, &error);
+      if (written == WriteResult::kWritten) return std::nullopt;
+      if (written == WriteResult::kFailed)
+        return Fail(o, FormatText(t_.backup_failed, {Printable(error)}));
+    }
+    return Fail(o, FormatText(t_.backup_exists, {Printable(base + "-999.reg")}));
   }
 
   CliResult Fix(const CliOptions& o) {
@@ -130,66 +206,62 @@ class Run {
     const std::string warning = GroupPolicyWarning(before);
 
     std::optional<std::string> backup_path;
+    std::string backup_note;
     std::vector<ValueOutcome> outcomes;
     if (o.dry_run) {
       for (const LocationState& s : before) {
         if (s.error)
-          outcomes.push_back({s.where,
-                              s.error->access_denied() ? Outcome::kNeedsAdmin : Outcome::kFailed,
-                              s.error->reason()});
+          outcomes.push_back(Judged(Refused(s.where, *s.error)));
         else
-          outcomes.push_back({s.where, s.value ? Outcome::kWouldClear : Outcome::kWasNotThere, {}});
+          outcomes.push_back(
+              {s.where, s.value ? Outcome::kWouldClear : Outcome::kWasNotThere, {}, {}});
       }
     } else {
       if (!o.no_backup) {
-        if (o.backup) {
-          if (env_.file_exists(*o.backup))
-            return Fail(o, FormatText(t_.backup_exists, {*o.backup}));
-          backup_path = *o.backup;
-        } else {
-          backup_path = DefaultBackupPath();
-          if (!backup_path) return Fail(o, t_.no_documents);
-        }
-        std::string error;
-        if (!env_.write_file(*backup_path, WriteRegFile(BackupEntries(before)), &error))
-          return Fail(o, FormatText(t_.backup_failed, {error}));
+        std::string path;
+        if (auto failure = WriteBackup(o, WriteRegFile(BackupEntries(before)), &path, &backup_note))
+          return *failure;
+        backup_path = path;
       }
-      outcomes = ApplyFix(*registry, before);
+      for (ValueOutcome& v : ApplyFix(*registry, before)) outcomes.push_back(Judged(std::move(v)));
     }
 
-    const bool failed = std::any_of(outcomes.begin(), outcomes.end(),
-                                    [](const ValueOutcome& v) { return IsFailure(v.outcome); });
+    const bool failed = AnyFailure(outcomes);
     r.exit_code = failed ? kExitError : kExitClear;
     if (o.json) {
-      std::string values, numbers;
+      Json values = Json::array();
       for (size_t i = 0; i < outcomes.size(); ++i) {
         const LocationState& s = before[i];
-        values += std::string(values.empty() ? "" : ",\n") + "    {" + LocationJson(*s.where) +
-                  ", " + ValueJson(s.value) +
-                  ", \"disabled\": " + (s.disables() ? "true" : "false") + ", \"outcome\": \"" +
-                  OutcomeKey(outcomes[i].outcome) + "\", \"reason\": " +
-                  (IsFailure(outcomes[i].outcome) ? JsonQuote(outcomes[i].reason) : "null") + "}";
+        Json record = LocationJson(*s.where);
+        AddValueJson(record, s.value);
+        record["disabled"] = s.blocks();
+        record["outcome"] = OutcomeKey(outcomes[i].outcome);
+        record["reason"] =
+            IsFailure(outcomes[i].outcome) ? Json(outcomes[i].reason) : Json(nullptr);
+        values.push_back(std::move(record));
       }
+      Json numbers = Json::array();
       for (int f = 1; f <= 12; ++f)
-        if (std::find(features.begin(), features.end(), f) != features.end())
-          numbers += (numbers.empty() ? "" : ", ") + std::to_string(f);
-      r.out = JsonHead("fix") + "  \"features\": [" + numbers +
-              "],\n  \"deep\": " + (o.deep ? "true" : "false") +
-              ",\n  \"dry_run\": " + (o.dry_run ? "true" : "false") +
-              ",\n  \"backup\": " + (backup_path ? JsonQuote(*backup_path) : "null") + ",\n" +
-              GroupPolicyJson(warning) + "  \"values\": [\n" + values +
-              "\n  ],\n  \"exit_code\": " + std::to_string(r.exit_code) + "\n}\n";
+        if (std::find(features.begin(), features.end(), f) != features.end()) numbers.push_back(f);
+      Json doc = JsonHead("fix");
+      doc["features"] = std::move(numbers);
+      doc["deep"] = o.deep;
+      doc["dry_run"] = o.dry_run;
+      doc["backup"] = backup_path ? Json(*backup_path) : Json(nullptr);
+      AddGroupPolicy(doc, warning);
+      doc["values"] = std::move(values);
+      doc["exit_code"] = r.exit_code;
+      r.out = JsonText(doc);
       return r;
     }
-    if (backup_path) r.out += FormatText(t_.backup_written, {*backup_path}) + "\n";
+    if (!backup_note.empty()) r.out += backup_note + "\n";
+    if (backup_path) r.out += FormatText(t_.backup_written, {Printable(*backup_path)}) + "\n";
     if (o.no_backup && !o.dry_run) r.out += std::string(t_.no_backup) + "\n";
     int feature = 0;
     for (const ValueOutcome& v : outcomes) {
       if (v.where->feature != feature) {
         feature = v.where->feature;
-        char number[8];
-        std::snprintf(number, sizeof number, "%2d", feature);
-        r.out += std::string(number) + " " + FeatureTitle(feature, lang_) + "\n";
+        r.out += FeatureHeading(feature, lang_) + "\n";
       }
       r.out += "    " + ShortName(*v.where) + ": " + OutcomeText(v, t_) + "\n";
     }
@@ -201,40 +273,59 @@ class Run {
 
   CliResult Undo(const CliOptions& o) {
     if (o.operands.size() != 1) return Fail(o, t_.undo_needs_file);
-    const std::string& path = o.operands[0];
+    const std::string path = env_.absolute_path(o.operands[0]);
     std::string error;
     const auto bytes = env_.read_file(path, &error);
-    if (!bytes) return Fail(o, error);
+    if (!bytes) return Fail(o, Printable(error));
     RegFileError problem{};
     const auto entries = ReadRegFile(*bytes, &problem);
     if (!entries) {
       const char* const what[] = {
-          t_.problem_not_unicode, t_.problem_no_header, t_.problem_bad_key,  t_.problem_deletion,
-          t_.problem_outside_key, t_.problem_bad_line,  t_.problem_bad_data, t_.problem_duplicate};
-      return Fail(o, FormatText(t_.not_our_file, {path, std::to_string(problem.line),
+          t_.problem_not_unicode, t_.problem_no_header,   t_.problem_bad_key,
+          t_.problem_deletion,    t_.problem_outside_key, t_.problem_bad_line,
+          t_.problem_bad_data,    t_.problem_duplicate,   t_.problem_too_large};
+      return Fail(o, FormatText(t_.not_our_file, {Printable(path), std::to_string(problem.line),
                                                   what[static_cast<int>(problem.problem)]}));
     }
     const UndoPlan plan = PlanUndo(*entries);
     if (plan.outside)
       return Fail(o, FormatText(t_.outside_locations,
-                                {path, plan.outside->key + "\\" + plan.outside->value}));
+                                {Printable(path),
+                                 Printable(plan.outside->key + "\\" + plan.outside->value)}));
+    if (plan.unsupported)
+      return Fail(o,
+                  FormatText(t_.undo_unsupported,
+                             {Printable(path),
+                              Printable(plan.unsupported->key + "\\" + plan.unsupported->value),
+                              TypeName(plan.unsupported->data.type) + ", " +
+                                  std::to_string(plan.unsupported->data.data.size()) + " bytes"}));
     CliResult r;
     auto registry = Open(o, &r);
     if (!registry) return r;
-    const std::vector<ValueOutcome> outcomes = ApplyUndo(*registry, plan);
-    const bool failed = std::any_of(outcomes.begin(), outcomes.end(),
-                                    [](const ValueOutcome& v) { return IsFailure(v.outcome); });
+    std::vector<ValueOutcome> outcomes;
+    for (ValueOutcome& v : ApplyUndo(*registry, plan)) outcomes.push_back(Judged(std::move(v)));
+    const bool failed = AnyFailure(outcomes);
     r.exit_code = failed ? kExitError : kExitClear;
     if (o.json) {
-      std::string values;
+      Json values = Json::array();
       for (size_t i = 0; i < outcomes.size(); ++i) {
-        values += std::string(values.empty() ? "" : ",\n") + "    {" +
-                  LocationJson(*outcomes[i].where) + ", " + ValueJson(plan.values[i].second) +
-                  ", \"outcome\": \"" + OutcomeKey(outcomes[i].outcome) + "\", \"reason\": " +
-                  (IsFailure(outcomes[i].outcome) ? JsonQuote(outcomes[i].reason) : "null") + "}";
+        Json record = LocationJson(*outcomes[i].where);
+        AddValueJson(record, plan.values[i].second);
+        record["outcome"] = OutcomeKey(outcomes[i].outcome);
+        record["reason"] =
+            IsFailure(outcomes[i].outcome) ? Json(outcomes[i].reason) : Json(nullptr);
+        if (outcomes[i].previous) {
+          Json previous = Json::object();
+          AddValueJson(previous, outcomes[i].previous);
+          record["previous"] = std::move(previous);
+        }
+        values.push_back(std::move(record));
       }
-      r.out = JsonHead("undo") + "  \"file\": " + JsonQuote(path) + ",\n  \"values\": [\n" +
-              values + "\n  ],\n  \"exit_code\": " + std::to_string(r.exit_code) + "\n}\n";
+      Json doc = JsonHead("undo");
+      doc["file"] = path;
+      doc["values"] = std::move(values);
+      doc["exit_code"] = r.exit_code;
+      r.out = JsonText(doc);
       return r;
     }
     for (size_t i = 0; i < outcomes.size(); ++i)
@@ -266,13 +357,29 @@ CliResult RunCli(const std::vector<std::string>& args, const CliEnvironment& env
     case Action::kNoCommand:
       return {kExitError, {}, t.usage};
     case Action::kError:
-      return run.Fail(o, parsed.error);
+      return run.Fail(o, Printable(parsed.error));
     case Action::kRun:
       break;
   }
   if (o.command == "status") return run.Status(o);
   if (o.command == "fix") return run.Fix(o);
   return run.Undo(o);
+}
+
+CliResult OutOfMemory(const std::vector<std::string>& args, CliLanguage language) {
+  // No memory to spare: only the words of the line, and texts that are already there.
+  bool json = false;
+  for (const std::string& a : args) {
+    if (a == "--json") json = true;
+    if (a == "es") language = CliLanguage::kSpanish;
+    if (a == "en") language = CliLanguage::kEnglish;
+  }
+  const char* message = TextsFor(language).out_of_memory;
+  CliResult r{kExitError, {}, std::string("quillmar-cli: ") + message + "\n"};
+  if (json)
+    r.out = std::string("{\n  \"tool\": \"quillmar-cli\",\n  \"error\": \"") + message +
+            "\",\n  \"exit_code\": 2\n}\n";
+  return r;
 }
 
 }  // namespace qm

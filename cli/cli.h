@@ -13,19 +13,29 @@
 
 namespace qm {
 
+enum class WriteResult { kWritten, kExists, kFailed };
+
 struct CliEnvironment {
   std::function<std::unique_ptr<RegistryAccess>()> open_registry;
-  std::string dns_domain;  // the computer's DNS domain; empty when it belongs to none
-  std::string documents;   // the user's Documents folder; empty when unknown
+  std::string domain;          // the domain the computer is joined to; empty when it is in none
+  bool elevated = false;       // the process runs with an administrator's full rights
+  std::string documents;       // the user's Documents folder; empty when unknown
+  std::string windows_folder;  // the Windows folder; empty when unknown
+  std::string program_data;    // the machine's shared application data folder; empty if unknown
   CliLanguage language = CliLanguage::kEnglish;  // from the user's UI language
   std::string timestamp;         // local time "YYYYMMDD-HHMMSS", names default backups
   std::string separator = "\\";  // between a folder and a file name
-  std::function<bool(const std::string& path)> file_exists;
+  // The path as the system will open it from the current folder, for messages and writes.
+  std::function<std::string(const std::string& path)> absolute_path;
+  // Creates the folder and the folders above it that are missing.
+  std::function<bool(const std::string& folder, std::string* error)> make_folders;
   std::function<std::optional<std::vector<uint8_t>>(const std::string& path, std::string* error)>
       read_file;
-  std::function<bool(const std::string& path, const std::vector<uint8_t>& bytes,
-                     std::string* error)>
-      write_file;
+  // Writes a new file as every file is written (a temporary file renamed), never replacing one
+  // that exists: kExists then, and the other file stays as it was.
+  std::function<WriteResult(const std::string& path, const std::vector<uint8_t>& bytes,
+                            std::string* error)>
+      write_new_file;
 };
 
 struct CliResult {
@@ -39,5 +49,9 @@ constexpr int kExitDisabled = 1;
 constexpr int kExitError = 2;
 
 CliResult RunCli(const std::vector<std::string>& args, const CliEnvironment& env);
+
+// What the front end prints when memory runs out anywhere in a run: exit 2, nothing changed
+// after the point it ran out (every change is preceded by its backup).
+CliResult OutOfMemory(const std::vector<std::string>& args, CliLanguage language);
 
 }  // namespace qm

@@ -70,15 +70,11 @@ std::string Hex(const std::vector<uint8_t>& bytes, const char* between) {
   return out;
 }
 
-std::string DataJson(const RegValue& v) {
-  if (IsNumber(v)) return std::to_string(LittleEndian(v.data));
-  if (v.type == kRegMultiSz) {
-    std::string out = "[";
-    for (const std::string& s : Strings(v)) out += (out.size() > 1 ? ", " : "") + JsonQuote(s);
-    return out + "]";
-  }
-  if (IsText(v)) return JsonQuote(Strings(v).front());
-  return "null";
+Json DataJson(const RegValue& v) {
+  if (IsNumber(v)) return LittleEndian(v.data);
+  if (v.type == kRegMultiSz) return Strings(v);
+  if (IsText(v)) return Strings(v).front();
+  return nullptr;
 }
 
 std::string DataText(const RegValue& v) {
@@ -102,26 +98,43 @@ const char* FeatureTitle(int feature, CliLanguage lang) {
   return lang == CliLanguage::kSpanish ? f.spanish : f.english;
 }
 
-// The fields every JSON record of a location has.
-std::string LocationJson(const PolicyLocation& loc) {
-  return "\"feature\": " + std::to_string(loc.feature) +
-         ", \"name\": " + JsonQuote(kPolicyFeatures[loc.feature - 1].short_name) +
-         ", \"root\": " + JsonQuote(loc.root) + ", \"key\": " + JsonQuote(loc.key) +
-         ", \"value\": " + JsonQuote(loc.value) +
-         ", \"window\": " + (loc.in_window() ? "true" : "false") +
-         ", \"policy_tree\": " + (UnderPolicyTree(loc.key) ? "true" : "false");
+Json LocationJson(const PolicyLocation& loc) {
+  return {{"feature", loc.feature},
+          {"name", kPolicyFeatures[loc.feature - 1].short_name},
+          {"root", loc.root},
+          {"key", loc.key},
+          {"value", loc.value},
+          {"window", loc.in_window()},
+          {"policy_tree", UnderPolicyTree(loc.key)}};
 }
 
-// "exists", "type", "data", "hex" of a value that may be missing.
-std::string ValueJson(const std::optional<RegValue>& v) {
-  if (!v) return "\"exists\": false, \"type\": null, \"data\": null, \"hex\": null";
-  return "\"exists\": true, \"type\": " + JsonQuote(TypeName(v->type)) +
-         ", \"data\": " + DataJson(*v) + ", \"hex\": " + JsonQuote(Hex(v->data, ""));
+void AddValueJson(Json& record, const std::optional<RegValue>& v) {
+  record["exists"] = v.has_value();
+  record["type"] = v ? Json(TypeName(v->type)) : Json(nullptr);
+  record["data"] = v ? DataJson(*v) : Json(nullptr);
+  record["hex"] = v ? Json(Hex(v->data, "")) : Json(nullptr);
 }
 
-std::string JsonHead(const std::string& command) {
-  return "{\n  \"tool\": \"quillmar-cli\",\n  \"version\": \"" + std::string(kCliVersion) +
-         "\",\n  \"command\": " + JsonQuote(command) + ",\n";
+Json JsonHead(const std::string& command) {
+  return {{"tool", "quillmar-cli"}, {"version", kCliVersion}, {"command", command}};
+}
+
+std::string JsonText(const Json& document) {
+  // Text from the registry or a file need not be valid UTF-8 once converted: such bytes are
+  // shown as U+FFFD rather than ending the run.
+  return document.dump(2, ' ', false, Json::error_handler_t::replace) + "\n";
+}
+
+const char* VerdictKey(Verdict v) {
+  switch (v) {
+    case Verdict::kClear:
+      return "clear";
+    case Verdict::kDisables:
+      return "disables";
+    case Verdict::kUnusual:
+      return "unusual";
+  }
+  return "unusual";
 }
 
 const char* OutcomeKey(Outcome o) {
@@ -132,12 +145,16 @@ const char* OutcomeKey(Outcome o) {
       return "not_there";
     case Outcome::kNeedsAdmin:
       return "needs_admin";
+    case Outcome::kDenied:
+      return "denied";
     case Outcome::kFailed:
       return "failed";
     case Outcome::kWouldClear:
       return "would_clear";
     case Outcome::kRestored:
       return "restored";
+    case Outcome::kReplaced:
+      return "replaced";
   }
   return "failed";
 }
@@ -150,34 +167,39 @@ std::string OutcomeText(const ValueOutcome& o, const CliTexts& t) {
       return t.outcome_not_there;
     case Outcome::kNeedsAdmin:
       return t.outcome_needs_admin;
+    case Outcome::kDenied:
+      return t.outcome_denied;
     case Outcome::kFailed:
       return FormatText(t.outcome_failed, {o.reason});
     case Outcome::kWouldClear:
       return t.outcome_would_clear;
     case Outcome::kRestored:
       return t.outcome_restored;
+    case Outcome::kReplaced:
+      return FormatText(t.outcome_replaced, {o.previous ? DataText(*o.previous) : "?"});
   }
   return {};
 }
 
-bool IsFailure(Outcome o) { return o == Outcome::kNeedsAdmin || o == Outcome::kFailed; }
-
 std::string JsonQuote(const std::string& text) {
-  std::string out = "\"";
+  return Json(text).dump(-1, ' ', false, Json::error_handler_t::replace);
+}
+
+std::string Printable(std::string_view text) {
+  std::string out;
   for (char ch : text) {
     const unsigned char c = static_cast<unsigned char>(ch);
-    if (c == '"' || c == '\\') {
-      out += '\\';
-      out += ch;
-    } else if (c < 0x20) {
-      char esc[8];
-      std::snprintf(esc, sizeof esc, "\\u%04x", c);
-      out += esc;
+    if (c == 0) {
+      out += "<NUL>";
+    } else if (c < 0x20 || c == 0x7F) {
+      char code[12];
+      std::snprintf(code, sizeof code, "<U+%04X>", c);
+      out += code;
     } else {
       out += ch;
     }
   }
-  return out + "\"";
+  return out;
 }
 
 }  // namespace qm

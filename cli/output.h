@@ -1,17 +1,23 @@
 // How quillmar-cli shows values, locations and outcomes: as text for a person (in the chosen
-// language) and as JSON records for scripts.
+// language) and as JSON records for scripts, built with nlohmann-json.
 #pragma once
 #include <cstdint>
+#include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "cli/texts.h"
 #include "platform/registry.h"
 #include "policy/fix.h"
 #include "policy/locations.h"
+#include "policy/verdict.h"
 
 namespace qm {
+
+// Keys stay in the order they are added: the documented order.
+using Json = nlohmann::ordered_json;
 
 constexpr char kCliVersion[] = "1.00";
 
@@ -20,26 +26,33 @@ std::string TypeName(uint32_t type);
 // Lower-case hex digits of each byte, `between` between two bytes.
 std::string Hex(const std::vector<uint8_t>& bytes, const char* between);
 
-// A value's type and data as a person reads them, and as a JSON "data" field.
+// A value's type and data as a person reads them, and as a JSON "data" field: a number, a
+// string, a list of strings, or null for other data.
 std::string DataText(const RegValue& v);
-std::string DataJson(const RegValue& v);
+Json DataJson(const RegValue& v);
 
 // "HKCU\key\value" or "HKLM\key\value".
 std::string ShortName(const PolicyLocation& loc);
 const char* FeatureTitle(int feature, CliLanguage lang);
 
-// The fields every JSON record of a location has.
-std::string LocationJson(const PolicyLocation& loc);
-// "exists", "type", "data", "hex" of a value that may be missing.
-std::string ValueJson(const std::optional<RegValue>& v);
-// The opening of every JSON document, up to and including the "command" field.
-std::string JsonHead(const std::string& command);
+// The fields every JSON record of a location has: feature, name, root, key, value, window,
+// policy_tree.
+Json LocationJson(const PolicyLocation& loc);
+// Adds "exists", "type", "data", "hex" of a value that may be missing.
+void AddValueJson(Json& record, const std::optional<RegValue>& v);
+// The fields every JSON document opens with: tool, version, command.
+Json JsonHead(const std::string& command);
+// The document as the tool prints it: indented, one line end at the end.
+std::string JsonText(const Json& document);
 
+const char* VerdictKey(Verdict v);
 const char* OutcomeKey(Outcome o);
 std::string OutcomeText(const ValueOutcome& o, const CliTexts& t);
-bool IsFailure(Outcome o);
 
-// JSON string literal of UTF-8 text.
+// JSON string literal of UTF-8 text, as text output quotes strings from the registry.
 std::string JsonQuote(const std::string& text);
+// Text from outside (a path, or a key or value name read from a file) as a message may quote
+// it: control characters shown by name (<NUL>, <U+000A>), so that nothing hides in a message.
+std::string Printable(std::string_view text);
 
 }  // namespace qm

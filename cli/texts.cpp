@@ -11,7 +11,8 @@ const CliTexts kEnglish = {
         "  quillmar-cli status [--json] [--lang es|en]\n"
         "      Every known location of each of the 12 features: whether the value is there, its\n"
         "      type and data, and whether it disables the feature.\n"
-        "      Exit status: 0 nothing is disabled, 1 a feature is disabled, 2 an error.\n"
+        "      Exit status: 0 nothing is disabled, 1 a feature is (or may be) disabled, 2 an\n"
+        "      error.\n"
         "  quillmar-cli fix [FEATURE...] [--deep] [--backup FILE | --no-backup] [--dry-run]\n"
         "                   [--json] [--lang es|en]\n"
         "      Clears the values the Quillmar window clears for these features (all 12 when none\n"
@@ -29,9 +30,12 @@ const CliTexts kEnglish = {
         "Values under HKEY_LOCAL_MACHINE need an administrator.\n",
     .disabled = "DISABLED",
     .not_disabled = "not disabled",
+    .may_be_disabled = "may be disabled (a value of an unusual type)",
     .not_present = "not there",
     .disables = "disables",
     .does_not_disable = "does not disable",
+    .unusual = "unusual type, may disable",
+    .preference = "a preference, not a restriction",
     .window_value = "window",
     .read_failed = "could not be read: %1",
     .summary_disabled = "%1 of 12 features are disabled.",
@@ -45,7 +49,12 @@ const CliTexts kEnglish = {
     .outcome_failed = "failed: %1",
     .outcome_would_clear = "would be cleared",
     .outcome_restored = "restored",
+    .outcome_replaced = "replaced: was %1",
+    .outcome_denied = "the key's permissions refuse it",
     .backup_written = "Backup: %1",
+    .backup_program_data =
+        "The Documents folder lies inside the Windows folder (a system account's profile): the "
+        "backup goes to %1 instead.",
     .no_backup = "No backup written (--no-backup).",
     .dry_run = "Dry run: nothing was changed.",
     .fix_done = "Everything asked for is clear. Restart the computer so that Windows applies it.",
@@ -68,12 +77,17 @@ const CliTexts kEnglish = {
         "%1 is not a backup written by quillmar-cli (line %2: %3). Nothing was changed.",
     .problem_not_unicode = "not UTF-16 text with a byte-order mark",
     .problem_no_header = "the header \"Windows Registry Editor Version 5.00\" is missing",
-    .problem_bad_key = "not a key of HKEY_CURRENT_USER or HKEY_LOCAL_MACHINE",
+    .problem_bad_key = "not a key of HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE or HKEY_USERS",
     .problem_deletion = "it deletes registry data",
     .problem_outside_key = "a value before the first key",
     .problem_bad_line = "a line that is not a key or a value",
     .problem_bad_data = "data that cannot be read",
     .problem_duplicate = "the same value twice",
+    .problem_too_large = "larger than 16 MiB",
+    .undo_unsupported =
+        "%1 holds %2 as %3, which undo does not write (types 0-5, 7 and 11 of at most 64 KiB). "
+        "Nothing was changed.",
+    .out_of_memory = "not enough memory: the run stopped there.",
     .outside_locations =
         "%1 names %2, which is not one of the known locations. Nothing was changed.",
     .registry_failed = "the registry could not be opened: %1",
@@ -87,7 +101,8 @@ const CliTexts kSpanish = {
         "  quillmar-cli status [--json] [--lang es|en]\n"
         "      Cada ubicación conocida de las 12 funciones: si el valor existe, su tipo y sus\n"
         "      datos, y si deshabilita la función.\n"
-        "      Código de salida: 0 nada deshabilitado, 1 alguna función deshabilitada, 2 error.\n"
+        "      Código de salida: 0 nada deshabilitado, 1 alguna función deshabilitada (o puede\n"
+        "      estarlo), 2 error.\n"
         "  quillmar-cli fix [FUNCIÓN...] [--deep] [--backup ARCHIVO | --no-backup] [--dry-run]\n"
         "                   [--json] [--lang es|en]\n"
         "      Elimina los valores que elimina la ventana de Quillmar para esas funciones (las 12\n"
@@ -106,9 +121,12 @@ const CliTexts kSpanish = {
         "Los valores de HKEY_LOCAL_MACHINE requieren un administrador.\n",
     .disabled = "DESHABILITADO",
     .not_disabled = "no deshabilitado",
+    .may_be_disabled = "puede estar deshabilitado (un valor de tipo inusual)",
     .not_present = "no existe",
     .disables = "deshabilita",
     .does_not_disable = "no deshabilita",
+    .unusual = "tipo inusual, puede deshabilitar",
+    .preference = "una preferencia, no una restricción",
     .window_value = "ventana",
     .read_failed = "no se pudo leer: %1",
     .summary_disabled = "%1 de 12 funciones están deshabilitadas.",
@@ -122,7 +140,12 @@ const CliTexts kSpanish = {
     .outcome_failed = "falló: %1",
     .outcome_would_clear = "se eliminaría",
     .outcome_restored = "restaurado",
+    .outcome_replaced = "reemplazado: era %1",
+    .outcome_denied = "los permisos de la clave lo impiden",
     .backup_written = "Copia de seguridad: %1",
+    .backup_program_data =
+        "La carpeta Documentos está dentro de la carpeta de Windows (el perfil de una cuenta del "
+        "sistema): la copia va a %1.",
     .no_backup = "No se escribió copia de seguridad (--no-backup).",
     .dry_run = "Simulación: no se cambió nada.",
     .fix_done = "Todo lo pedido quedó limpio. Reinicie el equipo para que Windows lo aplique.",
@@ -146,12 +169,17 @@ const CliTexts kSpanish = {
         "%1 no es una copia escrita por quillmar-cli (línea %2: %3). No se cambió nada.",
     .problem_not_unicode = "no es texto UTF-16 con marca de orden de bytes",
     .problem_no_header = "falta el encabezado \"Windows Registry Editor Version 5.00\"",
-    .problem_bad_key = "no es una clave de HKEY_CURRENT_USER ni de HKEY_LOCAL_MACHINE",
+    .problem_bad_key = "no es una clave de HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE ni HKEY_USERS",
     .problem_deletion = "borra datos del registro",
     .problem_outside_key = "un valor antes de la primera clave",
     .problem_bad_line = "una línea que no es clave ni valor",
     .problem_bad_data = "datos ilegibles",
     .problem_duplicate = "el mismo valor dos veces",
+    .problem_too_large = "mayor de 16 MiB",
+    .undo_unsupported =
+        "%1 contiene %2 como %3, que undo no escribe (tipos 0-5, 7 y 11 de 64 KiB como mucho). "
+        "No se cambió nada.",
+    .out_of_memory = "no hay memoria suficiente: la ejecución se detuvo ahí.",
     .outside_locations =
         "%1 nombra %2, que no es una de las ubicaciones conocidas. No se cambió nada.",
     .registry_failed = "no se pudo abrir el registro: %1",

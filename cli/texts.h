@@ -11,9 +11,12 @@ struct CliTexts {
   const char* usage;
   const char* disabled;  // a feature's verdict
   const char* not_disabled;
-  const char* not_present;  // a location's state
+  const char* may_be_disabled;  // a feature whose only blocking values are of unusual types
+  const char* not_present;      // a location's state
   const char* disables;
   const char* does_not_disable;
+  const char* unusual;           // a value of another type than REG_DWORD
+  const char* preference;        // the taskbar's size-and-move lock
   const char* window_value;      // marks the window's own values
   const char* read_failed;       // %1 reason
   const char* summary_disabled;  // %1 count
@@ -25,7 +28,10 @@ struct CliTexts {
   const char* outcome_failed;  // %1 reason
   const char* outcome_would_clear;
   const char* outcome_restored;
-  const char* backup_written;  // %1 path
+  const char* outcome_replaced;     // %1 what was there
+  const char* outcome_denied;       // access denied although elevated
+  const char* backup_written;       // %1 path
+  const char* backup_program_data;  // %1 folder
   const char* no_backup;
   const char* dry_run;
   const char* fix_done;
@@ -52,6 +58,9 @@ struct CliTexts {
   const char* problem_bad_line;
   const char* problem_bad_data;
   const char* problem_duplicate;
+  const char* problem_too_large;
+  const char* undo_unsupported;  // %1 path, %2 key\value, %3 type and size
+  const char* out_of_memory;
   const char* outside_locations;  // %1 path, %2 key\value
   const char* registry_failed;    // %1 reason
 };

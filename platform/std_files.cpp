@@ -106,15 +106,15 @@ bool WriteBytes(HANDLE h, const uint8_t* data, size_t size, DWORD* failure) {
   return true;
 }
 
-bool WriteFileSafely(const std::string& path, const uint8_t* data, size_t size,
-                     std::string* error) {
+NewFileResult WriteFileSafely(const std::string& path, const uint8_t* data, size_t size,
+                              bool replace, std::string* error) {
   const auto [folder, name] = SplitPath(path);
-  const std::wstring target = win32::Wide(path);
+  const std::wstring target = win32::FileName(path);
   std::wstring temp;
   HANDLE created = INVALID_HANDLE_VALUE;
   DWORD failure = 0;
   for (int attempt = 0; attempt < kTempAttempts && created == INVALID_HANDLE_VALUE; ++attempt) {
-    temp = win32::Wide(folder + "." + name + TempSuffix(GetCurrentProcessId()));
+    temp = win32::FileName(folder + "." + name + TempSuffix(GetCurrentProcessId()));
     // CREATE_NEW: never an existing file, nor one that a link at this name points to.
     created = CreateFileW(temp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
                           FILE_ATTRIBUTE_NORMAL, nullptr);
@@ -123,7 +123,7 @@ bool WriteFileSafely(const std::string& path, const uint8_t* data, size_t size,
   }
   if (created == INVALID_HANDLE_VALUE) {
     SetError(error, "Cannot write", path, Reason(failure));
-    return false;
+    return NewFileResult::kFailed;
   }
   Handle file(created);
   bool ok = WriteBytes(file.get(), data, size, &failure);
@@ -138,16 +138,20 @@ bool WriteFileSafely(const std::string& path, const uint8_t* data, size_t size,
   if (!ok) {
     DeleteFileW(temp.c_str());
     SetError(error, "Cannot write", path, Reason(failure));
-    return false;
+    return NewFileResult::kFailed;
   }
+  // Without MOVEFILE_REPLACE_EXISTING the rename itself refuses an existing target: no window
+  // between a check and the rename.
   if (!MoveFileExW(temp.c_str(), target.c_str(),
-                   MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+                   (replace ? MOVEFILE_REPLACE_EXISTING : 0) | MOVEFILE_WRITE_THROUGH)) {
     failure = GetLastError();
     DeleteFileW(temp.c_str());
-    SetError(error, "Cannot replace", path, Reason(failure));
-    return false;
+    if (!replace && (failure == ERROR_ALREADY_EXISTS || failure == ERROR_FILE_EXISTS))
+      return NewFileResult::kExists;
+    SetError(error, replace ? "Cannot replace" : "Cannot write", path, Reason(failure));
+    return NewFileResult::kFailed;
   }
-  return true;
+  return NewFileResult::kWritten;
 }
 
 #else
@@ -190,7 +194,8 @@ bool WriteBytes(int fd, const uint8_t* data, size_t size, int* failure) {
 }
 
 // Devices and pipes: nothing to keep, nothing to rename over.
-bool WriteInPlace(const std::string& path, const uint8_t* data, size_t size, std::string* error) {
+NewFileResult WriteInPlace(const std::string& path, const uint8_t* data, size_t size,
+                           std::string* error) {
   Fd file(::open(path.c_str(), O_WRONLY | O_NOFOLLOW | O_CLOEXEC));
   int failure = file.get() < 0 ? errno : 0;
   bool ok = file.get() >= 0 && WriteBytes(file.get(), data, size, &failure);
@@ -199,15 +204,16 @@ bool WriteInPlace(const std::string& path, const uint8_t* data, size_t size, std
     failure = errno;
   }
   if (!ok) SetError(error, "Cannot write", path, Reason(failure));
-  return ok;
+  return ok ? NewFileResult::kWritten : NewFileResult::kFailed;
 }
 
-bool WriteFileSafely(const std::string& path, const uint8_t* data, size_t size,
-                     std::string* error) {
+NewFileResult WriteFileSafely(const std::string& path, const uint8_t* data, size_t size,
+                              bool replace, std::string* error) {
   // A file that is replaced keeps its permissions. A link at the target, whatever it points
   // to, is replaced by a new file with the usual ones.
   struct stat old = {};
   const bool exists = ::lstat(path.c_str(), &old) == 0;
+  if (exists && !replace) return NewFileResult::kExists;
   if (exists && (S_ISCHR(old.st_mode) || S_ISBLK(old.st_mode) || S_ISFIFO(old.st_mode) ||
                  S_ISSOCK(old.st_mode)))
     return WriteInPlace(path, data, size, error);
@@ -225,7 +231,7 @@ bool WriteFileSafely(const std::string& path, const uint8_t* data, size_t size,
   }
   if (fd < 0) {
     SetError(error, "Cannot write", path, Reason(failure));
-    return false;
+    return NewFileResult::kFailed;
   }
   Fd file(fd);
   bool ok = WriteBytes(file.get(), data, size, &failure);
@@ -244,22 +250,39 @@ bool WriteFileSafely(const std::string& path, const uint8_t* data, size_t size,
   if (!ok) {
     ::unlink(temp.c_str());
     SetError(error, "Cannot write", path, Reason(failure));
-    return false;
+    return NewFileResult::kFailed;
   }
-  if (::rename(temp.c_str(), path.c_str()) != 0) {
+  if (!replace) {
+    // link() refuses an existing name, whatever made it since the check above.
+    const bool linked = ::link(temp.c_str(), path.c_str()) == 0;
+    failure = linked ? 0 : errno;
+    ::unlink(temp.c_str());
+    if (failure == EEXIST) return NewFileResult::kExists;
+    if (!linked) {
+      SetError(error, "Cannot write", path, Reason(failure));
+      return NewFileResult::kFailed;
+    }
+  } else if (::rename(temp.c_str(), path.c_str()) != 0) {
     failure = errno;
     ::unlink(temp.c_str());
     SetError(error, "Cannot replace", path, Reason(failure));
-    return false;
+    return NewFileResult::kFailed;
   }
   // The new name is on the disk once the folder is: done as well as the system allows, since
   // the file is in place and readable whatever this reports.
   Fd dir(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir.get() >= 0) ::fsync(dir.get());
-  return true;
+  return NewFileResult::kWritten;
 }
 
 #endif
+
+bool TooLarge(const std::string& path, size_t limit, std::vector<uint8_t>& bytes,
+              std::string* error) {
+  SetError(error, "Cannot read", path, "larger than " + std::to_string(limit) + " bytes");
+  bytes.clear();
+  return false;
+}
 
 }  // namespace
 
@@ -281,7 +304,7 @@ bool StdFileSystem::ReadAllInto(const std::string& path, std::vector<uint8_t>& b
     if (bytes.size() < used + expected) bytes.resize(used + expected);
   };
 #ifdef _WIN32
-  Handle file(CreateFileW(win32::Wide(path).c_str(), GENERIC_READ,
+  Handle file(CreateFileW(win32::FileName(path).c_str(), GENERIC_READ,
                           FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                           OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file.valid()) {
@@ -289,6 +312,8 @@ bool StdFileSystem::ReadAllInto(const std::string& path, std::vector<uint8_t>& b
     return false;
   }
   LARGE_INTEGER size = {};
+  if (GetFileSizeEx(file.get(), &size) && static_cast<uint64_t>(size.QuadPart) > limit_)
+    return TooLarge(path, limit_, bytes, error);
   if (GetFileSizeEx(file.get(), &size) && size.QuadPart > 0 &&
       static_cast<uint64_t>(size.QuadPart) < bytes.max_size() - kChunk)
     room(static_cast<size_t>(size.QuadPart) + kChunk);
@@ -304,6 +329,7 @@ bool StdFileSystem::ReadAllInto(const std::string& path, std::vector<uint8_t>& b
     }
     if (got == 0) break;
     used += got;
+    if (used > limit_) return TooLarge(path, limit_, bytes, error);
   }
 #else
   Fd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
@@ -312,6 +338,9 @@ bool StdFileSystem::ReadAllInto(const std::string& path, std::vector<uint8_t>& b
     return false;
   }
   struct stat info = {};
+  if (::fstat(file.get(), &info) == 0 && S_ISREG(info.st_mode) &&
+      static_cast<uint64_t>(info.st_size) > limit_)
+    return TooLarge(path, limit_, bytes, error);
   if (::fstat(file.get(), &info) == 0 && S_ISREG(info.st_mode) && info.st_size > 0 &&
       static_cast<uint64_t>(info.st_size) < bytes.max_size() - kChunk)
     room(static_cast<size_t>(info.st_size) + kChunk);
@@ -328,6 +357,7 @@ bool StdFileSystem::ReadAllInto(const std::string& path, std::vector<uint8_t>& b
     }
     if (got == 0) break;
     used += static_cast<size_t>(got);
+    if (used > limit_) return TooLarge(path, limit_, bytes, error);
   }
 #endif
   bytes.resize(used);
@@ -384,11 +414,17 @@ bool WildcardMatch(std::string_view pattern, std::string_view name) {
 }
 
 bool WriteAll(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error) {
-  return WriteFileSafely(path, bytes.data(), bytes.size(), error);
+  return WriteFileSafely(path, bytes.data(), bytes.size(), true, error) == NewFileResult::kWritten;
 }
 
 bool WriteAll(const std::string& path, std::string_view bytes, std::string* error) {
-  return WriteFileSafely(path, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), error);
+  return WriteFileSafely(path, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), true,
+                         error) == NewFileResult::kWritten;
+}
+
+NewFileResult WriteNewFile(const std::string& path, const std::vector<uint8_t>& bytes,
+                           std::string* error) {
+  return WriteFileSafely(path, bytes.data(), bytes.size(), false, error);
 }
 
 }  // namespace qm

@@ -1,6 +1,7 @@
 // The program's files: reading whole files, listing folders, and the one way every program of
 // ours writes a file. Paths are UTF-8 everywhere; on Windows they become UTF-16 for the system.
 #pragma once
+#include <cstdint>
 #include <filesystem>
 #include <string_view>
 
@@ -10,6 +11,9 @@ namespace qm {
 
 class StdFileSystem : public FileSystem {
  public:
+  // Reads of files larger than `limit` bytes fail with a message that says so.
+  explicit StdFileSystem(size_t limit = SIZE_MAX) : limit_(limit) {}
+
   // On failure *error says which file and why, in the system's words ("Permission denied",
   // "Is a directory", ...).
   std::optional<std::vector<uint8_t>> ReadAll(const std::string& path, std::string* error) override;
@@ -19,6 +23,9 @@ class StdFileSystem : public FileSystem {
   bool IsDirectory(const std::string& path) override;
   std::vector<std::string> ListFiles(const std::string& folder,
                                      const std::string& pattern) override;
+
+ private:
+  size_t limit_;
 };
 
 // A UTF-8 path as std::filesystem takes it, and back. (A std::string given to std::filesystem
@@ -38,5 +45,12 @@ bool WildcardMatch(std::string_view pattern, std::string_view name);
 // bytes to keep and are written in place, every result still checked.
 bool WriteAll(const std::string& path, const std::vector<uint8_t>& bytes, std::string* error);
 bool WriteAll(const std::string& path, std::string_view bytes, std::string* error);
+
+// Writes a new file the same way, except that the last step never replaces a file: when one
+// exists at `path` (also one made a moment ago by another process), the result is kExists and
+// that file is left as it was.
+enum class NewFileResult { kWritten, kExists, kFailed };
+NewFileResult WriteNewFile(const std::string& path, const std::vector<uint8_t>& bytes,
+                           std::string* error);
 
 }  // namespace qm

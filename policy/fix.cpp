@@ -4,8 +4,13 @@
 
 namespace qm {
 
+bool IsFailure(Outcome o) {
+  return o == Outcome::kNeedsAdmin || o == Outcome::kDenied || o == Outcome::kFailed;
+}
+
 ValueOutcome Refused(const PolicyLocation* where, const RegistryError& e) {
-  return {where, e.access_denied() ? Outcome::kNeedsAdmin : Outcome::kFailed, e.reason()};
+  return {where, e.access_denied() ? Outcome::kNeedsAdmin : Outcome::kFailed, e.reason(),
+          std::nullopt};
 }
 
 std::vector<const PolicyLocation*> PlanFix(const std::vector<int>& features, bool deep) {
@@ -41,11 +46,11 @@ std::vector<ValueOutcome> ApplyFix(RegistryAccess& registry,
       } else if (was_there) {
         registry.DeleteValue(name);
       }
-      outcomes.push_back({loc, was_there ? Outcome::kCleared : Outcome::kWasNotThere, {}});
+      outcomes.push_back({loc, was_there ? Outcome::kCleared : Outcome::kWasNotThere, {}, {}});
     } catch (const RegistryError& e) {
       // A refused write of a value that was not there leaves nothing behind to clear.
       if (!was_there && !written)
-        outcomes.push_back({loc, Outcome::kWasNotThere, {}});
+        outcomes.push_back({loc, Outcome::kWasNotThere, {}, {}});
       else
         outcomes.push_back(Refused(loc, e));
     }

@@ -1,6 +1,7 @@
 // Clearing the known locations: which values a fix visits (the window's way, and deeper), how
 // each is cleared, and the backup of what will change.
 #pragma once
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -23,13 +24,19 @@ enum class Outcome {
   kFailed,       // refused for another reason (see the reason)
   kWouldClear,   // dry run: it is there and would be cleared
   kRestored,     // undo: written back
+  kReplaced,     // undo: written back over other data (see previous)
+  kDenied,       // refused: access denied although the process runs elevated, so the key's
+                 // own permissions refuse it
 };
 
 struct ValueOutcome {
   const PolicyLocation* where = nullptr;
   Outcome outcome = Outcome::kFailed;
-  std::string reason;  // the system's message for kNeedsAdmin and kFailed
+  std::string reason;                // the system's message for kNeedsAdmin, kDenied and kFailed
+  std::optional<RegValue> previous;  // kReplaced: what was there before
 };
+
+bool IsFailure(Outcome o);
 
 // The outcome of a registry call that was refused.
 ValueOutcome Refused(const PolicyLocation* where, const RegistryError& e);

@@ -1,8 +1,8 @@
 #include "policy/locations.h"
 
-#include "policy/values.h"
 #include "platform/registry.h"
 #include "platform/text_util.h"
+#include "policy/values.h"
 
 namespace qm {
 
@@ -46,6 +46,9 @@ constexpr ExtraLocation kExtraLocations[] = {
     {5, QM_HKLM, QM_CV_POLICIES "Explorer", "NoSaveSettings"},
     {5, QM_HKLM, QM_CV_POLICIES "Explorer", "NoStartMenuMorePrograms"},
     {5, QM_HKLM, QM_CV_POLICIES "Explorer", "NoTrayItemsDisplay"},
+    // The policy that locks the taskbar (the window's TaskbarSizeMove is the user's own lock).
+    {5, QM_HKCU, QM_CV_POLICIES "Explorer", "LockTaskbar"},
+    {5, QM_HKLM, QM_CV_POLICIES "Explorer", "LockTaskbar"},
     {6, QM_HKLM, QM_CV_POLICIES "Explorer", "NoClose"},
     {7, QM_HKLM, QM_CV_POLICIES "Explorer", "NoControlPanel"},
     // Windows reads the command prompt's policy from the Group Policy tree, not CurrentVersion.
@@ -54,6 +57,11 @@ constexpr ExtraLocation kExtraLocations[] = {
     {9, QM_HKLM, "Software\\Policies\\Microsoft\\Windows NT\\SystemRestore", "DisableSR"},
     {9, QM_HKLM, "Software\\Policies\\Microsoft\\Windows NT\\SystemRestore", "DisableConfig"},
     {10, QM_HKLM, QM_CV_POLICIES "Uninstall", "NoAddRemovePrograms"},
+    // Programs and Features, as Windows 7 and later name Add or Remove Programs.
+    {10, QM_HKCU, QM_CV_POLICIES "Programs", "NoProgramsAndFeatures"},
+    {10, QM_HKLM, QM_CV_POLICIES "Programs", "NoProgramsAndFeatures"},
+    {10, QM_HKCU, QM_CV_POLICIES "Programs", "NoProgramsCPL"},
+    {10, QM_HKLM, QM_CV_POLICIES "Programs", "NoProgramsCPL"},
     // The window's Windows Update value sits under the System Restore key, where nothing reads
     // it; these are the places Windows does.
     {11, QM_HKLM, QM_CV_POLICIES "Explorer", "NoWindowsUpdate"},
@@ -61,6 +69,7 @@ constexpr ExtraLocation kExtraLocations[] = {
     {11, QM_HKLM, "Software\\Policies\\Microsoft\\Windows\\WindowsUpdate",
      "DisableWindowsUpdateAccess"},
     {11, QM_HKCU, QM_CV_POLICIES "WindowsUpdate", "DisableWindowsUpdateAccess"},
+    {11, QM_HKLM, "Software\\Policies\\Microsoft\\Windows\\WindowsUpdate", "SetDisableUXWUAccess"},
     {12, QM_HKLM, QM_CV_POLICIES "Explorer", "NoFileMenu"},
 };
 
@@ -77,6 +86,9 @@ std::vector<PolicyLocation> BuildTable() {
       if (v.option != feature) continue;
       PolicyLocation loc{feature, {}, {}, {}, step};
       SplitValueName(v.name, &loc.root, &loc.key, &loc.value);
+      // Non-zero unlocks the taskbar: the user's own setting, which the window clears all the
+      // same.
+      loc.preference = loc.value == "TaskbarSizeMove";
       table.push_back(std::move(loc));
     }
     for (const ExtraLocation& e : kExtraLocations)

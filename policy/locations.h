@@ -22,6 +22,8 @@ struct PolicyLocation {
   std::string key;    // path below the root
   std::string value;  // value name
   int window_step;    // 1 to 19 when the window clears this value, else 0
+  // A user's preference the window clears, not a restriction: never counted as disabling.
+  bool preference = false;
 
   std::string FullName() const { return root + "\\" + key + "\\" + value; }
   bool in_window() const { return window_step != 0; }

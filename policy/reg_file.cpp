@@ -80,7 +80,7 @@ std::vector<uint8_t> WriteRegFile(const std::vector<RegFileEntry>& entries) {
       text += u"\r\n[" + Units(e.key) + u"]\r\n";
       current_key = &e.key;
     }
-    std::u16string line = Quoted(Units(e.value)) + u"=";
+    std::u16string line = (e.value.empty() ? u"@" : Quoted(Units(e.value))) + u"=";
     const RegValue& v = e.data;
     if (v.type == kRegSz && QuotableString(v.data)) {
       line += Quoted(*QuotableString(v.data));
@@ -196,6 +196,7 @@ std::optional<std::vector<RegFileEntry>> ReadRegFile(const std::vector<uint8_t>&
     if (error) *error = {problem, line};
     return std::nullopt;
   };
+  if (bytes.size() > kMaxRegFileBytes) return fail(RegFileProblem::kTooLarge, 1);
   if (bytes.size() < 2 || bytes.size() % 2 != 0 || bytes[0] != 0xFF || bytes[1] != 0xFE)
     return fail(RegFileProblem::kNotUnicode, 1);
   std::u16string text;
@@ -240,15 +241,18 @@ std::optional<std::vector<RegFileEntry>> ReadRegFile(const std::vector<uint8_t>&
           inside.back() == u'\\' || inside.find(u"\\\\") != std::u16string_view::npos)
         return fail(RegFileProblem::kBadKey, number);
       const std::u16string_view root = inside.substr(0, slash);
-      if (!EqualsNoCase(root, u"HKEY_CURRENT_USER") && !EqualsNoCase(root, u"HKEY_LOCAL_MACHINE"))
+      if (!EqualsNoCase(root, u"HKEY_CURRENT_USER") && !EqualsNoCase(root, u"HKEY_LOCAL_MACHINE") &&
+          !EqualsNoCase(root, u"HKEY_USERS"))
         return fail(RegFileProblem::kBadKey, number);
       key = Utf16ToUtf8(inside);
       continue;
     }
-    if (line[0] != u'"') return fail(RegFileProblem::kBadLine, number);
+    if (line[0] != u'"' && line[0] != u'@') return fail(RegFileProblem::kBadLine, number);
     if (!key) return fail(RegFileProblem::kOutsideKey, number);
-    size_t pos = 0;
-    const auto name = ParseQuoted(line, &pos);
+    // @ is the key's default value, whose name is empty.
+    const bool default_value = line[0] == u'@';
+    size_t pos = default_value ? 1 : 0;
+    const auto name = default_value ? std::optional<std::u16string>(u"") : ParseQuoted(line, &pos);
     if (!name) return fail(RegFileProblem::kBadLine, number);
     std::u16string_view rest = Trim(line.substr(pos));
     if (rest.empty() || rest[0] != u'=') return fail(RegFileProblem::kBadLine, number);
@@ -285,11 +289,16 @@ std::optional<std::vector<RegFileEntry>> ReadRegFile(const std::vector<uint8_t>&
       } else {
         return fail(RegFileProblem::kBadData, number);
       }
-      // The data, with its continued lines: each ends with a backslash.
+      // The data, with its continued lines: each ends with a backslash. Appended in place, so
+      // that a value of many lines is read in time linear in its size.
       std::u16string data(rest.substr(colon + 1));
-      while (!Trim(data).empty() && Trim(data).back() == u'\\') {
-        data = std::u16string(Trim(data));
+      const auto continued = [&data] {
+        while (!data.empty() && IsBlank(data.back())) data.pop_back();
+        if (data.empty() || data.back() != u'\\') return false;
         data.pop_back();
+        return true;
+      };
+      while (continued()) {
         if (++i >= lines.size()) return fail(RegFileProblem::kBadData, number);
         data += Trim(lines[i].text);
       }

@@ -18,20 +18,27 @@ struct RegFileEntry {
 };
 
 // The bytes of a .reg file that sets these values; consecutive entries of the same key share
-// one key line. Strings that the quoted form cannot hold exactly (no single terminating zero,
-// a zero or a line break inside) are written as hex(1): so every byte comes back.
+// one key line, and a value of empty name is the key's default (@). Strings that the quoted form
+// cannot hold exactly (no single terminating zero, a zero or a line break inside) are written as
+// hex(1): so every byte comes back.
 std::vector<uint8_t> WriteRegFile(const std::vector<RegFileEntry>& entries);
 
 enum class RegFileProblem {
   kNotUnicode,  // no UTF-16LE byte-order mark, or an odd number of bytes
   kNoHeader,    // the first line is not the version 5.00 header
-  kBadKey,      // a key line that is not [HKEY_CURRENT_USER\...] or [HKEY_LOCAL_MACHINE\...]
+  kBadKey,      // a key line that is not [HKEY_CURRENT_USER\...], [HKEY_LOCAL_MACHINE\...] or
+                //   [HKEY_USERS\...]
   kDeletion,    // [-key] or "value"=-: our backups never delete
   kOutsideKey,  // a value before the first key line
   kBadLine,     // a line that is neither a key, a value, a comment nor blank
   kBadData,     // a value whose data cannot be read
   kDuplicate,   // the same value twice
+  kTooLarge,    // more than kMaxRegFileBytes: no backup of ours comes near it
 };
+
+// A backup holds a few dozen values of at most 64 KiB each; the registry editor's own export of
+// a whole hive can be larger, but is not ours to read.
+constexpr size_t kMaxRegFileBytes = 16 * 1024 * 1024;
 
 struct RegFileError {
   RegFileProblem problem;

@@ -11,16 +11,26 @@
 
 namespace qm {
 
-// The entries of a backup, each matched to its known location; nullptr in *outside for the
-// first entry that is not a known location (and an empty result).
+// What a backup may put back: the types a policy value or a fix's backup can hold (REG_NONE
+// to REG_DWORD_BIG_ENDIAN, REG_MULTI_SZ and REG_QWORD; never a REG_LINK, which would turn a key
+// into a link elsewhere), and no more data than any of them needs.
+constexpr size_t kMaxUndoBytes = 64 * 1024;
+bool UndoableType(uint32_t type);
+
+// The entries of a backup, each matched to its known location. The first entry that is not a
+// known location is in `outside`, the first whose type or size undo refuses in `unsupported`;
+// either leaves `values` empty, so that nothing changes.
 struct UndoPlan {
   std::vector<std::pair<const PolicyLocation*, RegValue>> values;
   const RegFileEntry* outside = nullptr;
+  const RegFileEntry* unsupported = nullptr;
 };
 UndoPlan PlanUndo(const std::vector<RegFileEntry>& entries);
 
-// Writes each value back with its type and bytes; one outcome per value, failures do not stop
-// the others.
+// Writes each value back with its type and bytes, then reads it back: a value stored with other
+// bytes or another type than asked is a failure. A value that was there with other data is
+// kReplaced with what it was in `previous`. One outcome per value; failures do not stop the
+// others.
 std::vector<ValueOutcome> ApplyUndo(RegistryAccess& registry, const UndoPlan& plan);
 
 }  // namespace qm

@@ -3,7 +3,8 @@
 namespace qm {
 
 #define QM_HKCU_CV "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\"
-#define QM_HKLM_SR "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\SystemRestore\\"
+#define QM_HKLM_SR \
+  "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\SystemRestore\\"
 
 const std::array<PolicyValue, 19> kPolicyValues = {{
     {1, QM_HKCU_CV "Policies\\System\\DisableTaskmgr"},

@@ -9,24 +9,37 @@
 
 namespace qm {
 
-// A value disables its feature when it is a number other than 0, or a text other than "0" and
-// empty. Numbers are DWORD, QWORD and big-endian DWORD values, and binary or other data, which
-// counts as a number that is 0 when every byte is 0. Texts are REG_SZ and REG_EXPAND_SZ up to
-// their first zero, and the first string of a REG_MULTI_SZ.
-bool Disables(const RegValue& value);
+enum class Verdict {
+  kClear,     // a REG_DWORD 0 (or no value at all): the feature is not disabled by it
+  kDisables,  // a REG_DWORD other than 0
+  // Any other type or size. Windows reads these policies as DWORDs, and where a read of
+  // another type fails the policy is off; but Explorer reads several of them as the first four
+  // bytes of whatever is stored, so a REG_SZ "0" ("0" is 0x30) may well disable. Honest is
+  // "may disable", and it is treated as disabling.
+  kUnusual,
+};
+
+// The verdict on a value found at a policy location.
+Verdict VerdictOf(const RegValue& value);
 
 struct LocationState {
   const PolicyLocation* where = nullptr;
   std::optional<RegValue> value;       // nullopt: not there (or the read failed)
   std::optional<RegistryError> error;  // the read failed
-  bool disables() const { return value && Disables(*value); }
+  // kClear for a missing value and for a preference, whatever it holds.
+  Verdict verdict() const {
+    return value && !where->preference ? VerdictOf(*value) : Verdict::kClear;
+  }
+  bool disables() const { return verdict() == Verdict::kDisables; }
+  // Disables, or may: what `status` counts and what leaves a feature disabled.
+  bool blocks() const { return verdict() != Verdict::kClear; }
 };
 
 // Reads every location in order; a failing read is kept with its location, not thrown.
 std::vector<LocationState> ReadLocations(RegistryAccess& registry,
                                          const std::vector<const PolicyLocation*>& where);
 
-// True when a value that disables its feature lies under a Group Policy tree.
+// True when a value that disables its feature (or may) lies under a Group Policy tree.
 bool PolicyTreeValueDisables(const std::vector<LocationState>& states);
 
 }  // namespace qm

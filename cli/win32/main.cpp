@@ -1,30 +1,26 @@
 // quillmar-cli.exe: the console tool. Gathers what it needs from Windows (the registry, the
-// Documents folder, the user's language, the computer's domain, the time), runs the command and
-// writes its output: UTF-16 to a console, UTF-8 bytes to a file or pipe.
+// Documents, Windows and ProgramData folders, the user's language, the computer's domain, the
+// process's rights, the time), runs the command and writes its output: UTF-16 to a console,
+// UTF-8 bytes to a file or pipe.
 #include <shlobj.h>
 #include <windows.h>
 
 #include <cstdio>
+#include <new>
 #include <string>
 #include <vector>
 
 #include "cli/cli.h"
 #include "platform/std_files.h"
-#include "platform/text_util.h"
 #include "platform/win32/dll_safety.h"
 #include "platform/win32/registry_win32.h"
+#include "platform/win32/win32_base.h"
+#include "policy/reg_file.h"
 
 namespace {
 
-std::string Narrow(const wchar_t* s) {
-  const std::wstring w(s);
-  return qm::Utf16ToUtf8(std::u16string(w.begin(), w.end()));
-}
-
-std::wstring Wide(const std::string& utf8) {
-  const std::u16string s = qm::Utf8ToUtf16(utf8);
-  return std::wstring(s.begin(), s.end());
-}
+using qm::win32::Narrow;
+using qm::win32::Wide;
 
 std::string DnsDomain() {
   wchar_t name[256] = {};
@@ -33,12 +29,21 @@ std::string DnsDomain() {
   return Narrow(name);
 }
 
-std::string DocumentsFolder() {
+std::string KnownFolder(int csidl) {
   wchar_t path[MAX_PATH] = {};
-  if (FAILED(SHGetFolderPathW(nullptr, CSIDL_PERSONAL | CSIDL_FLAG_CREATE, nullptr,
-                              SHGFP_TYPE_CURRENT, path)))
-    return {};
+  if (FAILED(SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, path))) return {};
   return Narrow(path);
+}
+
+bool Elevated() {
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
+  TOKEN_ELEVATION elevation = {};
+  DWORD size = 0;
+  const bool ok =
+      GetTokenInformation(token, TokenElevation, &elevation, sizeof elevation, &size) != 0;
+  CloseHandle(token);
+  return ok && elevation.TokenIsElevated != 0;
 }
 
 std::string Timestamp() {
@@ -48,6 +53,43 @@ std::string Timestamp() {
   std::snprintf(text, sizeof text, "%04u%02u%02u-%02u%02u%02u", t.wYear, t.wMonth, t.wDay, t.wHour,
                 t.wMinute, t.wSecond);
   return text;
+}
+
+std::string AbsolutePath(const std::string& path) {
+  const std::wstring wide = Wide(path);
+  const DWORD size = GetFullPathNameW(wide.c_str(), 0, nullptr, nullptr);
+  if (size == 0) return path;
+  std::wstring full(size, L'\0');
+  const DWORD got = GetFullPathNameW(wide.c_str(), size, full.data(), nullptr);
+  if (got == 0 || got >= size) return path;
+  full.resize(got);
+  return Narrow(full);
+}
+
+// The 32-bit tool on 64-bit Windows sees System32 redirected to SysWOW64. Our own files (the
+// backups) are read and written with that off, so that a path means what it means in a 64-bit
+// prompt, where a technician and the registry editor look for it. Only around our own file
+// calls: the system's DLLs must still come from the 32-bit System32.
+class FileSystemRedirectionOff {
+ public:
+  FileSystemRedirectionOff() { off_ = Wow64DisableWow64FsRedirection(&old_) != 0; }
+  ~FileSystemRedirectionOff() {
+    if (off_) Wow64RevertWow64FsRedirection(old_);
+  }
+  FileSystemRedirectionOff(const FileSystemRedirectionOff&) = delete;
+  FileSystemRedirectionOff& operator=(const FileSystemRedirectionOff&) = delete;
+
+ private:
+  PVOID old_ = nullptr;
+  bool off_ = false;
+};
+
+bool MakeFolders(const std::string& folder, std::string* error) {
+  FileSystemRedirectionOff redirection_off;
+  const int rc = SHCreateDirectoryExW(nullptr, Wide(folder).c_str(), nullptr);
+  if (rc == ERROR_SUCCESS || rc == ERROR_ALREADY_EXISTS || rc == ERROR_FILE_EXISTS) return true;
+  *error = "Cannot create " + folder + ": " + qm::win32::SystemMessage(static_cast<DWORD>(rc));
+  return false;
 }
 
 void Write(DWORD which, const std::string& utf8) {
@@ -72,32 +114,53 @@ void Write(DWORD which, const std::string& utf8) {
   }
 }
 
+qm::CliResult Run(const std::vector<std::string>& args, qm::CliLanguage language) {
+  qm::CliEnvironment env;
+  env.open_registry = qm::OpenWin32Registry;
+  env.domain = DnsDomain();
+  env.elevated = Elevated();
+  env.documents = KnownFolder(CSIDL_PERSONAL | CSIDL_FLAG_CREATE);
+  env.windows_folder = KnownFolder(CSIDL_WINDOWS);
+  env.program_data = KnownFolder(CSIDL_COMMON_APPDATA);
+  env.language = language;
+  env.timestamp = Timestamp();
+  env.absolute_path = AbsolutePath;
+  env.make_folders = MakeFolders;
+  env.read_file = [](const std::string& path, std::string* error) {
+    FileSystemRedirectionOff redirection_off;
+    return qm::StdFileSystem(qm::kMaxRegFileBytes).ReadAll(path, error);
+  };
+  env.write_new_file = [](const std::string& path, const std::vector<uint8_t>& bytes,
+                          std::string* error) {
+    FileSystemRedirectionOff redirection_off;
+    switch (qm::WriteNewFile(path, bytes, error)) {
+      case qm::NewFileResult::kWritten:
+        return qm::WriteResult::kWritten;
+      case qm::NewFileResult::kExists:
+        return qm::WriteResult::kExists;
+      case qm::NewFileResult::kFailed:
+        break;
+    }
+    return qm::WriteResult::kFailed;
+  };
+  return qm::RunCli(args, env);
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
   qm::win32::RestrictDllSearchToSystem32();
+  const qm::CliLanguage language = PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_SPANISH
+                                       ? qm::CliLanguage::kSpanish
+                                       : qm::CliLanguage::kEnglish;
   std::vector<std::string> args;
-  for (int i = 1; i < argc; ++i) args.push_back(Narrow(argv[i]));
-
-  qm::StdFileSystem files;
-  qm::CliEnvironment env;
-  env.open_registry = qm::OpenWin32Registry;
-  env.dns_domain = DnsDomain();
-  env.documents = DocumentsFolder();
-  env.language = PRIMARYLANGID(GetUserDefaultUILanguage()) == LANG_SPANISH
-                     ? qm::CliLanguage::kSpanish
-                     : qm::CliLanguage::kEnglish;
-  env.timestamp = Timestamp();
-  env.file_exists = [](const std::string& path) {
-    return GetFileAttributesW(Wide(path).c_str()) != INVALID_FILE_ATTRIBUTES;
-  };
-  env.read_file = [&files](const std::string& path, std::string* error) {
-    return files.ReadAll(path, error);
-  };
-  env.write_file = [](const std::string& path, const std::vector<uint8_t>& bytes,
-                      std::string* error) { return qm::WriteAll(path, bytes, error); };
-
-  const qm::CliResult result = qm::RunCli(args, env);
+  qm::CliResult result;
+  try {
+    for (int i = 1; i < argc; ++i) args.push_back(Narrow(argv[i]));
+    result = Run(args, language);
+  } catch (const std::bad_alloc&) {
+    result = qm::OutOfMemory(args, language);
+  }
   Write(STD_OUTPUT_HANDLE, result.out);
   Write(STD_ERROR_HANDLE, result.err);
   return result.exit_code;

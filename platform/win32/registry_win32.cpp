@@ -96,9 +96,12 @@ class Win32Registry : public RegistryAccess {
     LONG rc = RegCreateKeyExW(t.root, t.key.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
                               KEY_SET_VALUE | t.view, nullptr, key.out(), nullptr);
     if (rc != ERROR_SUCCESS) throw RegistryError(full, rc, SystemMessage(rc));
-    static const BYTE kNoData = 0;  // an empty value still needs a buffer to point at
-    rc = RegSetValueExW(key.get(), t.value.c_str(), 0, value.type,
-                        value.data.empty() ? &kNoData : value.data.data(),
+    // Windows adds a terminator to string data whose last character is not zero when the
+    // bytes after the buffer happen to be zero. Bytes that are not zero follow these, so what
+    // is stored is exactly what was asked.
+    std::vector<BYTE> buffer(value.data.begin(), value.data.end());
+    buffer.insert(buffer.end(), 4, 0xFF);
+    rc = RegSetValueExW(key.get(), t.value.c_str(), 0, value.type, buffer.data(),
                         static_cast<DWORD>(value.data.size()));
     if (rc != ERROR_SUCCESS) throw RegistryError(full, rc, SystemMessage(rc));
   }
@@ -115,9 +118,9 @@ class Win32Registry : public RegistryAccess {
     // A key's name resolves as a value's name whose key is the whole path.
     Target t = Resolve(full + "\\");
     KeyHandle key;
-    LONG rc = RegOpenKeyExW(t.root, t.key.c_str(), 0,
-                            (subkeys ? KEY_ENUMERATE_SUB_KEYS : KEY_QUERY_VALUE) | t.view,
-                            key.out());
+    LONG rc =
+        RegOpenKeyExW(t.root, t.key.c_str(), 0,
+                      (subkeys ? KEY_ENUMERATE_SUB_KEYS : KEY_QUERY_VALUE) | t.view, key.out());
     if (rc == ERROR_FILE_NOT_FOUND || rc == ERROR_PATH_NOT_FOUND) return {};
     if (rc != ERROR_SUCCESS) throw RegistryError(full, rc, SystemMessage(rc));
     std::vector<std::string> names;
@@ -125,10 +128,10 @@ class Win32Registry : public RegistryAccess {
     std::vector<wchar_t> name(16384);
     for (DWORD index = 0;; ++index) {
       DWORD size = static_cast<DWORD>(name.size());
-      rc = subkeys ? RegEnumKeyExW(key.get(), index, name.data(), &size, nullptr, nullptr,
-                                   nullptr, nullptr)
-                   : RegEnumValueW(key.get(), index, name.data(), &size, nullptr, nullptr,
-                                   nullptr, nullptr);
+      rc = subkeys ? RegEnumKeyExW(key.get(), index, name.data(), &size, nullptr, nullptr, nullptr,
+                                   nullptr)
+                   : RegEnumValueW(key.get(), index, name.data(), &size, nullptr, nullptr, nullptr,
+                                   nullptr);
       if (rc == ERROR_NO_MORE_ITEMS) return names;
       if (rc != ERROR_SUCCESS) throw RegistryError(full, rc, SystemMessage(rc));
       names.push_back(win32::Narrow(std::wstring(name.data(), size)));

@@ -53,19 +53,32 @@ using fixtures::Binary;
 using fixtures::Dword;
 using fixtures::Text;
 
+// The current folder of the tool's runs: relative paths are named from here.
+constexpr char kCurrentFolder[] = "C:\\Windows\\System32\\";
+
 struct Tool {
   mem::RegistryLog registry;
   std::map<std::string, std::vector<uint8_t>> files;
+  std::vector<std::string> folders_made;
   bool refuse_files = false;
-  size_t calls_when_backup_written = 0;
+  int backups_written = 0;
+  bool registry_changed_at_backup = false;
   CliEnvironment env;
 
   Tool() {
     env.open_registry = [this] { return std::make_unique<mem::RecordingRegistry>(registry); };
     env.documents = "C:\\Users\\tech\\Documents";
+    env.windows_folder = "C:\\Windows";
+    env.program_data = "C:\\ProgramData";
     env.timestamp = "20260102-030405";
     env.language = CliLanguage::kEnglish;
-    env.file_exists = [this](const std::string& p) { return files.count(p) > 0; };
+    env.absolute_path = [](const std::string& p) {
+      return p.size() > 1 && p[1] == ':' ? p : kCurrentFolder + p;
+    };
+    env.make_folders = [this](const std::string& folder, std::string*) {
+      folders_made.push_back(folder);
+      return true;
+    };
     env.read_file = [this](const std::string& p,
                            std::string* error) -> std::optional<std::vector<uint8_t>> {
       if (!files.count(p)) {
@@ -74,15 +87,17 @@ struct Tool {
       }
       return files[p];
     };
-    env.write_file = [this](const std::string& p, const std::vector<uint8_t>& bytes,
-                            std::string* error) {
+    env.write_new_file = [this](const std::string& p, const std::vector<uint8_t>& bytes,
+                                std::string* error) {
       if (refuse_files) {
         *error = "disk full";
-        return false;
+        return WriteResult::kFailed;
       }
-      calls_when_backup_written = registry.calls.size();
+      if (files.count(p)) return WriteResult::kExists;
+      ++backups_written;
+      registry_changed_at_backup = !Changes().empty();
       files[p] = bytes;
-      return true;
+      return WriteResult::kWritten;
     };
   }
   CliResult Run(std::vector<std::string> args) { return RunCli(args, env); }
@@ -103,9 +118,11 @@ TEST(CliStatus, ExitCodeTellsWhetherAnyFeatureIsDisabled) {
     int exit_code;
   } cases[] = {
       {"nothing there", {}, 0},
-      {"only values that do not disable",
-       {{kWindowValues[0], Dword(0)}, {kMachineTaskMgr, Text("0")}, {kUserCmdPolicy, Text("")}},
-       0},
+      {"only DWORDs 0", {{kWindowValues[0], Dword(0)}, {kMachineTaskMgr, Dword(0)}}, 0},
+      // Strings are not what Windows reads these as: "0" may well disable.
+      {"a string 0 and an empty string",
+       {{kMachineTaskMgr, Text("0")}, {kUserCmdPolicy, Text("")}},
+       1},
       {"one machine-wide value", {{kMachineNoClose, Dword(1)}}, 1},
       {"a window value as a string", {{kWindowValues[18], Text("1")}}, 1},
   };
@@ -123,6 +140,13 @@ TEST(CliStatus, ExitCodeTellsWhetherAnyFeatureIsDisabled) {
   EXPECT_NE(r.out.find("could not be read: System error 1234."), std::string::npos) << r.out;
 }
 
+// The location record of `value` in feature `feature` of a status report.
+Json Record(const Json& report, int feature, const std::string& root, const std::string& value) {
+  for (const Json& loc : report["features"][feature - 1]["locations"])
+    if (loc["root"] == root && loc["value"] == value) return loc;
+  return nullptr;
+}
+
 TEST(CliStatus, JsonReportsEachLocationExactly) {
   Tool tool;
   tool.registry.typed[kWindowValues[0]] = Dword(1);
@@ -131,26 +155,87 @@ TEST(CliStatus, JsonReportsEachLocationExactly) {
   tool.registry.values[kWindowValues[14]] = "1";  // written as a string by the window's way
   const CliResult r = tool.Run({"status", "--json"});
   EXPECT_EQ(r.exit_code, 1);
-  const std::string expected[] = {
-      "{\"feature\": 1, \"name\": \"taskmgr\", \"root\": \"HKEY_CURRENT_USER\", \"key\": "
-      "\"Software\\\\Microsoft\\\\Windows\\\\CurrentVersion\\\\Policies\\\\System\", \"value\": "
-      "\"DisableTaskmgr\", \"window\": true, \"policy_tree\": true, \"exists\": true, \"type\": "
-      "\"REG_DWORD\", \"data\": 1, \"hex\": \"01000000\", \"disables\": true, \"error\": null}",
-      "\"value\": \"DisableTaskMgr\", \"window\": false, \"policy_tree\": true, \"exists\": true, "
-      "\"type\": \"REG_SZ\", \"data\": \"0\", \"hex\": \"30000000\", \"disables\": false",
-      "\"value\": \"TaskbarSizeMove\", \"window\": true, \"policy_tree\": false, \"exists\": true, "
-      "\"type\": \"REG_BINARY\", \"data\": null, \"hex\": \"0001\", \"disables\": true",
-      "\"value\": \"DisableCMD\", \"window\": true, \"policy_tree\": true, \"exists\": true, "
-      "\"type\": \"REG_SZ\", \"data\": \"1\", \"hex\": \"31000000\", \"disables\": true",
-      "\"value\": \"NoFileMenu\", \"window\": true, \"policy_tree\": true, \"exists\": false, "
-      "\"type\": null, \"data\": null, \"hex\": null, \"disables\": false",
-      "{\"number\": 1, \"name\": \"taskmgr\", \"title\": \"Task Manager\", \"disabled\": true",
-      "{\"number\": 2, \"name\": \"regedit\", \"title\": \"Registry Editor\", \"disabled\": false",
-      "\"disabled_features\": 3,",
-      "\"exit_code\": 1\n}\n",
-  };
-  for (const std::string& e : expected) EXPECT_NE(r.out.find(e), std::string::npos) << e;
   EXPECT_EQ(r.out.rfind("{\n  \"tool\": \"quillmar-cli\",\n  \"version\": \"1.00\",\n", 0), 0u);
+  const Json report = Json::parse(r.out);
+  EXPECT_EQ(Record(report, 1, "HKEY_CURRENT_USER", "DisableTaskmgr"),
+            Json::parse(R"({"feature": 1, "name": "taskmgr", "root": "HKEY_CURRENT_USER",
+                "key": "Software\\Microsoft\\Windows\\CurrentVersion\\Policies\\System",
+                "value": "DisableTaskmgr", "window": true, "policy_tree": true, "exists": true,
+                "type": "REG_DWORD", "data": 1, "hex": "01000000", "disables": true,
+                "verdict": "disables", "preference": false, "error": null})"));
+  const struct {
+    int feature;
+    const char* root;
+    const char* value;
+    const char* type;
+    Json data;
+    const char* hex;
+    const char* verdict;
+  } cases[] = {
+      // A string "0" is not a DWORD 0: it may disable.
+      {1, "HKEY_LOCAL_MACHINE", "DisableTaskMgr", "REG_SZ", "0", "30000000", "unusual"},
+      // The taskbar's size-and-move lock is the user's preference: never a verdict against it.
+      {5, "HKEY_CURRENT_USER", "TaskbarSizeMove", "REG_BINARY", nullptr, "0001", "clear"},
+      {8, "HKEY_CURRENT_USER", "DisableCMD", "REG_SZ", "1", "31000000", "unusual"},
+  };
+  for (const auto& c : cases) {
+    const Json loc = Record(report, c.feature, c.root, c.value);
+    ASSERT_TRUE(loc.is_object()) << c.value;
+    EXPECT_EQ(loc["exists"], true) << c.value;
+    EXPECT_EQ(loc["type"], c.type) << c.value;
+    EXPECT_EQ(loc["data"], c.data) << c.value;
+    EXPECT_EQ(loc["hex"], c.hex) << c.value;
+    EXPECT_EQ(loc["verdict"], c.verdict) << c.value;
+    EXPECT_EQ(loc["disables"], false) << c.value;
+  }
+  EXPECT_EQ(Record(report, 5, "HKEY_CURRENT_USER", "TaskbarSizeMove")["preference"], true);
+  const Json missing = Record(report, 12, "HKEY_CURRENT_USER", "NoFileMenu");
+  EXPECT_EQ(missing["exists"], false);
+  EXPECT_EQ(missing["type"], nullptr);
+  EXPECT_EQ(missing["verdict"], "clear");
+  EXPECT_EQ(report["features"][0]["disabled"], true);
+  EXPECT_EQ(report["features"][1]["disabled"], false);
+  EXPECT_EQ(report["features"][4]["disabled"], false);  // only the preference is set
+  EXPECT_EQ(report["features"][7]["disabled"], true);   // the unusual string counts
+  EXPECT_EQ(report["disabled_features"], 2);
+  EXPECT_EQ(report["exit_code"], 1);
+}
+
+TEST(CliStatus, UnusualTypesCountAndThePreferenceNever) {
+  const struct {
+    const char* what;
+    const char* name;
+    RegValue value;
+    int exit_code;
+    const char* line;
+  } cases[] = {
+      {"a string 0", kMachineTaskMgr, Text("0"), 1,
+       "    * "
+       "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Policies\\System\\DisableTaskMgr: "
+       "REG_SZ \"0\" (unusual type, may disable)\n"},
+      {"a two-byte DWORD", kMachineTaskMgr, RegValue{kRegDword, {1, 0}}, 1,
+       "(unusual type, may disable)"},
+      {"a DWORD 0", kMachineTaskMgr, Dword(0), 0, "REG_DWORD 0 (does not disable)"},
+      {"the taskbar unlocked", kWindowValues[11], Dword(1), 0,
+       "      HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\TaskbarSizeMove "
+       "[window]: "
+       "REG_DWORD 1 (a preference, not a restriction)\n"},
+  };
+  for (const auto& c : cases) {
+    Tool tool;
+    tool.registry.typed[c.name] = c.value;
+    const CliResult r = tool.Run({"status"});
+    EXPECT_EQ(r.exit_code, c.exit_code) << c.what;
+    EXPECT_NE(r.out.find(c.line), std::string::npos) << c.what << "\n" << r.out;
+  }
+  Tool unusual_only;
+  unusual_only.registry.typed[kMachineTaskMgr] = Text("1");
+  EXPECT_NE(unusual_only.Run({"status"})
+                .out.find(" 1 Task Manager: may be disabled (a value of an unusual type)\n"),
+            std::string::npos);
+  // fix --deep clears what may disable.
+  EXPECT_EQ(unusual_only.Run({"fix", "--deep", "--no-backup"}).exit_code, 0);
+  EXPECT_EQ(unusual_only.registry.typed.count(kMachineTaskMgr), 0u);
 }
 
 TEST(CliFix, WithoutDeepItMakesTheWindowsCallsInTheWindowsOrder) {
@@ -214,24 +299,30 @@ TEST(CliFix, AFailingValueInTheMiddleIsReportedAndTheRestAreDone) {
   tool.registry.fail_changes[kWindowValues[15]] = 5;
   const CliResult r = tool.Run({"fix", "--deep", "--no-backup", "--json"});
   EXPECT_EQ(r.exit_code, 2);
-  const std::string expected[] = {
-      "\"value\": \"NoSaveSettings\", \"window\": true, \"policy_tree\": true, \"exists\": true, "
-      "\"type\": \"REG_DWORD\", \"data\": 1, \"hex\": \"01000000\", \"disabled\": true, "
-      "\"outcome\": \"needs_admin\", \"reason\": \"Access is denied.\"}",
-      "\"value\": \"NoClose\", \"window\": false, \"policy_tree\": true, \"exists\": true, "
-      "\"type\": \"REG_DWORD\", \"data\": 1, \"hex\": \"01000000\", \"disabled\": true, "
-      "\"outcome\": \"failed\", \"reason\": \"System error 1018.\"}",
-      "\"value\": \"DisableSR\", \"window\": true, \"policy_tree\": false, \"exists\": false, "
-      "\"type\": null, \"data\": null, \"hex\": null, \"disabled\": false, \"outcome\": "
-      "\"not_there\", \"reason\": null}",
-      "\"value\": \"NoFileMenu\", \"window\": true, \"policy_tree\": true, \"exists\": true, "
-      "\"type\": \"REG_DWORD\", \"data\": 1, \"hex\": \"01000000\", \"disabled\": true, "
-      "\"outcome\": \"cleared\", \"reason\": null}",
-      "\"value\": \"DisableWindowsUpdateAccess\", \"window\": false, \"policy_tree\": true, "
-      "\"exists\": true, \"type\": \"REG_DWORD\", \"data\": 1, \"hex\": \"01000000\", "
-      "\"disabled\": true, \"outcome\": \"cleared\"",
+  const struct {
+    const char* root;
+    const char* value;
+    bool exists;
+    const char* outcome;
+    Json reason;
+  } cases[] = {
+      {"HKEY_CURRENT_USER", "NoSaveSettings", true, "needs_admin", "Access is denied."},
+      {"HKEY_LOCAL_MACHINE", "NoClose", true, "failed", "System error 1018."},
+      {"HKEY_LOCAL_MACHINE", "DisableSR", false, "not_there", nullptr},
+      {"HKEY_CURRENT_USER", "NoFileMenu", true, "cleared", nullptr},
+      {"HKEY_LOCAL_MACHINE", "DisableWindowsUpdateAccess", true, "cleared", nullptr},
   };
-  for (const std::string& e : expected) EXPECT_NE(r.out.find(e), std::string::npos) << e;
+  const Json values = Json::parse(r.out)["values"];
+  for (const auto& c : cases) {
+    Json found;
+    for (const Json& v : values)
+      if (v["root"] == c.root && v["value"] == c.value) found = v;
+    ASSERT_TRUE(found.is_object()) << c.value;
+    EXPECT_EQ(found["exists"], c.exists) << c.value;
+    EXPECT_EQ(found["disabled"], c.exists) << c.value;
+    EXPECT_EQ(found["outcome"], c.outcome) << c.value;
+    EXPECT_EQ(found["reason"], c.reason) << c.value;
+  }
   // Only the two refused values are left.
   std::vector<std::string> left;
   for (const auto& [name, value] : tool.registry.typed) left.push_back(name);
@@ -255,23 +346,22 @@ TEST(CliFix, TheBackupHoldsExactlyWhatChangesAndUndoPutsItBack) {
   tool.registry.typed[unrelated] = Dword(1);
   const CliResult fix = tool.Run({"fix", "--deep", "--backup", "b.reg"});
   ASSERT_EQ(fix.exit_code, 0) << fix.out << fix.err;
-  EXPECT_NE(fix.out.find("Backup: b.reg\n"), std::string::npos) << fix.out;
-  ASSERT_EQ(tool.files.count("b.reg"), 1u);
-  // Written before the first change.
-  EXPECT_GT(tool.calls_when_backup_written, 1u);
-  for (size_t i = 0; i < tool.calls_when_backup_written; ++i)
-    EXPECT_TRUE(tool.registry.calls[i].rfind("read ", 0) == 0 || tool.registry.calls[i] == "open")
-        << tool.registry.calls[i];
+  // Named with the folder it is in, as a technician finds it again.
+  EXPECT_NE(fix.out.find("Backup: C:\\Windows\\System32\\b.reg\n"), std::string::npos) << fix.out;
+  ASSERT_EQ(tool.files.count("C:\\Windows\\System32\\b.reg"), 1u);
+  // Written while the registry was still as it was.
+  EXPECT_EQ(tool.backups_written, 1);
+  EXPECT_FALSE(tool.registry_changed_at_backup);
   ASSERT_EQ(tool.registry.typed.size(), 1u);
 
-  const auto backup = ReadRegFile(tool.files["b.reg"], nullptr);
+  const auto backup = ReadRegFile(tool.files["C:\\Windows\\System32\\b.reg"], nullptr);
   ASSERT_TRUE(backup);
   std::map<std::string, RegValue> in_backup;
   for (const RegFileEntry& e : *backup) in_backup[e.key + "\\" + e.value] = e.data;
   EXPECT_EQ(in_backup, planted);
 
   tool.registry.calls.clear();
-  const CliResult undo = tool.Run({"undo", "b.reg"});
+  const CliResult undo = tool.Run({"undo", "C:\\Windows\\System32\\b.reg"});
   EXPECT_EQ(undo.exit_code, 0) << undo.out << undo.err;
   std::map<std::string, RegValue> after = tool.registry.typed;
   after.erase(unrelated);
@@ -294,7 +384,7 @@ TEST(CliFix, NothingChangesWithoutABackup) {
        false,
        true,
        "C:\\Docs",
-       "old.reg already exists"},
+       "C:\\Windows\\System32\\old.reg already exists"},
       {"no Documents folder", {"fix", "--deep"}, false, false, "", "Documents folder"},
       {"a dry run", {"fix", "--deep", "--dry-run"}, false, false, "C:\\Docs", ""},
   };
@@ -302,7 +392,7 @@ TEST(CliFix, NothingChangesWithoutABackup) {
     Tool tool;
     tool.env.documents = c.documents;
     tool.refuse_files = c.refuse_files;
-    if (c.existing_backup) tool.files["old.reg"] = {1, 2};
+    if (c.existing_backup) tool.files[std::string(kCurrentFolder) + "old.reg"] = {1, 2};
     tool.registry.typed[kWindowValues[0]] = Dword(1);
     tool.registry.typed[kMachineTaskMgr] = Dword(1);
     const CliResult r = tool.Run(c.args);
@@ -363,7 +453,7 @@ TEST(CliUndo, RefusesForeignFilesBeforeChangingAnything) {
   };
   for (const auto& c : cases) {
     Tool tool;
-    tool.files["f.reg"] = c.bytes;
+    tool.files[std::string(kCurrentFolder) + "f.reg"] = c.bytes;
     const CliResult r = tool.Run({"undo", "f.reg"});
     EXPECT_EQ(r.exit_code, 2) << c.what;
     EXPECT_TRUE(tool.registry.calls.empty()) << c.what;  // not even opened
@@ -378,7 +468,7 @@ TEST(CliUndo, RefusesForeignFilesBeforeChangingAnything) {
 
 TEST(CliUndo, AFailingValueDoesNotStopTheOthers) {
   Tool tool;
-  tool.files["b.reg"] = WriteRegFile({
+  tool.files[std::string(kCurrentFolder) + "b.reg"] = WriteRegFile({
       {CU CV "Policies\\System", "DisableTaskmgr", Dword(1)},
       {LM CV "Policies\\System", "DisableTaskMgr", Dword(1)},
       {CU CV "Policies\\Explorer", "NoRun", Text("1")},
@@ -386,13 +476,173 @@ TEST(CliUndo, AFailingValueDoesNotStopTheOthers) {
   tool.registry.fail_changes[kMachineTaskMgr] = 5;
   const CliResult r = tool.Run({"undo", "b.reg", "--json"});
   EXPECT_EQ(r.exit_code, 2);
-  EXPECT_NE(r.out.find("\"value\": \"DisableTaskMgr\", \"window\": false, \"policy_tree\": true, "
-                       "\"exists\": true, \"type\": \"REG_DWORD\", \"data\": 1, \"hex\": "
-                       "\"01000000\", \"outcome\": \"needs_admin\""),
-            std::string::npos)
-      << r.out;
+  const Json values = Json::parse(r.out)["values"];
+  ASSERT_EQ(values.size(), 3u) << r.out;
+  EXPECT_EQ(values[1]["value"], "DisableTaskMgr");
+  EXPECT_EQ(values[1]["root"], "HKEY_LOCAL_MACHINE");
+  EXPECT_EQ(values[1]["type"], "REG_DWORD");
+  EXPECT_EQ(values[1]["data"], 1);
+  EXPECT_EQ(values[1]["hex"], "01000000");
+  EXPECT_EQ(values[1]["outcome"], "needs_admin");
+  EXPECT_EQ(values[0]["outcome"], "restored");
+  EXPECT_EQ(values[2]["outcome"], "restored");
   EXPECT_EQ(tool.registry.typed.size(), 2u);
   EXPECT_EQ(tool.registry.typed[CU CV "Policies\\Explorer\\NoRun"], Text("1"));
+}
+
+// Windows adds a terminator to string data that has none when the bytes after the caller's
+// buffer happen to be zero: so what lands is not always what was asked.
+class TerminatingRegistry : public mem::RecordingRegistry {
+ public:
+  using RecordingRegistry::RecordingRegistry;
+  void WriteValue(const std::string& name, const RegValue& value) override {
+    RegValue stored = value;
+    const bool text =
+        value.type == kRegSz || value.type == kRegExpandSz || value.type == kRegMultiSz;
+    if (text && (value.data.size() < 2 || value.data[value.data.size() - 1] != 0 ||
+                 value.data[value.data.size() - 2] != 0))
+      stored.data.insert(stored.data.end(), {0, 0});
+    RecordingRegistry::WriteValue(name, stored);
+  }
+};
+
+TEST(CliUndo, OnlyWhatIsReallyStoredCountsAsRestored) {
+  Tool tool;
+  tool.env.open_registry = [&tool] { return std::make_unique<TerminatingRegistry>(tool.registry); };
+  const RegValue unterminated{kRegExpandSz, {'1', 0}};
+  tool.files[std::string(kCurrentFolder) + "b.reg"] = WriteRegFile({
+      {CU CV "Policies\\System", "DisableTaskmgr", unterminated},
+      {CU CV "Policies\\Explorer", "NoRun", Dword(1)},
+  });
+  const CliResult r = tool.Run({"undo", "b.reg"});
+  EXPECT_EQ(r.exit_code, 2) << r.out;
+  EXPECT_NE(r.out.find("DisableTaskmgr = REG_EXPAND_SZ \"1\": failed: stored as type 2, 4 bytes "
+                       "instead of type 2, 2 bytes"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("NoRun = REG_DWORD 1: restored"), std::string::npos) << r.out;
+}
+
+TEST(CliUndo, RefusesTypesAndSizesNoBackupHoldsBeforeChangingAnything) {
+  const struct {
+    const char* what;
+    RegValue value;
+    const char* as;
+  } cases[] = {
+      {"a link", RegValue{kRegLink, {'x', 0}}, "REG_LINK, 2 bytes"},
+      {"type ffffffff", RegValue{0xFFFFFFFFu, {1}}, "REG_TYPE_4294967295, 1 bytes"},
+      {"type 8", RegValue{8, {1}}, "REG_RESOURCE_LIST, 1 bytes"},
+      {"a binary of 64 KiB and one byte", Binary(std::vector<uint8_t>(65537, 7)),
+       "REG_BINARY, 65537 bytes"},
+  };
+  for (const auto& c : cases) {
+    Tool tool;
+    tool.files[std::string(kCurrentFolder) + "b.reg"] = WriteRegFile({
+        {CU CV "Policies\\Explorer", "NoRun", Dword(1)},
+        {CU CV "Policies\\System", "DisableTaskmgr", c.value},
+    });
+    const CliResult r = tool.Run({"undo", "b.reg"});
+    EXPECT_EQ(r.exit_code, 2) << c.what;
+    EXPECT_TRUE(tool.registry.calls.empty()) << c.what;
+    EXPECT_NE(r.err.find("holds HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\"
+                         "Policies\\System\\DisableTaskmgr as " +
+                         std::string(c.as) + ", which undo does not write"),
+              std::string::npos)
+        << c.what << ": " << r.err;
+  }
+  // The largest that is taken, and every type a backup holds.
+  Tool tool;
+  std::vector<RegFileEntry> entries = {
+      {CU CV "Policies\\System", "DisableTaskmgr", Binary(std::vector<uint8_t>(65536, 7))}};
+  const uint32_t types[] = {0, 1, 2, 3, 4, 5, 7, 11};
+  for (uint32_t type : types)
+    entries.push_back({LM CV "Policies\\System", "DisableTaskMgr", RegValue{type, {0, 0, 0, 0}}});
+  for (size_t i = 1; i < entries.size(); ++i) {
+    tool.files[std::string(kCurrentFolder) + "b.reg"] = WriteRegFile({entries[0], entries[i]});
+    EXPECT_EQ(tool.Run({"undo", "b.reg"}).exit_code, 0) << "type " << entries[i].data.type;
+  }
+}
+
+TEST(CliUndo, SaysWhatAValueItReplacedWas) {
+  Tool tool;
+  tool.registry.typed[kWindowValues[0]] = Dword(7);
+  tool.registry.typed[kWindowValues[2]] = Dword(1);
+  tool.files[std::string(kCurrentFolder) + "b.reg"] = WriteRegFile({
+      {CU CV "Policies\\System", "DisableTaskmgr", Dword(1)},
+      {CU CV "Policies\\Explorer", "NoRun", Dword(1)},
+  });
+  const CliResult r = tool.Run({"undo", "b.reg"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_NE(r.out.find("DisableTaskmgr = REG_DWORD 1: replaced: was REG_DWORD 7\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("NoRun = REG_DWORD 1: restored\n"), std::string::npos) << r.out;
+  const Json json = Json::parse(tool.Run({"undo", "b.reg", "--json"}).out);
+  EXPECT_EQ(json["values"][0]["outcome"], "restored");  // 1 over 1 now
+}
+
+TEST(CliFix, AnElevatedRefusalIsTheKeysPermissions) {
+  for (const bool elevated : {false, true}) {
+    Tool tool;
+    tool.env.elevated = elevated;
+    tool.registry.typed[kMachineTaskMgr] = Dword(1);
+    tool.registry.fail_changes[kMachineTaskMgr] = 5;
+    const CliResult r = tool.Run({"fix", "taskmgr", "--deep", "--no-backup"});
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_NE(r.out.find(elevated ? "DisableTaskMgr: the key's permissions refuse it\n"
+                                  : "DisableTaskMgr: needs administrator\n"),
+              std::string::npos)
+        << r.out;
+  }
+}
+
+TEST(CliFix, BackupsNeverReplaceAFileAndLandWhereATechnicianLooks) {
+  // Two runs in the same second: the second takes the next free name.
+  Tool tool;
+  ASSERT_EQ(tool.Run({"fix"}).exit_code, 0);
+  ASSERT_EQ(tool.Run({"fix"}).exit_code, 0);
+  EXPECT_EQ(tool.files.count("C:\\Users\\tech\\Documents\\quillmar-backup-20260102-030405.reg"),
+            1u);
+  EXPECT_EQ(tool.files.count("C:\\Users\\tech\\Documents\\quillmar-backup-20260102-030405-2.reg"),
+            1u);
+
+  // The SYSTEM account's Documents lie in the Windows folder: the backup goes to ProgramData.
+  Tool agent;
+  agent.env.documents = "C:\\WINDOWS\\system32\\config\\systemprofile\\Documents";
+  const CliResult r = agent.Run({"fix"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const std::string path =
+      "C:\\ProgramData\\Quillmar\\Backups\\quillmar-backup-20260102-030405.reg";
+  EXPECT_EQ(agent.files.count(path), 1u);
+  EXPECT_EQ(agent.folders_made, (std::vector<std::string>{"C:\\ProgramData\\Quillmar\\Backups"}));
+  EXPECT_NE(r.out.find("The Documents folder lies inside the Windows folder"), std::string::npos);
+  EXPECT_NE(r.out.find("Backup: " + path + "\n"), std::string::npos) << r.out;
+
+  // A folder whose name only begins like the Windows folder's is not inside it.
+  Tool lookalike;
+  lookalike.env.documents = "C:\\WindowsData\\Documents";
+  ASSERT_EQ(lookalike.Run({"fix"}).exit_code, 0);
+  EXPECT_EQ(
+      lookalike.files.count("C:\\WindowsData\\Documents\\quillmar-backup-20260102-030405.reg"), 1u);
+}
+
+TEST(CliUndo, NamesWhatAForeignFileHoldsWithoutHidingAnything) {
+  Tool tool;
+  // A NUL inside the key would otherwise print as a known location.
+  const std::u16string key =
+      std::u16string(
+          u"[HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Policies"
+          u"\\System") +
+      u'\0' + u"]\r\n";
+  tool.files[std::string(kCurrentFolder) + "f.reg"] =
+      Utf16File(u"Windows Registry Editor Version 5.00\r\n\r\n" + key +
+                u"\"DisableTaskmgr\"=dword:00000001\r\n");
+  const CliResult r = tool.Run({"undo", "f.reg"});
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_NE(r.err.find("Policies\\System<NUL>\\DisableTaskmgr, which is not one of the known"),
+            std::string::npos)
+      << r.err;
+  EXPECT_TRUE(tool.registry.calls.empty());
 }
 
 TEST(CliGroupPolicy, WarnsOnlyInADomainAndOnlyForPolicyTrees) {
@@ -419,16 +669,18 @@ TEST(CliGroupPolicy, WarnsOnlyInADomainAndOnlyForPolicyTrees) {
                                                         {"fix", "--deep", "--no-backup", "--json"}};
     for (const auto& args : runs) {
       Tool tool;
-      tool.env.dns_domain = c.domain;
+      tool.env.domain = c.domain;
       tool.registry.typed[c.name] = c.value;
       const CliResult r = tool.Run(args);
       const bool json = args.back() == "--json";
-      const std::string sign = json ? "\"group_policy_warning\": true"
-                                    : "Warning: this computer belongs to the domain "
-                                      "corp.example. Group Policy may write";
-      EXPECT_EQ(r.out.find(sign) != std::string::npos, c.warns) << c.what << " " << args[0];
       if (json) {
-        EXPECT_NE(r.out.find("\"domain\": \"" + c.domain + "\""), std::string::npos) << r.out;
+        const Json doc = Json::parse(r.out);
+        EXPECT_EQ(doc["group_policy_warning"], c.warns) << c.what << " " << args[0];
+        EXPECT_EQ(doc["domain"], c.domain) << r.out;
+      } else {
+        const std::string sign =
+            "Warning: this computer belongs to the domain corp.example. Group Policy may write";
+        EXPECT_EQ(r.out.find(sign) != std::string::npos, c.warns) << c.what << " " << args[0];
       }
     }
   }
@@ -480,9 +732,19 @@ TEST(CliArguments, HelpVersionAndLanguage) {
 }
 
 TEST(CliJson, QuotesEverythingAJsonReaderNeeds) {
-  EXPECT_EQ(JsonQuote("a\"b\\c"), "\"a\\\"b\\\\c\"");
-  EXPECT_EQ(JsonQuote(std::string("\x01\n\x1f", 3)), "\"\\u0001\\u000a\\u001f\"");
-  EXPECT_EQ(JsonQuote("ñ"), "\"ñ\"");
+  for (const std::string& text : {std::string("a\"b\\c"), std::string("\x01\n\x1f", 3),
+                                  std::string("ñ"), std::string("nul\0inside", 10)}) {
+    const std::string quoted = JsonQuote(text);
+    EXPECT_EQ(Json::parse(quoted), text) << quoted;
+    for (char c : quoted) EXPECT_GE(static_cast<unsigned char>(c), 0x20) << quoted;
+  }
+}
+
+TEST(CliOutput, MessagesShowControlCharactersByName) {
+  EXPECT_EQ(Printable(std::string("Policies\\System\0\\DisableTaskmgr", 31)),
+            "Policies\\System<NUL>\\DisableTaskmgr");
+  EXPECT_EQ(Printable("a\rb\x7f"), "a<U+000D>b<U+007F>");
+  EXPECT_EQ(Printable("ñ plain"), "ñ plain");
 }
 
 #undef CU

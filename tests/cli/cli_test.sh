@@ -60,6 +60,8 @@ LOCATIONS=(
   "$LM|$CV\\Policies\\Explorer|NoSaveSettings"
   "$LM|$CV\\Policies\\Explorer|NoStartMenuMorePrograms"
   "$LM|$CV\\Policies\\Explorer|NoTrayItemsDisplay"
+  "$CU|$CV\\Policies\\Explorer|LockTaskbar"
+  "$LM|$CV\\Policies\\Explorer|LockTaskbar"
   "$CU|$CV\\Policies\\Explorer|NoClose"
   "$LM|$CV\\Policies\\Explorer|NoClose"
   "$CU|$CV\\Policies\\Explorer|NoControlPanel"
@@ -72,25 +74,40 @@ LOCATIONS=(
   "$LM|Software\\Policies\\Microsoft\\Windows NT\\SystemRestore|DisableConfig"
   "$CU|$CV\\Policies\\Uninstall|NoAddRemovePrograms"
   "$LM|$CV\\Policies\\Uninstall|NoAddRemovePrograms"
+  "$CU|$CV\\Policies\\Programs|NoProgramsAndFeatures"
+  "$LM|$CV\\Policies\\Programs|NoProgramsAndFeatures"
+  "$CU|$CV\\Policies\\Programs|NoProgramsCPL"
+  "$LM|$CV\\Policies\\Programs|NoProgramsCPL"
   "$LM|SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\SystemRestore|NoWindowsUpdate"
   "$LM|$CV\\Policies\\Explorer|NoWindowsUpdate"
   "$CU|$CV\\Policies\\Explorer|NoWindowsUpdate"
   "$LM|Software\\Policies\\Microsoft\\Windows\\WindowsUpdate|DisableWindowsUpdateAccess"
   "$CU|$CV\\Policies\\WindowsUpdate|DisableWindowsUpdateAccess"
+  "$LM|Software\\Policies\\Microsoft\\Windows\\WindowsUpdate|SetDisableUXWUAccess"
   "$CU|$CV\\Policies\\Explorer|NoFileMenu"
   "$LM|$CV\\Policies\\Explorer|NoFileMenu"
 )
-# Assorted data, in turn: type|data for reg add|the bytes Windows keeps|disables?
+# Assorted data, in turn: type|data for reg add|the bytes Windows keeps|verdict. Windows reads
+# these policies as DWORDs: a DWORD decides, any other type or size "may disable". Kinds whose
+# data is "-" cannot be made with reg add, which always ends a string with its terminator: they
+# are planted byte for byte through a backup file, by our own writer (undo).
 KINDS=(
-  "REG_DWORD|1|01000000|true"
-  "REG_DWORD|0|00000000|false"
-  "REG_SZ|1|31000000|true"
-  "REG_SZ|0|30000000|false"
-  "REG_BINARY|0100|0100|true"
-  "REG_EXPAND_SZ|1|31000000|true"
-  "REG_QWORD|0|0000000000000000|false"
-  "REG_MULTI_SZ|a\\0b|61000000620000000000|true"
-  "REG_BINARY|0000|0000|false"
+  "REG_DWORD|1|01000000|disables"
+  "REG_DWORD|0|00000000|clear"
+  "REG_SZ|1|31000000|unusual"
+  "REG_SZ|0|30000000|unusual"
+  "REG_BINARY|0100|0100|unusual"
+  "REG_EXPAND_SZ|1|31000000|unusual"
+  "REG_QWORD|0|0000000000000000|unusual"
+  "REG_MULTI_SZ|a\\0b|61000000620000000000|unusual"
+  "REG_BINARY|0000|0000|unusual"
+  "REG_SZ|-|3100|unusual"
+  "REG_EXPAND_SZ|-|31003200|unusual"
+  "REG_MULTI_SZ|-|6100000062000000|unusual"
+  "REG_SZ|-|310032|unusual"
+  "REG_BINARY|-||unusual"
+  "REG_DWORD|-|0100|unusual"
+  "REG_NONE|-|01|unusual"
 )
 
 # The keys whose whole contents are compared before and after.
@@ -107,6 +124,11 @@ export_all() {
   mkdir -p "$dir"
   for key in "${EXPORTS[@]}"; do
     i=$((i + 1))
+    wreg export "$key" "$dir/$i.reg" /y && continue
+    # Seen once on a fresh clone: an export that failed without a word. Exporting changes
+    # nothing, so it is tried again; the first failure stays in the log.
+    echo "reg export $key failed ($(cat "$WORK/reg.out")); once more" >&2
+    sleep 1
     wreg export "$key" "$dir/$i.reg" /y || fail "reg export $key: $(cat "$WORK/reg.out")"
   done
 }
@@ -120,20 +142,41 @@ same_exports() {
 # Plant every location and, beside it, a value that is none of ours.
 : >"$WORK/expected.txt"
 : >"$WORK/keys.txt"
+: >"$WORK/exact.txt"
 n=0
 for loc in "${LOCATIONS[@]}"; do
   IFS='|' read -r root key value <<<"$loc"
-  IFS='|' read -r type data bytes disables <<<"${KINDS[$((n % ${#KINDS[@]}))]}"
+  IFS='|' read -r type data bytes verdict <<<"${KINDS[$((n % ${#KINDS[@]}))]}"
   n=$((n + 1))
-  wreg add "$root\\$key" /v "$value" /t "$type" /d "$data" /f ||
-    die "could not plant $value: $(cat "$WORK/reg.out")"
+  if [ "$data" = - ]; then
+    printf '%s|%s|%s|%s|%s\n' "$root" "$key" "$value" "$type" "$bytes" >>"$WORK/exact.txt"
+  else
+    wreg add "$root\\$key" /v "$value" /t "$type" /d "$data" /f ||
+      die "could not plant $value: $(cat "$WORK/reg.out")"
+  fi
   if ! grep -qxF "$root\\$key" "$WORK/keys.txt"; then
     wreg add "$root\\$key" /v QmUnrelated /t REG_DWORD /d 7 /f || die "could not plant beside $value"
     echo "$root\\$key" >>"$WORK/keys.txt"
   fi
-  printf '%s|%s|%s|%s|%s|%s\n' "$root" "$key" "$value" "$type" "$bytes" "$disables" \
+  # The taskbar's own lock is a preference: never a verdict against the feature.
+  [ "$value" = TaskbarSizeMove ] && verdict=clear
+  printf '%s|%s|%s|%s|%s|%s\n' "$root" "$key" "$value" "$type" "$bytes" "$verdict" \
     >>"$WORK/expected.txt"
 done
+# The exact kinds, through a backup file of our own format.
+python3 - "$WORK/exact.txt" "$WORK/exact.reg" <<'PY' || die "could not write the exact kinds"
+import sys
+types = {"REG_NONE": 0, "REG_SZ": 1, "REG_EXPAND_SZ": 2, "REG_BINARY": 3, "REG_DWORD": 4,
+         "REG_MULTI_SZ": 7}
+lines = ["Windows Registry Editor Version 5.00", ""]
+for row in open(sys.argv[1]):
+    root, key, value, rtype, hexbytes = row.rstrip("\n").split("|")
+    data = ",".join(hexbytes[i:i + 2] for i in range(0, len(hexbytes), 2))
+    lines += ["[%s\\%s]" % (root, key), '"%s"=hex(%x):%s' % (value, types[rtype], data), ""]
+open(sys.argv[2], "wb").write(("\ufeff" + "\r\n".join(lines) + "\r\n").encode("utf-16-le"))
+PY
+cli plant_exact undo exact.reg
+[ "$RC" = 0 ] || die "could not plant the exact kinds: $(cat "$WORK/plant_exact.out" "$WORK/plant_exact.err")"
 wreg add "$CU\\$CV\\Policies\\Explorer" /v NoDesktop /t REG_DWORD /d 1 /f
 pass "planted ${#LOCATIONS[@]} known locations and their neighbours"
 export_all planted
@@ -151,17 +194,17 @@ for feature in report["features"]:
 problems = []
 expected = [line.rstrip("\n").split("|") for line in open(sys.argv[2])]
 disabled = set()
-for root, key, value, rtype, hexbytes, disables in expected:
+for root, key, value, rtype, hexbytes, verdict in expected:
     hit = found.get((root, key.lower(), value.lower()))
     if hit is None:
         problems.append("not reported: %s\\%s\\%s" % (root, key, value))
         continue
     feature, loc = hit
-    got = (loc["exists"], loc["type"], loc["hex"], loc["disables"])
-    want = (True, rtype, hexbytes, disables == "true")
+    got = (loc["exists"], loc["type"], loc["hex"], loc["verdict"], loc["disables"])
+    want = (True, rtype, hexbytes, verdict, verdict == "disables")
     if got != want:
         problems.append("%s\\%s: got %r, want %r" % (key, value, got, want))
-    if disables == "true":
+    if verdict != "clear":
         disabled.add(feature["number"])
 if len(found) != len(expected):
     problems.append("%d locations reported, %d planted" % (len(found), len(expected)))
@@ -184,12 +227,17 @@ grep -q '^ 8 Símbolo del sistema: DESHABILITADO$' "$WORK/status_es.out" &&
 # fix --deep with a backup clears them all and keeps the rest.
 cli fix fix --deep --backup b.reg --json
 [ "$RC" = 0 ] && pass "fix --deep exits 0" || fail "fix exited $RC: $(cat "$WORK/fix.err")"
-python3 - "$WORK/fix.out" <<'PY' >"$WORK/check.out" 2>&1
+python3 - "$WORK/fix.out" "${#LOCATIONS[@]}" <<'PY' >"$WORK/check.out" 2>&1
 import json, sys
 report = json.load(open(sys.argv[1], encoding="utf-8"))
 bad = [v for v in report["values"] if v["outcome"] != "cleared"]
 print("\n".join("%s: %s" % (v["value"], v["outcome"]) for v in bad))
-sys.exit(1 if bad or len(report["values"]) != 41 or report["backup"] != "b.reg" else 0)
+if len(report["values"]) != int(sys.argv[2]):
+    print("%d values, %s planted" % (len(report["values"]), sys.argv[2]))
+if not report["backup"].endswith("\\b.reg") or ":" not in report["backup"]:
+    print("backup named %r, not by its absolute path" % report["backup"])
+sys.exit(1 if bad or len(report["values"]) != int(sys.argv[2]) or
+         not report["backup"].endswith("\\b.reg") else 0)
 PY
 [ $? = 0 ] && pass "every value reported cleared" || fail "fix outcomes: $(cat "$WORK/check.out")"
 cli after_fix status --json
@@ -277,6 +325,34 @@ case "$path" in
     [ -f "$unix" ] && pass "default backup in Documents: $path" || fail "no file at $unix" ;;
   *) fail "default backup path: '$path' ($(cat "$WORK/default_backup.out" "$WORK/default_backup.err"))" ;;
 esac
+
+# A value near the registry's limit: the backup of 1 MB of binary data is thousands of continued
+# lines, read back in a moment (it took minutes when each line copied all before it). undo does
+# not write a value that large back (no policy value comes near it): it says so and changes
+# nothing.
+python3 - "$WORK/big_plant.reg" "$CU\\$CV\\Policies\\System" <<'PY' || die "could not write big_plant.reg"
+import sys
+data = bytes((i * 31 + (i >> 9)) & 0xFF for i in range(1 << 20))
+hexdata = ",".join("%02x" % b for b in data)
+lines = ["Windows Registry Editor Version 5.00", "", "[%s]" % sys.argv[2]]
+body = '"DisableTaskmgr"=hex:' + hexdata
+chunks = [body[i:i + 75] for i in range(0, len(body), 75)]
+lines.append("\\\r\n  ".join(chunks))
+open(sys.argv[1], "wb").write(("\ufeff" + "\r\n".join(lines) + "\r\n\r\n").encode("utf-16-le"))
+PY
+timeout 120 "$QM_WINE" regedit /s "$WORK/big_plant.reg" >"$WORK/regedit_big.out" 2>&1 ||
+  fail "regedit /s of 1 MB: $(cat "$WORK/regedit_big.out")"
+cli big_fix fix taskmgr --backup big.reg
+big_size=$(stat -c %s "$WORK/big.reg" 2>/dev/null || echo 0)
+[ "$RC" = 0 ] && [ "$big_size" -gt 6000000 ] && pass "fix backs up a 1 MB value ($big_size bytes)" ||
+  fail "fix of a 1 MB value: exit $RC, backup $big_size bytes, $(cat "$WORK/big_fix.err")"
+export_all before_big_undo
+cli big_undo undo big.reg
+export_all after_big_undo
+[ "$RC" = 2 ] && grep -q 'REG_BINARY, 1048576 bytes, which undo does not write' "$WORK/big_undo.err" &&
+  same_exports before_big_undo after_big_undo &&
+  pass "undo reads the 1 MB backup in time and refuses to write it back" ||
+  fail "undo of a 1 MB value: exit $RC, $(cat "$WORK/big_undo.err")"
 
 cli version --version
 [ "$(tr -d '\r' <"$WORK/version.out")" = "quillmar-cli 1.00" ] && pass "--version" ||

@@ -114,6 +114,26 @@ TEST_F(StdFilesTest, FailuresNameTheFileAndTheSystemsReason) {
 #endif
 }
 
+// A new file never replaces one: not one there before the call, and the result says so.
+TEST_F(StdFilesTest, ANewFileNeverReplacesOne) {
+  std::string error;
+  EXPECT_EQ(WriteNewFile(Path("b.reg"), {'n', 'e', 'w'}, &error), NewFileResult::kWritten) << error;
+  EXPECT_EQ(Get(Path("b.reg")), "new");
+  EXPECT_EQ(WriteNewFile(Path("b.reg"), {'2', 'n', 'd'}, &error), NewFileResult::kExists);
+  EXPECT_EQ(Get(Path("b.reg")), "new");
+  EXPECT_EQ(Names(), (NameList{"b.reg"}));  // no temporary file left
+  EXPECT_EQ(WriteNewFile(Path("missing/b.reg"), {'x'}, &error), NewFileResult::kFailed);
+  EXPECT_NE(error.find("missing"), std::string::npos) << error;
+}
+
+TEST_F(StdFilesTest, ReadsRefuseFilesOverTheLimit) {
+  Put(Path("ten"), "0123456789");
+  std::string error;
+  EXPECT_TRUE(StdFileSystem(10).ReadAll(Path("ten"), &error)) << error;
+  EXPECT_FALSE(StdFileSystem(9).ReadAll(Path("ten"), &error));
+  EXPECT_NE(error.find("larger than 9 bytes"), std::string::npos) << error;
+}
+
 TEST_F(StdFilesTest, ReadTakesTheWholeFile) {
   std::string big(200000, 'x');
   big[0] = 'a';

@@ -1,10 +1,10 @@
 // The known locations of the console tool: the table itself, written out here in full, and the
 // lookups by name that the command line and undo rely on.
+#include "policy/locations.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
-
-#include "policy/locations.h"
 
 namespace qm {
 namespace {
@@ -46,6 +46,8 @@ const Row kTable[] = {
     {5, LM, CV "Policies\\Explorer", "NoSaveSettings", 0},
     {5, LM, CV "Policies\\Explorer", "NoStartMenuMorePrograms", 0},
     {5, LM, CV "Policies\\Explorer", "NoTrayItemsDisplay", 0},
+    {5, CU, CV "Policies\\Explorer", "LockTaskbar", 0},
+    {5, LM, CV "Policies\\Explorer", "LockTaskbar", 0},
     {6, CU, CV "Policies\\Explorer", "NoClose", 13},
     {6, LM, CV "Policies\\Explorer", "NoClose", 0},
     {7, CU, CV "Policies\\Explorer", "NoControlPanel", 14},
@@ -58,12 +60,17 @@ const Row kTable[] = {
     {9, LM, "Software\\Policies\\Microsoft\\Windows NT\\SystemRestore", "DisableConfig", 0},
     {10, CU, CV "Policies\\Uninstall", "NoAddRemovePrograms", 17},
     {10, LM, CV "Policies\\Uninstall", "NoAddRemovePrograms", 0},
+    {10, CU, CV "Policies\\Programs", "NoProgramsAndFeatures", 0},
+    {10, LM, CV "Policies\\Programs", "NoProgramsAndFeatures", 0},
+    {10, CU, CV "Policies\\Programs", "NoProgramsCPL", 0},
+    {10, LM, CV "Policies\\Programs", "NoProgramsCPL", 0},
     {11, LM, LM_SR, "NoWindowsUpdate", 18},
     {11, LM, CV "Policies\\Explorer", "NoWindowsUpdate", 0},
     {11, CU, CV "Policies\\Explorer", "NoWindowsUpdate", 0},
     {11, LM, "Software\\Policies\\Microsoft\\Windows\\WindowsUpdate", "DisableWindowsUpdateAccess",
      0},
     {11, CU, CV "Policies\\WindowsUpdate", "DisableWindowsUpdateAccess", 0},
+    {11, LM, "Software\\Policies\\Microsoft\\Windows\\WindowsUpdate", "SetDisableUXWUAccess", 0},
     {12, CU, CV "Policies\\Explorer", "NoFileMenu", 19},
     {12, LM, CV "Policies\\Explorer", "NoFileMenu", 0},
 };
@@ -78,6 +85,8 @@ TEST(PolicyLocations, TableRowByRow) {
     EXPECT_EQ(table[i].key, kTable[i].key);
     EXPECT_EQ(table[i].value, kTable[i].value);
     EXPECT_EQ(table[i].window_step, kTable[i].window_step);
+    // Only the taskbar's size-and-move lock is the user's preference.
+    EXPECT_EQ(table[i].preference, std::string(kTable[i].value) == "TaskbarSizeMove");
     EXPECT_EQ(table[i].FullName(),
               std::string(kTable[i].root) + "\\" + kTable[i].key + "\\" + kTable[i].value);
   }

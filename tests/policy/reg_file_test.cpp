@@ -1,11 +1,11 @@
 // Backup files: the exact text the registry editor imports, every type, the escapes, the
 // wrapping of long data, a round trip of awkward values, and refusal of anything else.
+#include "policy/reg_file.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include "policy/reg_file.h"
 
 namespace qm {
 namespace {
@@ -43,6 +43,7 @@ TEST(RegFile, WritesTheEditorsFormatForEveryType) {
       {"HKEY_LOCAL_MACHINE\\Software\\T2", "Nul", {kRegSz, Bytes({'a', 0, 0, 0, 'b', 0, 0, 0})}},
       {"HKEY_LOCAL_MACHINE\\Software\\T2", "CR", {kRegSz, Bytes({'a', 0, '\r', 0, 0, 0})}},
       {"HKEY_LOCAL_MACHINE\\Software\\T2", "Big", {kRegNone + 0x1F, Bytes({0xAB})}},
+      {"HKEY_LOCAL_MACHINE\\Software\\T2", "", {kRegSz, Bytes({'x', 0, 0, 0})}},
   };
   const std::u16string expected =
       u"Windows Registry Editor Version 5.00\r\n"
@@ -63,6 +64,7 @@ TEST(RegFile, WritesTheEditorsFormatForEveryType) {
       u"\"Nul\"=hex(1):61,00,00,00,62,00,00,00\r\n"
       u"\"CR\"=hex(1):61,00,0d,00,00,00\r\n"
       u"\"Big\"=hex(1f):ab\r\n"
+      u"@=\"x\"\r\n"
       u"\r\n";
   EXPECT_EQ(WriteRegFile(entries), Utf16File(expected));
 }
@@ -104,6 +106,8 @@ TEST(RegFile, EveryValueComesBackByteForByte) {
       {"HKEY_LOCAL_MACHINE\\B\\C", "qword", {kRegQword, Bytes({9, 8, 7, 6, 5, 4, 3, 2})}},
       {"HKEY_LOCAL_MACHINE\\B\\C", "none", {kRegNone, Bytes({1})}},
       {"HKEY_CURRENT_USER\\A", "back in A", {kRegDword, Bytes({0xFF, 0xFF, 0xFF, 0xFF})}},
+      {"HKEY_LOCAL_MACHINE\\Software\\Classes\\.exe", "", {kRegSz, Bytes({'x', 0, 0, 0})}},
+      {"HKEY_USERS\\S-1-5-21-1-2-3-1001\\D", "", {kRegExpandSz, Bytes({'y', 0})}},
   };
   RegFileError error{};
   const auto read = ReadRegFile(WriteRegFile(entries), &error);
@@ -115,6 +119,24 @@ TEST(RegFile, EveryValueComesBackByteForByte) {
     EXPECT_EQ((*read)[i].data.type, entries[i].data.type) << entries[i].value;
     EXPECT_EQ((*read)[i].data.data, entries[i].data.data) << entries[i].value;
   }
+}
+
+// A value near the registry's limit spans thousands of continued lines; and a file far larger
+// than any backup is refused before it is looked at.
+TEST(RegFile, LargeValuesComeBackAndHugeFilesAreRefused) {
+  std::vector<uint8_t> big(1 << 20);
+  for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<uint8_t>(i * 31 + (i >> 9));
+  const std::vector<RegFileEntry> entries = {{"HKEY_CURRENT_USER\\A", "big", {kRegBinary, big}}};
+  const auto read = ReadRegFile(WriteRegFile(entries), nullptr);
+  ASSERT_TRUE(read);
+  ASSERT_EQ(read->size(), 1u);
+  EXPECT_EQ((*read)[0].data.data, big);
+
+  std::vector<uint8_t> huge = WriteRegFile(entries);
+  huge.resize(16 * 1024 * 1024 + 2, ' ');
+  RegFileError error{};
+  EXPECT_FALSE(ReadRegFile(huge, &error));
+  EXPECT_EQ(error.problem, RegFileProblem::kTooLarge);
 }
 
 TEST(RegFile, ReadsTheEditorsOwnSpellings) {
@@ -163,7 +185,10 @@ TEST(RegFile, RefusesWhatIsNotOurSubsetAndSaysWhere) {
       {"a value deletion", Utf16File(head + key + u"\"a\"=-\r\n"), RegFileProblem::kDeletion, 4},
       {"a value before any key", Utf16File(head + u"\"a\"=dword:00000001\r\n"),
        RegFileProblem::kOutsideKey, 3},
-      {"the default value", Utf16File(head + key + u"@=\"x\"\r\n"), RegFileProblem::kBadLine, 4},
+      {"a default value with a name", Utf16File(head + key + u"@\"a\"=\"x\"\r\n"),
+       RegFileProblem::kBadLine, 4},
+      {"a default value without data", Utf16File(head + key + u"@=\r\n"), RegFileProblem::kBadData,
+       4},
       {"a stray line", Utf16File(head + key + u"hello\r\n"), RegFileProblem::kBadLine, 4},
       {"no equals sign", Utf16File(head + key + u"\"a\" dword:1\r\n"), RegFileProblem::kBadLine, 4},
       {"nine hex digits", Utf16File(head + key + u"\"a\"=dword:000000001\r\n"),

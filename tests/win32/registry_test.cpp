@@ -1,7 +1,6 @@
 // The recovery action against the real registry (of the test's throwaway Wine prefix).
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <algorithm>
 #include <string>
@@ -74,8 +73,7 @@ void Plant(const std::string& full, bool as_dword) {
   RegCloseKey(key);
 }
 
-const wchar_t kSystemPolicies[] =
-    L"Software\\Microsoft\\Windows\\CurrentVersion\\Policies\\System";
+const wchar_t kSystemPolicies[] = L"Software\\Microsoft\\Windows\\CurrentVersion\\Policies\\System";
 
 TEST(Win32Registry, EveryValueIsGoneAfterARunWithAllBoxesTicked) {
   // The current user's Policies\System key does not exist before the run.

@@ -88,5 +88,24 @@ TEST_F(StdFilesWin32Test, ErrorsCarryTheSystemsReason) {
   ExpectReason(error, "Cannot read", Path("absent.tsn"));
 }
 
+// Paths near and past MAX_PATH: the temporary name beside the file adds some twenty
+// characters, and the file functions take longer absolute paths only in their \\?\ form.
+TEST_F(StdFilesWin32Test, LongAbsolutePathsAreWrittenAndRead) {
+  // No name in a path may pass 255 characters: a folder of 120 takes part of the length.
+  const std::string folder = Path(std::string(120, 'f')) + "\\";
+  fs::create_directories(dir_ / std::string(120, 'f'));
+  for (const size_t length : {size_t{245}, size_t{259}, size_t{300}}) {
+    ASSERT_LT(folder.size() + 8, length);
+    const std::string path = folder + std::string(length - folder.size() - 4, 'n') + ".reg";
+    ASSERT_EQ(path.size(), length);
+    std::string error;
+    ASSERT_TRUE(WriteAll(path, std::vector<uint8_t>{'o', 'l', 'd'}, &error)) << length << error;
+    EXPECT_EQ(WriteNewFile(path, {'x'}, &error), NewFileResult::kExists) << length;
+    const auto bytes = StdFileSystem().ReadAll(path, &error);
+    ASSERT_TRUE(bytes) << length << error;
+    EXPECT_EQ(std::string(bytes->begin(), bytes->end()), "old") << length;
+  }
+}
+
 }  // namespace
 }  // namespace qm::win32
