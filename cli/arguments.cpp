@@ -22,6 +22,7 @@ ParsedArguments ParseArguments(const std::vector<std::string>& args, CliLanguage
     p.error = std::move(message);
     return p;
   };
+  bool settle_given = false;
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& a = args[i];
     if (a == "--help" || a == "-h" || a == "/?" || (o.command.empty() && a == "help")) {
@@ -32,11 +33,20 @@ ParsedArguments ParseArguments(const std::vector<std::string>& args, CliLanguage
       p.action = Action::kVersion;
       return p;
     }
-    if (a == "--lang" || a == "--backup") {
+    if (a == "--lang" || a == "--backup" || a == "--settle" || a == "--log") {
       if (i + 1 >= args.size()) return fail(FormatText(t.missing_argument, {a}));
       const std::string& v = args[++i];
       if (a == "--lang" && v != "es" && v != "en") return fail(FormatText(t.bad_language, {v}));
       if (a == "--backup") o.backup = v;
+      if (a == "--log") o.log = v;
+      if (a == "--settle") {
+        // Whole seconds, at most an hour.
+        if (v.empty() || v.size() > 4 || v.find_first_not_of("0123456789") != std::string::npos ||
+            std::stoi(v) > 3600)
+          return fail(FormatText(t.bad_settle, {v}));
+        o.settle = std::stoi(v);
+        settle_given = true;
+      }
       continue;
     }
     if (a == "--json") continue;
@@ -65,12 +75,15 @@ ParsedArguments ParseArguments(const std::vector<std::string>& args, CliLanguage
     return p;
   }
   // Options that belong to fix alone.
-  const bool fix_options = o.deep || o.dry_run || o.no_backup || o.backup.has_value();
+  const bool fix_options = o.deep || o.dry_run || o.no_backup || o.backup || settle_given;
   if (o.command != "fix" && fix_options) {
     for (const std::string& a : args)
-      if (a == "--deep" || a == "--dry-run" || a == "--no-backup" || a == "--backup")
+      if (a == "--deep" || a == "--dry-run" || a == "--no-backup" || a == "--backup" ||
+          a == "--settle")
         return fail(FormatText(t.unknown_option, {a}));
   }
+  // status changes nothing, so it has nothing to log.
+  if (o.command == "status" && o.log) return fail(FormatText(t.unknown_option, {"--log"}));
   if (o.command == "status" && !o.operands.empty())
     return fail(FormatText(t.unknown_command, {o.operands[0]}));
   return p;

@@ -16,6 +16,8 @@ struct CliOptions {
   bool dry_run = false;
   bool no_backup = false;
   std::optional<std::string> backup;
+  int settle = 3;                     // seconds fix waits before it looks again; 0 does not look
+  std::optional<std::string> log;     // the technician's log file
   std::vector<int> features;          // fix's features, as numbers
   std::vector<std::string> operands;  // undo's file
 };

@@ -38,6 +38,11 @@ std::string Joined(const std::string& folder, const std::string& name, const std
   return folder + sep + name;
 }
 
+// One change, as the technician's log keeps it.
+struct LogLine {
+  std::string location, before, after, outcome;
+};
+
 class Run {
  public:
   Run(const CliEnvironment& env, CliLanguage lang) : env_(env), lang_(lang), t_(TextsFor(lang)) {}
@@ -89,6 +94,49 @@ class Run {
                           : s.verdict() == Verdict::kUnusual  ? t_.unusual
                                                               : t_.does_not_disable;
     return DataText(*s.value) + " (" + verdict + ")";
+  }
+
+  // The log as it is, or nullopt when it cannot be read (a missing log is an empty one).
+  std::optional<std::vector<uint8_t>> ExistingLog(const std::string& path, std::string* error) {
+    if (!env_.file_exists(path)) return std::vector<uint8_t>{};
+    return env_.read_file(path, error);
+  }
+
+  // Before anything changes: the log can be read and written where it is (written back as it
+  // was), so that no change goes unlogged for want of a writable log.
+  std::optional<CliResult> CheckLog(const CliOptions& o) {
+    if (!o.log || o.dry_run) return std::nullopt;
+    const std::string path = env_.absolute_path(*o.log);
+    std::string error;
+    const auto old = ExistingLog(path, &error);
+    if (!old || !env_.write_file(path, *old, &error))
+      return Fail(o, FormatText(t_.log_failed, {Printable(error)}) + " " + t_.nothing_changed);
+    return std::nullopt;
+  }
+
+  // Appends one line per change: local time, computer, user, location, before -> after,
+  // outcome. An empty result, or the reason it failed.
+  std::string AppendLog(const CliOptions& o, const std::vector<LogLine>& lines) {
+    if (!o.log || lines.empty()) return {};
+    const std::string path = env_.absolute_path(*o.log);
+    std::string error;
+    std::optional<std::vector<uint8_t>> bytes = ExistingLog(path, &error);
+    if (!bytes) return error;
+    const std::string head = env_.local_time() + " | " + env_.computer + " | " + env_.user + " | ";
+    for (const LogLine& l : lines) {
+      const std::string line =
+          head + l.location + " | " + l.before + " -> " + l.after + " | " + l.outcome + "\r\n";
+      bytes->insert(bytes->end(), line.begin(), line.end());
+    }
+    return env_.write_file(path, *bytes, &error) ? std::string() : error;
+  }
+
+  // The writers that likely put a value back.
+  std::string LikelyWriters(const PolicyLocation& loc) const {
+    std::string writers = t_.writer_program;
+    if (!env_.domain.empty() && UnderPolicyTree(loc.key))
+      writers = FormatText(t_.writer_policy, {env_.domain}) + ", " + writers;
+    return writers;
   }
 
   CliResult Status(const CliOptions& o) {
@@ -205,6 +253,7 @@ class Run {
     const std::vector<LocationState> before = ReadLocations(*registry, PlanFix(features, o.deep));
     const std::string warning = GroupPolicyWarning(before);
 
+    if (auto failure = CheckLog(o)) return *failure;
     std::optional<std::string> backup_path;
     std::string backup_note;
     std::vector<ValueOutcome> outcomes;
@@ -226,8 +275,37 @@ class Run {
       for (ValueOutcome& v : ApplyFix(*registry, before)) outcomes.push_back(Judged(std::move(v)));
     }
 
-    const bool failed = AnyFailure(outcomes);
-    r.exit_code = failed ? kExitError : kExitClear;
+    // A program still running, or Group Policy, may write a value back within moments: look
+    // again after a while at every value that is now clear.
+    std::vector<bool> came_back(outcomes.size(), false);
+    int returned = 0;
+    if (!o.dry_run && o.settle > 0) {
+      env_.sleep(o.settle);
+      for (size_t i = 0; i < outcomes.size(); ++i) {
+        if (IsFailure(outcomes[i].outcome)) continue;
+        try {
+          came_back[i] = registry->ReadValue(outcomes[i].where->FullName()).has_value();
+        } catch (const RegistryError&) {
+          // Unreadable now: nothing is known to have come back.
+        }
+        returned += came_back[i] ? 1 : 0;
+      }
+    }
+
+    std::vector<LogLine> log_lines;
+    for (size_t i = 0; i < outcomes.size() && !o.dry_run; ++i) {
+      if (outcomes[i].outcome == Outcome::kWasNotThere) continue;
+      log_lines.push_back(
+          {ShortName(*outcomes[i].where), before[i].value ? DataText(*before[i].value) : "(none)",
+           IsFailure(outcomes[i].outcome) ? "(unchanged)" : "(none)",
+           std::string(OutcomeKey(outcomes[i].outcome)) + (came_back[i] ? ", came back" : "")});
+    }
+    const std::string log_error = AppendLog(o, log_lines);
+
+    const bool failed = AnyFailure(outcomes) || !log_error.empty();
+    r.exit_code = failed ? kExitError : returned > 0 ? kExitCameBack : kExitClear;
+    if (!log_error.empty())
+      r.err += "quillmar-cli: " + FormatText(t_.log_failed, {Printable(log_error)}) + "\n";
     if (o.json) {
       Json values = Json::array();
       for (size_t i = 0; i < outcomes.size(); ++i) {
@@ -238,6 +316,8 @@ class Run {
         record["outcome"] = OutcomeKey(outcomes[i].outcome);
         record["reason"] =
             IsFailure(outcomes[i].outcome) ? Json(outcomes[i].reason) : Json(nullptr);
+        record["came_back"] = static_cast<bool>(came_back[i]);
+        if (came_back[i]) record["likely_writers"] = LikelyWriters(*s.where);
         values.push_back(std::move(record));
       }
       Json numbers = Json::array();
@@ -249,6 +329,8 @@ class Run {
       doc["dry_run"] = o.dry_run;
       doc["backup"] = backup_path ? Json(*backup_path) : Json(nullptr);
       AddGroupPolicy(doc, warning);
+      doc["settle"] = o.dry_run ? 0 : o.settle;
+      doc["came_back"] = returned;
       doc["values"] = std::move(values);
       doc["exit_code"] = r.exit_code;
       r.out = JsonText(doc);
@@ -258,14 +340,20 @@ class Run {
     if (backup_path) r.out += FormatText(t_.backup_written, {Printable(*backup_path)}) + "\n";
     if (o.no_backup && !o.dry_run) r.out += std::string(t_.no_backup) + "\n";
     int feature = 0;
-    for (const ValueOutcome& v : outcomes) {
+    for (size_t i = 0; i < outcomes.size(); ++i) {
+      const ValueOutcome& v = outcomes[i];
       if (v.where->feature != feature) {
         feature = v.where->feature;
         r.out += FeatureHeading(feature, lang_) + "\n";
       }
-      r.out += "    " + ShortName(*v.where) + ": " + OutcomeText(v, t_) + "\n";
+      r.out += "    " + ShortName(*v.where) + ": " + OutcomeText(v, t_);
+      if (came_back[i]) r.out += "; " + FormatText(t_.came_back, {LikelyWriters(*v.where)});
+      r.out += "\n";
     }
-    r.out += o.dry_run ? t_.dry_run : failed ? t_.fix_incomplete : t_.fix_done;
+    r.out += o.dry_run  ? t_.dry_run
+             : failed   ? t_.fix_incomplete
+             : returned ? t_.fix_came_back
+                        : t_.fix_done;
     r.out += "\n";
     if (!warning.empty()) r.out += warning + "\n";
     return r;
@@ -299,13 +387,28 @@ class Run {
                               Printable(plan.unsupported->key + "\\" + plan.unsupported->value),
                               TypeName(plan.unsupported->data.type) + ", " +
                                   std::to_string(plan.unsupported->data.data.size()) + " bytes"}));
+    if (auto failure = CheckLog(o)) return *failure;
     CliResult r;
     auto registry = Open(o, &r);
     if (!registry) return r;
     std::vector<ValueOutcome> outcomes;
     for (ValueOutcome& v : ApplyUndo(*registry, plan)) outcomes.push_back(Judged(std::move(v)));
-    const bool failed = AnyFailure(outcomes);
+    std::vector<LogLine> log_lines;
+    for (size_t i = 0; i < outcomes.size(); ++i) {
+      const ValueOutcome& v = outcomes[i];
+      const bool failure = IsFailure(v.outcome);
+      log_lines.push_back({ShortName(*v.where),
+                           v.previous ? DataText(*v.previous)
+                           : failure  ? "?"
+                                      : "(none)",
+                           failure ? "(unchanged)" : DataText(plan.values[i].second),
+                           OutcomeKey(v.outcome)});
+    }
+    const std::string log_error = AppendLog(o, log_lines);
+    const bool failed = AnyFailure(outcomes) || !log_error.empty();
     r.exit_code = failed ? kExitError : kExitClear;
+    if (!log_error.empty())
+      r.err += "quillmar-cli: " + FormatText(t_.log_failed, {Printable(log_error)}) + "\n";
     if (o.json) {
       Json values = Json::array();
       for (size_t i = 0; i < outcomes.size(); ++i) {
@@ -314,7 +417,7 @@ class Run {
         record["outcome"] = OutcomeKey(outcomes[i].outcome);
         record["reason"] =
             IsFailure(outcomes[i].outcome) ? Json(outcomes[i].reason) : Json(nullptr);
-        if (outcomes[i].previous) {
+        if (outcomes[i].outcome == Outcome::kReplaced) {
           Json previous = Json::object();
           AddValueJson(previous, outcomes[i].previous);
           record["previous"] = std::move(previous);

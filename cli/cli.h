@@ -29,6 +29,7 @@ struct CliEnvironment {
   std::function<std::string(const std::string& path)> absolute_path;
   // Creates the folder and the folders above it that are missing.
   std::function<bool(const std::string& folder, std::string* error)> make_folders;
+  std::function<bool(const std::string& path)> file_exists;
   std::function<std::optional<std::vector<uint8_t>>(const std::string& path, std::string* error)>
       read_file;
   // Writes a new file as every file is written (a temporary file renamed), never replacing one
@@ -36,6 +37,14 @@ struct CliEnvironment {
   std::function<WriteResult(const std::string& path, const std::vector<uint8_t>& bytes,
                             std::string* error)>
       write_new_file;
+  // Replaces a file (the technician's log) as every file is written.
+  std::function<bool(const std::string& path, const std::vector<uint8_t>& bytes,
+                     std::string* error)>
+      write_file;
+  std::function<void(int seconds)> sleep;
+  std::string computer;                     // the computer's name, for the log
+  std::string user;                         // DOMAIN\user the tool runs as, for the log
+  std::function<std::string()> local_time;  // "YYYY-MM-DD HH:MM:SS", for the log
 };
 
 struct CliResult {
@@ -47,6 +56,7 @@ struct CliResult {
 constexpr int kExitClear = 0;
 constexpr int kExitDisabled = 1;
 constexpr int kExitError = 2;
+constexpr int kExitCameBack = 3;  // fix: cleared, but something writes a value back
 
 CliResult RunCli(const std::vector<std::string>& args, const CliEnvironment& env);
 

@@ -66,6 +66,7 @@ const CliTexts kEnglish = {
     .missing_argument = "%1 needs a value",
     .unknown_feature = "unknown feature \"%1\": give a number 1-12 or a short name (see --help)",
     .bad_language = "unknown language \"%1\": use es or en",
+    .bad_settle = "--settle takes whole seconds from 0 to 3600, not \"%1\"",
     .backup_conflict = "--backup and --no-backup exclude each other",
     .backup_exists = "%1 already exists; the backup goes to a new file. Nothing was changed.",
     .backup_failed = "the backup could not be written (%1). Nothing was changed.",
@@ -88,6 +89,14 @@ const CliTexts kEnglish = {
         "%1 holds %2 as %3, which undo does not write (types 0-5, 7 and 11 of at most 64 KiB). "
         "Nothing was changed.",
     .out_of_memory = "not enough memory: the run stopped there.",
+    .came_back = "came back (likely written by %1)",
+    .writer_program = "a program still running",
+    .writer_policy = "Group Policy of the domain %1",
+    .fix_came_back =
+        "Some values came back after they were cleared: something writes them back (see above). "
+        "Find and stop it, then run fix again.",
+    .log_failed = "the log could not be written (%1)",
+    .nothing_changed = "Nothing was changed.",
     .outside_locations =
         "%1 names %2, which is not one of the known locations. Nothing was changed.",
     .registry_failed = "the registry could not be opened: %1",
@@ -158,6 +167,7 @@ const CliTexts kSpanish = {
     .unknown_feature =
         "función desconocida \"%1\": indique un número 1-12 o un nombre corto (ver --help)",
     .bad_language = "idioma desconocido \"%1\": use es o en",
+    .bad_settle = "--settle admite segundos enteros de 0 a 3600, no \"%1\"",
     .backup_conflict = "--backup y --no-backup se excluyen",
     .backup_exists = "%1 ya existe; la copia va a un archivo nuevo. No se cambió nada.",
     .backup_failed = "no se pudo escribir la copia de seguridad (%1). No se cambió nada.",
@@ -180,6 +190,14 @@ const CliTexts kSpanish = {
         "%1 contiene %2 como %3, que undo no escribe (tipos 0-5, 7 y 11 de 64 KiB como mucho). "
         "No se cambió nada.",
     .out_of_memory = "no hay memoria suficiente: la ejecución se detuvo ahí.",
+    .came_back = "volvió (probablemente lo escribe %1)",
+    .writer_program = "un programa que sigue en marcha",
+    .writer_policy = "la directiva de grupo del dominio %1",
+    .fix_came_back =
+        "Algunos valores volvieron después de eliminarlos: algo los vuelve a escribir (ver "
+        "arriba). Búsquelo y deténgalo, y ejecute fix de nuevo.",
+    .log_failed = "no se pudo escribir el registro de cambios (%1)",
+    .nothing_changed = "No se cambió nada.",
     .outside_locations =
         "%1 nombra %2, que no es una de las ubicaciones conocidas. No se cambió nada.",
     .registry_failed = "no se pudo abrir el registro: %1",

@@ -44,6 +44,7 @@ struct CliTexts {
   const char* missing_argument;  // %1 option
   const char* unknown_feature;   // %1
   const char* bad_language;      // %1
+  const char* bad_settle;        // %1
   const char* backup_conflict;
   const char* backup_exists;  // %1 path
   const char* backup_failed;  // %1 reason
@@ -61,6 +62,12 @@ struct CliTexts {
   const char* problem_too_large;
   const char* undo_unsupported;  // %1 path, %2 key\value, %3 type and size
   const char* out_of_memory;
+  const char* came_back;       // %1 likely writers
+  const char* writer_program;  // a program still running
+  const char* writer_policy;   // Group Policy of the domain %1
+  const char* fix_came_back;
+  const char* log_failed;  // %1 reason
+  const char* nothing_changed;
   const char* outside_locations;  // %1 path, %2 key\value
   const char* registry_failed;    // %1 reason
 };

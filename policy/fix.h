@@ -33,7 +33,7 @@ struct ValueOutcome {
   const PolicyLocation* where = nullptr;
   Outcome outcome = Outcome::kFailed;
   std::string reason;                // the system's message for kNeedsAdmin, kDenied and kFailed
-  std::optional<RegValue> previous;  // kReplaced: what was there before
+  std::optional<RegValue> previous;  // undo: what was there before (nullopt: nothing)
 };
 
 bool IsFailure(Outcome o);

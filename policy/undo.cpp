@@ -52,7 +52,7 @@ std::vector<ValueOutcome> ApplyUndo(RegistryAccess& registry, const UndoPlan& pl
       } else if (before && *before != value) {
         outcomes.push_back({loc, Outcome::kReplaced, {}, before});
       } else {
-        outcomes.push_back({loc, Outcome::kRestored, {}, std::nullopt});
+        outcomes.push_back({loc, Outcome::kRestored, {}, before});
       }
     } catch (const RegistryError& e) {
       outcomes.push_back(Refused(loc, e));

@@ -28,9 +28,9 @@ struct UndoPlan {
 UndoPlan PlanUndo(const std::vector<RegFileEntry>& entries);
 
 // Writes each value back with its type and bytes, then reads it back: a value stored with other
-// bytes or another type than asked is a failure. A value that was there with other data is
-// kReplaced with what it was in `previous`. One outcome per value; failures do not stop the
-// others.
+// bytes or another type than asked is a failure. `previous` is what was there (nullopt: nothing);
+// a value that was there with other data is kReplaced. One outcome per value; failures do not stop
+// the others.
 std::vector<ValueOutcome> ApplyUndo(RegistryAccess& registry, const UndoPlan& plan);
 
 }  // namespace qm

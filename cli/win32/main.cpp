@@ -46,6 +46,44 @@ bool Elevated() {
   return ok && elevation.TokenIsElevated != 0;
 }
 
+std::string ComputerName() {
+  wchar_t name[MAX_COMPUTERNAME_LENGTH + 1] = {};
+  DWORD size = MAX_COMPUTERNAME_LENGTH + 1;
+  return GetComputerNameW(name, &size) ? Narrow(name) : std::string();
+}
+
+// DOMAIN\user of the process's own token, as the log names who made a change.
+std::string ProcessUser() {
+  HANDLE token = nullptr;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return {};
+  std::vector<BYTE> buffer(256);
+  DWORD size = 0;
+  BOOL ok = GetTokenInformation(token, TokenUser, buffer.data(), static_cast<DWORD>(buffer.size()),
+                                &size);
+  if (!ok && GetLastError() == ERROR_INSUFFICIENT_BUFFER) {
+    buffer.resize(size);
+    ok = GetTokenInformation(token, TokenUser, buffer.data(), size, &size);
+  }
+  CloseHandle(token);
+  if (!ok) return {};
+  wchar_t name[256] = {}, domain[256] = {};
+  DWORD name_size = 256, domain_size = 256;
+  SID_NAME_USE use;
+  if (!LookupAccountSidW(nullptr, reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, name,
+                         &name_size, domain, &domain_size, &use))
+    return {};
+  return Narrow(domain) + "\\" + Narrow(name);
+}
+
+std::string LocalTime() {
+  SYSTEMTIME t;
+  GetLocalTime(&t);
+  char text[32];
+  std::snprintf(text, sizeof text, "%04u-%02u-%02u %02u:%02u:%02u", t.wYear, t.wMonth, t.wDay,
+                t.wHour, t.wMinute, t.wSecond);
+  return text;
+}
+
 std::string Timestamp() {
   SYSTEMTIME t;
   GetLocalTime(&t);
@@ -126,6 +164,19 @@ qm::CliResult Run(const std::vector<std::string>& args, qm::CliLanguage language
   env.timestamp = Timestamp();
   env.absolute_path = AbsolutePath;
   env.make_folders = MakeFolders;
+  env.computer = ComputerName();
+  env.user = ProcessUser();
+  env.local_time = LocalTime;
+  env.sleep = [](int seconds) { Sleep(static_cast<DWORD>(seconds) * 1000); };
+  env.file_exists = [](const std::string& path) {
+    FileSystemRedirectionOff redirection_off;
+    return GetFileAttributesW(qm::win32::FileName(path).c_str()) != INVALID_FILE_ATTRIBUTES;
+  };
+  env.write_file = [](const std::string& path, const std::vector<uint8_t>& bytes,
+                      std::string* error) {
+    FileSystemRedirectionOff redirection_off;
+    return qm::WriteAll(path, bytes, error);
+  };
   env.read_file = [](const std::string& path, std::string* error) {
     FileSystemRedirectionOff redirection_off;
     return qm::StdFileSystem(qm::kMaxRegFileBytes).ReadAll(path, error);

@@ -2,6 +2,7 @@
 // per-value outcomes, the backup and its undo, refusals, exit codes and the Group Policy warning.
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <vector>
@@ -61,6 +62,8 @@ struct Tool {
   std::map<std::string, std::vector<uint8_t>> files;
   std::vector<std::string> folders_made;
   bool refuse_files = false;
+  std::vector<int> sleeps;
+  std::function<void()> while_asleep;  // what happens in the registry while fix waits
   int backups_written = 0;
   bool registry_changed_at_backup = false;
   CliEnvironment env;
@@ -79,6 +82,23 @@ struct Tool {
       folders_made.push_back(folder);
       return true;
     };
+    env.file_exists = [this](const std::string& p) { return files.count(p) > 0; };
+    env.write_file = [this](const std::string& p, const std::vector<uint8_t>& bytes,
+                            std::string* error) {
+      if (refuse_files) {
+        *error = "disk full";
+        return false;
+      }
+      files[p] = bytes;
+      return true;
+    };
+    env.sleep = [this](int seconds) {
+      sleeps.push_back(seconds);
+      if (while_asleep) while_asleep();
+    };
+    env.computer = "PC17";
+    env.user = "CORP\\tech";
+    env.local_time = [] { return std::string("2026-01-02 03:04:05"); };
     env.read_file = [this](const std::string& p,
                            std::string* error) -> std::optional<std::vector<uint8_t>> {
       if (!files.count(p)) {
@@ -645,6 +665,85 @@ TEST(CliUndo, NamesWhatAForeignFileHoldsWithoutHidingAnything) {
   EXPECT_TRUE(tool.registry.calls.empty());
 }
 
+TEST(CliFix, AValueWrittenBackWhileItWaitsIsReportedWithExitThree) {
+  Tool tool;
+  tool.registry.typed[kWindowValues[0]] = Dword(1);
+  tool.registry.typed[kMachineTaskMgr] = Dword(1);
+  // A program still running puts the machine-wide value back.
+  tool.while_asleep = [&tool] { tool.registry.typed[kMachineTaskMgr] = Dword(1); };
+  const CliResult r = tool.Run({"fix", "taskmgr", "--deep", "--no-backup"});
+  EXPECT_EQ(r.exit_code, 3) << r.out;
+  EXPECT_EQ(tool.sleeps, std::vector<int>{3});  // three seconds unless told otherwise
+  EXPECT_NE(r.out.find("\\Policies\\System\\DisableTaskMgr: cleared; came back (likely written by "
+                       "a program still running)\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("\\Policies\\System\\DisableTaskmgr: cleared\n"), std::string::npos)
+      << r.out;  // not there when looked at again
+  EXPECT_NE(r.out.find("Some values came back"), std::string::npos);
+
+  // In a domain, Group Policy is named for a value in a policy tree; JSON says the same.
+  tool.env.domain = "corp.example";
+  const Json json =
+      Json::parse(tool.Run({"fix", "taskmgr", "--deep", "--no-backup", "--json"}).out);
+  EXPECT_EQ(json["exit_code"], 3);
+  EXPECT_EQ(json["came_back"], 1);
+  EXPECT_EQ(json["settle"], 3);
+  for (const Json& v : json["values"]) {
+    const bool machine = v["root"] == "HKEY_LOCAL_MACHINE";
+    EXPECT_EQ(v["came_back"], machine) << v;
+    if (machine) {
+      EXPECT_EQ(v["likely_writers"],
+                "Group Policy of the domain corp.example, a program still "
+                "running");
+    }
+  }
+
+  // --settle 0 does not look again; --settle N waits N seconds.
+  tool.sleeps.clear();
+  EXPECT_EQ(tool.Run({"fix", "taskmgr", "--deep", "--no-backup", "--settle", "0"}).exit_code, 0);
+  EXPECT_TRUE(tool.sleeps.empty());
+  EXPECT_EQ(tool.Run({"fix", "taskmgr", "--deep", "--no-backup", "--settle", "10"}).exit_code, 3);
+  EXPECT_EQ(tool.sleeps, std::vector<int>{10});
+  // A dry run changes nothing and so waits for nothing.
+  tool.sleeps.clear();
+  tool.Run({"fix", "--deep", "--dry-run"});
+  EXPECT_TRUE(tool.sleeps.empty());
+}
+
+TEST(CliLog, OneLinePerChangeAppendedAndNothingChangesWithoutIt) {
+  Tool tool;
+  const std::string log = "C:\\cases\\pc17.log";
+  tool.files[log] = {'o', 'l', 'd', '\r', '\n'};
+  tool.registry.typed[kWindowValues[0]] = Dword(1);
+  tool.registry.typed[kMachineTaskMgr] = Text("1");
+  ASSERT_EQ(tool.Run({"fix", "taskmgr", "--deep", "--no-backup", "--log", log}).exit_code, 0);
+  const std::string prefix = "2026-01-02 03:04:05 | PC17 | CORP\\tech | ";
+  const std::string cv = "Software\\Microsoft\\Windows\\CurrentVersion\\Policies\\System\\";
+  std::string expected = "old\r\n" + prefix + "HKCU\\" + cv +
+                         "DisableTaskmgr | REG_DWORD 1 -> (none) | cleared\r\n" + prefix +
+                         "HKLM\\" + cv + "DisableTaskMgr | REG_SZ \"1\" -> (none) | cleared\r\n";
+  EXPECT_EQ(std::string(tool.files[log].begin(), tool.files[log].end()), expected);
+
+  // undo logs what it wrote over what.
+  tool.files["C:\\b.reg"] = WriteRegFile({{CU CV "Policies\\System", "DisableTaskmgr", Dword(1)}});
+  tool.registry.typed[kWindowValues[0]] = Dword(5);
+  ASSERT_EQ(tool.Run({"undo", "C:\\b.reg", "--log", log}).exit_code, 0);
+  expected += prefix + "HKCU\\" + cv + "DisableTaskmgr | REG_DWORD 5 -> REG_DWORD 1 | replaced\r\n";
+  EXPECT_EQ(std::string(tool.files[log].begin(), tool.files[log].end()), expected);
+
+  // A log that cannot be written stops the run before the first change.
+  Tool refused;
+  refused.refuse_files = true;
+  refused.registry.typed[kWindowValues[0]] = Dword(1);
+  const CliResult r = refused.Run({"fix", "--no-backup", "--log", log});
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_NE(r.err.find("the log could not be written (disk full) Nothing was changed."),
+            std::string::npos)
+      << r.err;
+  EXPECT_TRUE(refused.Changes().empty());
+}
+
 TEST(CliGroupPolicy, WarnsOnlyInADomainAndOnlyForPolicyTrees) {
   const struct {
     const char* what;
@@ -702,6 +801,11 @@ TEST(CliArguments, BadUsageIsExitTwoWithAMessage) {
       {{"undo", "b.reg", "--no-backup"}, "unknown option \"--no-backup\""},
       {{"status", "--force"}, "unknown option \"--force\""},
       {{"status", "extra"}, "unknown command \"extra\""},
+      {{"fix", "--settle", "x"}, "--settle takes whole seconds from 0 to 3600, not \"x\""},
+      {{"fix", "--settle", "3601"}, "not \"3601\""},
+      {{"fix", "--settle", "-1"}, "not \"-1\""},
+      {{"status", "--settle", "5"}, "unknown option \"--settle\""},
+      {{"status", "--log", "l.txt"}, "unknown option \"--log\""},
   };
   for (const auto& c : cases) {
     Tool tool;
