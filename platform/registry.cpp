@@ -1,5 +1,7 @@
 #include "platform/registry.h"
 
+#include "platform/text_util.h"
+
 namespace qm {
 
 // Backends that serve only the recovery action need not read or write typed values.
@@ -18,6 +20,36 @@ std::vector<std::string> RegistryAccess::SubkeyNames(const std::string& full_key
 
 std::vector<std::string> RegistryAccess::ValueNames(const std::string& full_key_name) {
   throw RegistryError(full_key_name, kNotSupported, "Listing values is not supported here.");
+}
+
+void RegistryAccess::LoadHive(const std::string& name, const std::string&) {
+  throw RegistryError("HKEY_USERS\\" + name, kNotSupported, "Loading hives is not supported here.");
+}
+
+void RegistryAccess::UnloadHive(const std::string& name) {
+  throw RegistryError("HKEY_USERS\\" + name, kNotSupported,
+                      "Unloading hives is not supported here.");
+}
+
+std::string RegDataText(const std::vector<uint8_t>& data) {
+  std::u16string text;
+  for (size_t i = 0; i + 1 < data.size(); i += 2) {
+    const char16_t c = static_cast<char16_t>(data[i] | (data[i + 1] << 8));
+    if (c == 0) break;
+    text.push_back(c);
+  }
+  return Utf16ToUtf8(text);
+}
+
+RegValue RegTextValue(const std::string& utf8, uint32_t type) {
+  RegValue v{type, {}};
+  for (char16_t c : Utf8ToUtf16(utf8)) {
+    v.data.push_back(static_cast<uint8_t>(c & 0xFF));
+    v.data.push_back(static_cast<uint8_t>(c >> 8));
+  }
+  v.data.push_back(0);
+  v.data.push_back(0);
+  return v;
 }
 
 bool SplitValueName(const std::string& full, std::string* root, std::string* key,

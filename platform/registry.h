@@ -1,7 +1,8 @@
 // Registry access by full value name ("HKEY_CURRENT_USER\...\Value"; a name that ends in a
 // backslash is the key's default value): what the recovery action needs (write a string value,
 // creating missing keys; delete a value), and what the console tool needs besides (read a
-// value's type and bytes, write a value of any type, list a key's subkeys and values).
+// value's type and bytes, write a value of any type, list a key's subkeys and values), and what
+// reaching another user's registry needs (load a hive file under HKEY_USERS, unload it).
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -31,8 +32,10 @@ class RegistryError : public std::runtime_error {
   std::string reason_;
 };
 
+constexpr long kFileNotFound = 2;
 constexpr long kAccessDenied = 5;
 constexpr long kNotSupported = 50;
+constexpr long kInvalidParameter = 87;
 
 inline bool RegistryError::access_denied() const { return code_ == kAccessDenied; }
 
@@ -74,7 +77,21 @@ class RegistryAccess {
   // exist. Any other failure throws RegistryError.
   virtual std::vector<std::string> SubkeyNames(const std::string& full_key_name);
   virtual std::vector<std::string> ValueNames(const std::string& full_key_name);
+  // Loads a hive file (a user's NTUSER.DAT) as the key HKEY_USERS\<name>, until UnloadHive.
+  // `name` is one key name, without backslashes. A file that does not exist is an error: it is
+  // never created. Failures throw RegistryError naming "HKEY_USERS\<name>".
+  virtual void LoadHive(const std::string& name, const std::string& file);
+  // Unloads HKEY_USERS\<name>; its changes stay in its file. Failures throw RegistryError, and
+  // the hive then stays loaded.
+  virtual void UnloadHive(const std::string& name);
 };
+
+// The text of a string value's data (REG_SZ, REG_EXPAND_SZ; the first string of a
+// REG_MULTI_SZ): UTF-16LE up to its first zero, as UTF-8; a last odd byte is ignored.
+std::string RegDataText(const std::vector<uint8_t>& data);
+// A value of this type holding this text as the registry keeps it: UTF-16LE with its
+// terminating zero.
+RegValue RegTextValue(const std::string& utf8, uint32_t type = kRegSz);
 
 // Splits "ROOT\key\path\Value" at its first and last backslash. False when it has fewer than
 // two backslashes.

@@ -34,7 +34,10 @@ void AddOnce(std::vector<std::string>& names, const std::string& name) {
 }  // namespace
 
 std::vector<std::string> RecordingRegistry::SubkeyNames(const std::string& key) {
+  MayRead(key);
   std::vector<std::string> names;
+  if (AsciiLower(key) == "hkey_users")
+    for (const auto& [hive, file] : log_.hives) names.push_back(hive);
   for (const std::string& name : HeldNames(log_)) {
     const auto rest = Below(key, name);
     const size_t end = rest ? rest->find('\\') : std::string::npos;
@@ -44,6 +47,7 @@ std::vector<std::string> RecordingRegistry::SubkeyNames(const std::string& key) 
 }
 
 std::vector<std::string> RecordingRegistry::ValueNames(const std::string& key) {
+  MayRead(key);
   std::vector<std::string> names;
   for (const std::string& name : HeldNames(log_)) {
     const auto rest = Below(key, name);
@@ -58,6 +62,16 @@ std::vector<std::string> RecordingRegistry::ValueNames(const std::string& key) {
 void RecordingRegistry::MayChange(const std::string& name) const {
   const auto it = log_.fail_changes.find(name);
   if (it != log_.fail_changes.end()) throw RegistryError(name, it->second, Reason(it->second));
+}
+
+void RecordingRegistry::MayRead(const std::string& name) const {
+  if (const auto it = log_.fail_reads.find(name); it != log_.fail_reads.end())
+    throw RegistryError(name, it->second, Reason(it->second));
+  for (const auto& [hive, code] : log_.fail_hive_reads) {
+    const std::string root = "HKEY_USERS\\" + hive;
+    if (AsciiLower(name) == AsciiLower(root) || Below(root, name))
+      throw RegistryError(name, code, Reason(code));
+  }
 }
 
 void RecordingRegistry::WriteString(const std::string& name, const std::string& data) {
@@ -77,22 +91,12 @@ void RecordingRegistry::DeleteValue(const std::string& name) {
 }
 
 std::optional<RegValue> RecordingRegistry::ReadValue(const std::string& name) {
-  const auto failing = log_.fail_reads.find(name);
-  if (failing != log_.fail_reads.end())
-    throw RegistryError(name, failing->second, Reason(failing->second));
+  MayRead(name);
   log_.calls.push_back("read " + name);
   if (const auto it = log_.typed.find(name); it != log_.typed.end()) return it->second;
   const auto it = log_.values.find(name);
   if (it == log_.values.end()) return std::nullopt;
-  // As the registry keeps a string: UTF-16LE with its terminating zero.
-  RegValue v{kRegSz, {}};
-  for (char16_t c : Utf8ToUtf16(it->second)) {
-    v.data.push_back(static_cast<uint8_t>(c & 0xFF));
-    v.data.push_back(static_cast<uint8_t>(c >> 8));
-  }
-  v.data.push_back(0);
-  v.data.push_back(0);
-  return v;
+  return RegTextValue(it->second);
 }
 
 void RecordingRegistry::WriteValue(const std::string& name, const RegValue& value) {
@@ -106,6 +110,56 @@ void RecordingRegistry::WriteValue(const std::string& name, const RegValue& valu
   log_.calls.push_back("set " + name + "=" + std::to_string(value.type) + ":" + hex);
   log_.typed[name] = value;
   log_.values.erase(name);
+}
+
+void RecordingRegistry::LoadHive(const std::string& name, const std::string& file) {
+  const std::string root = "HKEY_USERS\\" + name;
+  if (const auto it = log_.fail_loads.find(name); it != log_.fail_loads.end())
+    throw RegistryError(root, it->second, Reason(it->second));
+  const auto contents = log_.hive_files.find(file);
+  if (contents == log_.hive_files.end())
+    throw RegistryError(root, kFileNotFound, "The system cannot find the file specified.");
+  for (const std::string& held : HeldNames(log_))
+    if (Below(root, held)) throw RegistryError(root, 183, "A key of that name is there already.");
+  for (const auto& [hive, loaded_file] : log_.hives) {
+    if (AsciiLower(hive) == AsciiLower(name))
+      throw RegistryError(root, 183, "A key of that name is there already.");
+    if (loaded_file == file)
+      throw RegistryError(root, 32, "The file is in use by another process.");
+  }
+  log_.calls.push_back("load " + name + " " + file);
+  for (const auto& [below, value] : contents->second) log_.typed[root + "\\" + below] = value;
+  log_.hives[name] = file;
+}
+
+void RecordingRegistry::UnloadHive(const std::string& name) {
+  const std::string root = "HKEY_USERS\\" + name;
+  if (const auto it = log_.fail_unloads.find(name); it != log_.fail_unloads.end())
+    throw RegistryError(root, it->second, Reason(it->second));
+  const auto hive = log_.hives.find(name);
+  // Hives that Windows loaded (values planted under HKEY_USERS) are not ours to unload.
+  if (hive == log_.hives.end())
+    throw RegistryError(root, kInvalidParameter, "No hive of that name was loaded here.");
+  log_.calls.push_back("unload " + name);
+  std::map<std::string, RegValue> contents;
+  for (auto it = log_.typed.begin(); it != log_.typed.end();) {
+    if (const auto below = Below(root, it->first)) {
+      contents[*below] = it->second;
+      it = log_.typed.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  for (auto it = log_.values.begin(); it != log_.values.end();) {
+    if (const auto below = Below(root, it->first)) {
+      contents[*below] = RegTextValue(it->second);
+      it = log_.values.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  log_.hive_files[hive->second] = std::move(contents);
+  log_.hives.erase(hive);
 }
 
 }  // namespace qm::mem

@@ -1,5 +1,6 @@
 // A registry for tests: records every call, keeps the values it holds and can be told to fail
-// at given values.
+// at given values; hive files are maps of values that LoadHive puts under HKEY_USERS and
+// UnloadHive takes back.
 #pragma once
 #include <map>
 #include <optional>
@@ -12,7 +13,8 @@ namespace qm::mem {
 
 struct RegistryLog {
   // "open", "write NAME=DATA", "delete NAME", "close", in call order; besides those, the typed
-  // calls "read NAME" and "set NAME=TYPE:HEX" (TYPE in decimal, HEX the data's bytes).
+  // calls "read NAME" and "set NAME=TYPE:HEX" (TYPE in decimal, HEX the data's bytes), and the
+  // hive calls "load NAME FILE" and "unload NAME".
   std::vector<std::string> calls;
   // The string values written by WriteString, by full name.
   std::map<std::string, std::string> values;
@@ -25,6 +27,19 @@ struct RegistryLog {
   // reads of the values in `fail_reads` likewise. A failing call is not recorded.
   std::map<std::string, long> fail_changes;
   std::map<std::string, long> fail_reads;
+
+  // Hive files by path: their values by name below the hive's root ("Software\Key\Value").
+  // LoadHive moves a file's values to HKEY_USERS\<name>\...; UnloadHive moves whatever lies
+  // there then back into the file. A file not in this map does not exist.
+  std::map<std::string, std::map<std::string, RegValue>> hive_files;
+  // The hives loaded now: hive name -> file. SubkeyNames("HKEY_USERS") lists them (besides the
+  // keys of the values planted under HKEY_USERS, which stand for hives Windows loaded).
+  std::map<std::string, std::string> hives;
+  // Loading or unloading the hive of this name fails with the given system error code; so does
+  // every read (of values and of names) below HKEY_USERS\<name>. A failing call is not recorded.
+  std::map<std::string, long> fail_loads;
+  std::map<std::string, long> fail_unloads;
+  std::map<std::string, long> fail_hive_reads;
 };
 
 class RecordingRegistry : public RegistryAccess {
@@ -38,9 +53,12 @@ class RecordingRegistry : public RegistryAccess {
   // From the names of the values held: a key exists while a value lies in it or below it.
   std::vector<std::string> SubkeyNames(const std::string& key) override;
   std::vector<std::string> ValueNames(const std::string& key) override;
+  void LoadHive(const std::string& name, const std::string& file) override;
+  void UnloadHive(const std::string& name) override;
 
  private:
   void MayChange(const std::string& name) const;
+  void MayRead(const std::string& name) const;
   RegistryLog& log_;
 };
 

@@ -1,0 +1,187 @@
+#include "policy/users.h"
+
+#include <algorithm>
+#include <cstdint>
+
+#include "platform/text_util.h"
+
+namespace qm {
+namespace {
+
+// No Windows path is longer, in UTF-16 units; anything longer is not a profile folder.
+constexpr size_t kLongestPath = 32767;
+
+bool EqualsNoCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && AsciiLower(a) == AsciiLower(b);
+}
+
+bool StartsWithNoCase(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() && EqualsNoCase(text.substr(0, prefix.size()), prefix);
+}
+
+// A decimal number of 1 to `max_digits` digits, no sign, at most `max`.
+bool IsNumber(std::string_view part, size_t max_digits, uint64_t max) {
+  if (part.empty() || part.size() > max_digits) return false;
+  uint64_t n = 0;
+  for (char c : part) {
+    if (c < '0' || c > '9') return false;
+    n = n * 10 + static_cast<uint64_t>(c - '0');
+  }
+  return n <= max;
+}
+
+// The last component of a folder path: "Ana" for "%SystemDrive%\Users\Ana\".
+std::string LastComponent(std::string folder) {
+  while (!folder.empty() && (folder.back() == '\\' || folder.back() == '/')) folder.pop_back();
+  const size_t cut = folder.find_last_of("\\/");
+  return cut == std::string::npos ? folder : folder.substr(cut + 1);
+}
+
+// ProfileImagePath's text, or why the entry cannot be used.
+std::optional<SkipReason> ReadFolder(RegistryAccess& registry, const std::string& key,
+                                     std::string* folder, std::string* error) {
+  std::optional<RegValue> value;
+  try {
+    value = registry.ReadValue(std::string(kProfileListKey) + "\\" + key + "\\ProfileImagePath");
+  } catch (const RegistryError& e) {
+    *error = e.reason();
+    return SkipReason::kUnreadable;
+  }
+  if (!value) return SkipReason::kNoFolder;
+  if (value->type != kRegSz && value->type != kRegExpandSz) return SkipReason::kFolderNotText;
+  // Measured in UTF-16 units up to the first zero, before a huge value is turned into text.
+  size_t units = 0;
+  while (2 * units + 1 < value->data.size() &&
+         (value->data[2 * units] != 0 || value->data[2 * units + 1] != 0))
+    ++units;
+  if (units > kLongestPath) return SkipReason::kFolderTooLong;
+  *folder = RegDataText(value->data);
+  if (folder->empty()) return SkipReason::kNoFolder;
+  if (std::any_of(folder->begin(), folder->end(),
+                  [](char c) { return static_cast<unsigned char>(c) < 0x20; }))
+    return SkipReason::kFolderNotAPath;
+  return std::nullopt;
+}
+
+}  // namespace
+
+bool IsSid(std::string_view text) {
+  if (!StartsWithNoCase(text, "S-1-")) return false;
+  std::vector<std::string_view> parts;
+  for (size_t at = 4;;) {
+    const size_t dash = text.find('-', at);
+    parts.push_back(text.substr(at, dash == std::string_view::npos ? dash : dash - at));
+    if (dash == std::string_view::npos) break;
+    at = dash + 1;
+  }
+  // The identifier authority, then 1 to 15 sub-authorities.
+  if (parts.size() < 2 || parts.size() > 16) return false;
+  const std::string_view authority = parts[0];
+  const bool hex_authority =
+      authority.size() == 14 && StartsWithNoCase(authority, "0x") &&
+      authority.substr(2).find_first_not_of("0123456789abcdefABCDEF") == std::string_view::npos;
+  if (!hex_authority && !IsNumber(authority, 15, (uint64_t{1} << 48) - 1)) return false;
+  return std::all_of(parts.begin() + 1, parts.end(),
+                     [](std::string_view p) { return IsNumber(p, 10, 0xFFFFFFFFu); });
+}
+
+AccountKind KindOfSid(std::string_view sid) {
+  return StartsWithNoCase(sid, "S-1-5-21-") || StartsWithNoCase(sid, "S-1-12-1-")
+             ? AccountKind::kPerson
+             : AccountKind::kService;
+}
+
+ProfileList ReadProfiles(RegistryAccess& registry, const ProfileLookups& lookups) {
+  ProfileList list;
+  const std::vector<std::string> keys = registry.SubkeyNames(kProfileListKey);
+  const std::vector<std::string> loaded = registry.SubkeyNames("HKEY_USERS");
+  for (const std::string& key : keys) {
+    if (!IsSid(key)) {
+      const bool backup = key.size() > 4 && EqualsNoCase(key.substr(key.size() - 4), ".bak") &&
+                          IsSid(std::string_view(key).substr(0, key.size() - 4));
+      list.skipped.push_back({key, backup ? SkipReason::kBackupCopy : SkipReason::kNotASid, {}});
+      continue;
+    }
+    Profile p;
+    std::string error;
+    if (const auto reason = ReadFolder(registry, key, &p.stored_folder, &error)) {
+      list.skipped.push_back({key, *reason, error});
+      continue;
+    }
+    p.sid = key;
+    p.folder = p.stored_folder;
+    if (lookups.expand) {
+      std::string expanded = lookups.expand(p.stored_folder);
+      if (!expanded.empty()) p.folder = std::move(expanded);
+    }
+    std::optional<AccountName> account;
+    if (lookups.account) account = lookups.account(key);
+    if (account && !account->name.empty()) {
+      p.name = account->name;
+      p.domain = account->domain;
+    } else {
+      p.name = LastComponent(p.stored_folder);
+    }
+    p.kind = KindOfSid(key);
+    p.loaded = std::any_of(loaded.begin(), loaded.end(),
+                           [&](const std::string& hive) { return EqualsNoCase(hive, key); });
+    list.profiles.push_back(std::move(p));
+  }
+  return list;
+}
+
+UserSelection SelectUsers(const ProfileList& list, std::string_view word,
+                          std::string_view current_sid) {
+  UserSelection s;
+  // The profile of a SID, or why there is none.
+  auto by_sid = [&](std::string_view sid, SelectionProblem missing) {
+    for (const Profile& p : list.profiles)
+      if (EqualsNoCase(p.sid, sid)) {
+        s.profiles.push_back(p);
+        return s;
+      }
+    for (const SkippedProfile& skipped : list.skipped)
+      if (EqualsNoCase(skipped.key, sid)) {
+        s.problem = SelectionProblem::kSkippedProfile;
+        s.skipped = skipped;
+        return s;
+      }
+    s.problem = missing;
+    s.sid = std::string(sid);
+    return s;
+  };
+
+  if (word.empty()) {
+    s.problem = SelectionProblem::kEmptyWord;
+    return s;
+  }
+  if (EqualsNoCase(word, "current")) {
+    if (current_sid.empty()) {
+      s.problem = SelectionProblem::kNoCurrentUser;
+      return s;
+    }
+    return by_sid(current_sid, SelectionProblem::kCurrentNotListed);
+  }
+  if (EqualsNoCase(word, "all")) {
+    for (const Profile& p : list.profiles)
+      if (p.kind == AccountKind::kPerson) s.profiles.push_back(p);
+    if (s.profiles.empty()) s.problem = SelectionProblem::kNoPeople;
+    return s;
+  }
+  if (IsSid(word)) return by_sid(word, SelectionProblem::kUnknownSid);
+  for (const Profile& p : list.profiles)
+    if (EqualsNoCase(p.name, word) ||
+        (!p.domain.empty() && EqualsNoCase(p.domain + "\\" + p.name, word)))
+      s.matches.push_back(p);
+  if (s.matches.empty()) {
+    s.problem = SelectionProblem::kUnknownName;
+  } else if (s.matches.size() > 1) {
+    s.problem = SelectionProblem::kAmbiguousName;
+  } else {
+    s.profiles = std::move(s.matches);
+    s.matches.clear();
+  }
+  return s;
+}
+
+}  // namespace qm

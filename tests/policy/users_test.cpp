@@ -1,0 +1,350 @@
+// The profiles of a computer read from a ProfileList written out here (people, services, a cloud
+// account, and the odd entries Windows and damaged machines leave), and the choice of each
+// --user word among them.
+#include "policy/users.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "platform/memory/recording_registry.h"
+#include "tests/policy/values_for_tests.h"
+
+namespace qm {
+namespace {
+
+using fixtures::Dword;
+using fixtures::Text;
+
+#define PROFILES "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\ProfileList\\"
+#define LOCAL "S-1-5-21-1004336348-1177238915-682003330-"
+#define DOMAIN "S-1-5-21-3623811015-3361044348-30300820-"
+#define CLOUD "S-1-12-1-3263140453-1154358745-2153125515-2571702613"
+
+const char kAna[] = LOCAL "1001";
+const char kBruno[] = LOCAL "1002";
+const char kDomainAna[] = DOMAIN "1105";
+
+// A computer with three people (one of them only known by the domain), a cloud account, the
+// three service accounts, and a row of broken entries.
+struct Computer {
+  mem::RegistryLog log;
+  // The accounts the lookup knows, by SID; Bruno's account was deleted, his profile was not.
+  std::map<std::string, AccountName> accounts = {
+      {"S-1-5-18", {"SYSTEM", "NT AUTHORITY"}},
+      {"S-1-5-19", {"LOCAL SERVICE", "NT AUTHORITY"}},
+      {"S-1-5-20", {"NETWORK SERVICE", "NT AUTHORITY"}},
+      {kAna, {"Ana", "DESKTOP-4M2"}},
+      {kDomainAna, {"ana", "CONTOSO"}},
+      {CLOUD, {"carla.diaz@contoso.example", "AzureAD"}},
+  };
+
+  Computer() {
+    auto path = [this](const std::string& key, const RegValue& v) {
+      log.typed[PROFILES + key + "\\ProfileImagePath"] = v;
+      log.typed[PROFILES + key + "\\Flags"] = Dword(0);
+    };
+    path("S-1-5-18", Text("%systemroot%\\system32\\config\\systemprofile", kRegExpandSz));
+    path("S-1-5-19", Text("%systemroot%\\ServiceProfiles\\LocalService", kRegExpandSz));
+    path("S-1-5-20", Text("%systemroot%\\ServiceProfiles\\NetworkService", kRegExpandSz));
+    path(kAna, Text("%SystemDrive%\\Users\\Ana", kRegExpandSz));
+    path(kBruno, Text("C:\\Users\\Bruno\\"));
+    path(kDomainAna, Text("C:\\Users\\ana.CONTOSO", kRegExpandSz));
+    path(CLOUD, Text("C:\\Users\\CarlaDiaz", kRegExpandSz));
+    // What Windows leaves after it could not load Bruno's profile once.
+    path(std::string(kBruno) + ".bak", Text("C:\\Users\\Bruno"));
+    path("S-1-5-21-1004336348-1177238915-682003330-1001-copy", Text("C:\\Users\\Ana"));
+    path("Temp", Text("C:\\Users\\TEMP"));
+    path(LOCAL "1004", Dword(1));                                   // not a string
+    path(LOCAL "1005", Text(std::string(40000, 'x')));              // no path is that long
+    path(LOCAL "1006", Text("C:\\Users\\Eve\x1b[2J"));              // a terminal's escape
+    path(LOCAL "1007", Text(""));                                   // empty
+    path(LOCAL "1008", Text("C:\\Users\\Gil"));                     // unreadable, see below
+    log.fail_reads[PROFILES LOCAL "1008\\ProfileImagePath"] = 5;
+    log.typed[PROFILES LOCAL "1003\\Flags"] = Dword(0);             // no ProfileImagePath
+    // Hives Windows has loaded: the services', and Ana's, who is signed in (with her classes
+    // hive beside it, whose name only starts with her SID).
+    for (const char* hive : {"S-1-5-18", "S-1-5-19", "S-1-5-20", kAna})
+      log.typed[std::string("HKEY_USERS\\") + hive + "\\Environment\\TEMP"] = Text("%TEMP%");
+    log.typed["HKEY_USERS\\" LOCAL "1002_Classes\\Software\\x"] = Dword(1);
+  }
+
+  ProfileLookups Lookups() {
+    ProfileLookups l;
+    l.expand = [](const std::string& text) {
+      std::string s = text;
+      for (const auto& [var, value] : {std::pair<std::string, std::string>{"%SystemDrive%", "C:"},
+                                       {"%systemroot%", "C:\\Windows"}})
+        if (const size_t at = s.find(var); at != std::string::npos) s.replace(at, var.size(), value);
+      return s;
+    };
+    l.account = [this](const std::string& sid) -> std::optional<AccountName> {
+      const auto it = accounts.find(sid);
+      if (it == accounts.end()) return std::nullopt;
+      return it->second;
+    };
+    return l;
+  }
+
+  ProfileList Read(bool with_lookups = true) {
+    mem::RecordingRegistry registry(log);
+    return ReadProfiles(registry, with_lookups ? Lookups() : ProfileLookups{});
+  }
+};
+
+const Profile* Find(const ProfileList& list, const std::string& sid) {
+  for (const Profile& p : list.profiles)
+    if (p.sid == sid) return &p;
+  return nullptr;
+}
+
+std::vector<std::string> Sids(const std::vector<Profile>& profiles) {
+  std::vector<std::string> sids;
+  for (const Profile& p : profiles) sids.push_back(p.sid);
+  return sids;
+}
+
+TEST(Profiles, EveryUsableProfileWithItsFolderNameKindAndHive) {
+  Computer c;
+  const ProfileList list = c.Read();
+  const struct {
+    std::string sid, stored, folder, name, domain;
+    AccountKind kind;
+    bool loaded;
+  } expected[] = {
+      {"S-1-5-18", "%systemroot%\\system32\\config\\systemprofile",
+       "C:\\Windows\\system32\\config\\systemprofile", "SYSTEM", "NT AUTHORITY",
+       AccountKind::kService, true},
+      {"S-1-5-19", "%systemroot%\\ServiceProfiles\\LocalService",
+       "C:\\Windows\\ServiceProfiles\\LocalService", "LOCAL SERVICE", "NT AUTHORITY",
+       AccountKind::kService, true},
+      {"S-1-5-20", "%systemroot%\\ServiceProfiles\\NetworkService",
+       "C:\\Windows\\ServiceProfiles\\NetworkService", "NETWORK SERVICE", "NT AUTHORITY",
+       AccountKind::kService, true},
+      {kAna, "%SystemDrive%\\Users\\Ana", "C:\\Users\\Ana", "Ana", "DESKTOP-4M2",
+       AccountKind::kPerson, true},
+      // A deleted account: named after its folder; its classes hive is not its hive.
+      {kBruno, "C:\\Users\\Bruno\\", "C:\\Users\\Bruno\\", "Bruno", "", AccountKind::kPerson,
+       false},
+      {kDomainAna, "C:\\Users\\ana.CONTOSO", "C:\\Users\\ana.CONTOSO", "ana", "CONTOSO",
+       AccountKind::kPerson, false},
+      {CLOUD, "C:\\Users\\CarlaDiaz", "C:\\Users\\CarlaDiaz", "carla.diaz@contoso.example",
+       "AzureAD", AccountKind::kPerson, false},
+  };
+  EXPECT_EQ(list.profiles.size(), std::size(expected));
+  for (const auto& e : expected) {
+    const Profile* p = Find(list, e.sid);
+    ASSERT_NE(p, nullptr) << e.sid;
+    EXPECT_EQ(p->stored_folder, e.stored) << e.sid;
+    EXPECT_EQ(p->folder, e.folder) << e.sid;
+    EXPECT_EQ(p->name, e.name) << e.sid;
+    EXPECT_EQ(p->domain, e.domain) << e.sid;
+    EXPECT_EQ(p->kind, e.kind) << e.sid;
+    EXPECT_EQ(p->loaded, e.loaded) << e.sid;
+  }
+}
+
+TEST(Profiles, WithoutLookupsFoldersStayAsStoredAndNamesComeFromThem) {
+  Computer c;
+  const ProfileList list = c.Read(/*with_lookups=*/false);
+  const struct {
+    std::string sid, folder, name;
+  } expected[] = {
+      {"S-1-5-18", "%systemroot%\\system32\\config\\systemprofile", "systemprofile"},
+      {kAna, "%SystemDrive%\\Users\\Ana", "Ana"},
+      {kBruno, "C:\\Users\\Bruno\\", "Bruno"},
+      {CLOUD, "C:\\Users\\CarlaDiaz", "CarlaDiaz"},
+  };
+  for (const auto& e : expected) {
+    const Profile* p = Find(list, e.sid);
+    ASSERT_NE(p, nullptr) << e.sid;
+    EXPECT_EQ(p->folder, e.folder) << e.sid;
+    EXPECT_EQ(p->name, e.name) << e.sid;
+    EXPECT_EQ(p->domain, "") << e.sid;
+  }
+}
+
+TEST(Profiles, OddEntriesAreSkippedWithTheirReasonAndTheRestKept) {
+  Computer c;
+  const ProfileList list = c.Read();
+  std::map<std::string, SkipReason> skipped;
+  for (const SkippedProfile& s : list.skipped) {
+    skipped[s.key] = s.reason;
+    EXPECT_EQ(s.error.empty(), s.reason != SkipReason::kUnreadable) << s.key;
+  }
+  const std::map<std::string, SkipReason> expected = {
+      {std::string(kBruno) + ".bak", SkipReason::kBackupCopy},
+      {LOCAL "1001-copy", SkipReason::kNotASid},
+      {"Temp", SkipReason::kNotASid},
+      {LOCAL "1003", SkipReason::kNoFolder},
+      {LOCAL "1004", SkipReason::kFolderNotText},
+      {LOCAL "1005", SkipReason::kFolderTooLong},
+      {LOCAL "1006", SkipReason::kFolderNotAPath},
+      {LOCAL "1007", SkipReason::kNoFolder},
+      {LOCAL "1008", SkipReason::kUnreadable},
+  };
+  EXPECT_EQ(skipped, expected);
+  for (const SkippedProfile& s : list.skipped) {
+    if (s.reason == SkipReason::kUnreadable) {
+      EXPECT_EQ(s.error, "Access is denied.");
+    }
+  }
+  EXPECT_EQ(list.profiles.size(), 7u);
+}
+
+TEST(Profiles, AFolderAsLongAsAnyWindowsPathIsKeptOneMoreIsNot) {
+  mem::RegistryLog log;
+  const std::string longest = "C:\\" + std::string(32767 - 3, 'a');
+  log.typed[PROFILES LOCAL "1001\\ProfileImagePath"] = Text(longest);
+  log.typed[PROFILES LOCAL "1002\\ProfileImagePath"] = Text(longest + "b");
+  // Bytes after the terminating zero do not count.
+  RegValue trailing = Text("C:\\Users\\Ana");
+  trailing.data.insert(trailing.data.end(), 80000, 'z');
+  log.typed[PROFILES LOCAL "1003\\ProfileImagePath"] = trailing;
+  mem::RecordingRegistry registry(log);
+  const ProfileList list = ReadProfiles(registry, {});
+  EXPECT_EQ(Sids(list.profiles), (std::vector<std::string>{LOCAL "1001", LOCAL "1003"}));
+  ASSERT_EQ(list.skipped.size(), 1u);
+  EXPECT_EQ(list.skipped[0].key, LOCAL "1002");
+  EXPECT_EQ(list.skipped[0].reason, SkipReason::kFolderTooLong);
+  EXPECT_EQ(list.profiles[1].folder, "C:\\Users\\Ana");
+}
+
+TEST(Profiles, AProfileListThatCannotBeListedIsAnError) {
+  mem::RegistryLog log;
+  log.typed[PROFILES LOCAL "1001\\ProfileImagePath"] = Text("C:\\Users\\Ana");
+  log.fail_reads["HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\ProfileList"] =
+      5;
+  mem::RecordingRegistry registry(log);
+  EXPECT_THROW(ReadProfiles(registry, {}), RegistryError);
+}
+
+TEST(Profiles, WhatIsASid) {
+  const struct {
+    const char* text;
+    bool sid;
+  } cases[] = {
+      {"S-1-5-18", true},
+      {"s-1-5-18", true},
+      {LOCAL "1001", true},
+      {CLOUD, true},
+      {"S-1-0-0", true},
+      {"S-1-5-21-4294967295", true},
+      {"S-1-0x00000000BEEF-5", true},
+      {"S-1-281474976710655-1", true},  // the largest authority, 2^48 - 1
+      {"S-1-281474976710656-1", false},
+      {"S-1-5-21-4294967296", false},
+      {"S-1-5-1-2-3-4-5-6-7-8-9-10-11-12-13-14-15", true},  // 15 sub-authorities
+      {"S-1-5-1-2-3-4-5-6-7-8-9-10-11-12-13-14-15-16", false},
+      {"S-1-5", false},
+      {"S-1-5-", false},
+      {"S-1--5-18", false},
+      {"S-2-5-18", false},
+      {"S-1-5-18 ", false},
+      {"S-1-5-+18", false},
+      {"S-1-0xBEEF-5", false},
+      {LOCAL "1002.bak", false},
+      {"Ana", false},
+      {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsSid(c.text), c.sid) << c.text;
+}
+
+TEST(UserSelection, EachWordChoosesItsProfiles) {
+  Computer c;
+  const ProfileList list = c.Read();
+  const std::vector<std::string> people = {CLOUD, kAna, kBruno, kDomainAna};
+  const struct {
+    const char* word;
+    const char* current;
+    std::vector<std::string> sids;
+  } cases[] = {
+      {"current", kAna, {kAna}},
+      {"CURRENT", kBruno, {kBruno}},
+      {"current", "s-1-5-21-1004336348-1177238915-682003330-1001", {kAna}},
+      {"current", "S-1-5-18", {"S-1-5-18"}},
+      {"all", kAna, people},
+      {"All", "", people},
+      {kBruno, "", {kBruno}},
+      {"s-1-5-21-1004336348-1177238915-682003330-1002", "", {kBruno}},
+      {"S-1-5-18", "", {"S-1-5-18"}},  // a service account, named
+      {"system", "", {"S-1-5-18"}},
+      {"NT AUTHORITY\\Network Service", "", {"S-1-5-20"}},
+      {"bruno", "", {kBruno}},
+      {"contoso\\ANA", "", {kDomainAna}},
+      {"desktop-4m2\\ana", "", {kAna}},
+      {"carla.diaz@contoso.example", "", {CLOUD}},
+      {"AzureAD\\Carla.Diaz@Contoso.Example", "", {CLOUD}},
+  };
+  for (const auto& c : cases) {
+    const UserSelection s = SelectUsers(list, c.word, c.current);
+    EXPECT_TRUE(s.ok()) << c.word << " " << c.current;
+    std::vector<std::string> sids = Sids(s.profiles);
+    std::vector<std::string> want = c.sids;
+    std::sort(sids.begin(), sids.end());
+    std::sort(want.begin(), want.end());
+    EXPECT_EQ(sids, want) << c.word << " " << c.current;
+  }
+}
+
+TEST(UserSelection, WordsThatChooseNobodySayWhy) {
+  Computer c;
+  const ProfileList list = c.Read();
+  const struct {
+    const char* word;
+    const char* current;
+    SelectionProblem problem;
+    std::string sid;
+  } cases[] = {
+      {"", kAna, SelectionProblem::kEmptyWord, ""},
+      {"current", "", SelectionProblem::kNoCurrentUser, ""},
+      {"current", LOCAL "1099", SelectionProblem::kCurrentNotListed, LOCAL "1099"},
+      {LOCAL "1099", "", SelectionProblem::kUnknownSid, LOCAL "1099"},
+      {"Zoe", kAna, SelectionProblem::kUnknownName, ""},
+      {"Ana.CONTOSO", kAna, SelectionProblem::kUnknownName, ""},  // a folder, not a name
+      {"ana", kAna, SelectionProblem::kAmbiguousName, ""},
+      {LOCAL "1004", "", SelectionProblem::kSkippedProfile, ""},
+      {"current", LOCAL "1008", SelectionProblem::kSkippedProfile, ""},
+  };
+  for (const auto& c : cases) {
+    const UserSelection s = SelectUsers(list, c.word, c.current);
+    EXPECT_FALSE(s.ok()) << c.word;
+    EXPECT_EQ(s.problem, c.problem) << c.word;
+    EXPECT_EQ(s.sid, c.sid) << c.word;
+    EXPECT_TRUE(s.profiles.empty()) << c.word;
+  }
+}
+
+TEST(UserSelection, AnAmbiguousNameListsEveryProfileOfThatName) {
+  Computer c;
+  const UserSelection s = SelectUsers(c.Read(), "ANA", kAna);
+  EXPECT_EQ(s.problem, SelectionProblem::kAmbiguousName);
+  std::vector<std::string> sids = Sids(s.matches);
+  std::sort(sids.begin(), sids.end());
+  EXPECT_EQ(sids, (std::vector<std::string>{kAna, kDomainAna}));
+}
+
+TEST(UserSelection, ASkippedProfileIsNamedWithWhyItWasSkipped) {
+  Computer c;
+  const UserSelection s = SelectUsers(c.Read(), LOCAL "1008", "");
+  ASSERT_TRUE(s.skipped.has_value());
+  EXPECT_EQ(s.skipped->key, LOCAL "1008");
+  EXPECT_EQ(s.skipped->reason, SkipReason::kUnreadable);
+  EXPECT_EQ(s.skipped->error, "Access is denied.");
+}
+
+TEST(UserSelection, AllWithOnlyServiceAccountsChoosesNobody) {
+  mem::RegistryLog log;
+  log.typed[PROFILES "S-1-5-18\\ProfileImagePath"] =
+      Text("%systemroot%\\system32\\config\\systemprofile", kRegExpandSz);
+  mem::RecordingRegistry registry(log);
+  const UserSelection s = SelectUsers(ReadProfiles(registry, {}), "all", "S-1-5-18");
+  EXPECT_EQ(s.problem, SelectionProblem::kNoPeople);
+  EXPECT_TRUE(s.profiles.empty());
+}
+
+}  // namespace
+}  // namespace qm
