@@ -33,12 +33,13 @@ ParsedArguments ParseArguments(const std::vector<std::string>& args, CliLanguage
       p.action = Action::kVersion;
       return p;
     }
-    if (a == "--lang" || a == "--backup" || a == "--settle" || a == "--log") {
+    if (a == "--lang" || a == "--backup" || a == "--settle" || a == "--log" || a == "--user") {
       if (i + 1 >= args.size()) return fail(FormatText(t.missing_argument, {a}));
       const std::string& v = args[++i];
       if (a == "--lang" && v != "es" && v != "en") return fail(FormatText(t.bad_language, {v}));
       if (a == "--backup") o.backup = v;
       if (a == "--log") o.log = v;
+      if (a == "--user") o.user = v;
       if (a == "--settle") {
         // Whole seconds, at most an hour.
         if (v.empty() || v.size() > 4 || v.find_first_not_of("0123456789") != std::string::npos ||

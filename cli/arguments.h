@@ -18,6 +18,7 @@ struct CliOptions {
   std::optional<std::string> backup;
   int settle = 3;                     // seconds fix waits before it looks again; 0 does not look
   std::optional<std::string> log;     // the technician's log file
+  std::optional<std::string> user;    // --user: current, all, a name or a SID; unset: current
   std::vector<int> features;          // fix's features, as numbers
   std::vector<std::string> operands;  // undo's file
 };

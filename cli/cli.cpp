@@ -9,6 +9,8 @@
 #include "policy/locations.h"
 #include "policy/reg_file.h"
 #include "policy/undo.h"
+#include "policy/user_hive.h"
+#include "policy/user_view.h"
 
 namespace qm {
 namespace {
@@ -37,6 +39,36 @@ std::string Joined(const std::string& folder, const std::string& name, const std
   if (folder.empty() || folder.back() == '\\' || folder.back() == '/') return folder + name;
   return folder + sep + name;
 }
+
+// Whose values a part of the run reads and changes: the registry as it is (the machine's values
+// and, unless --user chose otherwise, the current user's), or one user's hive, reached through a
+// view that shows it as HKEY_CURRENT_USER.
+struct Scope {
+  bool machine = true;             // the HKEY_LOCAL_MACHINE locations
+  bool user = true;                // the HKEY_CURRENT_USER locations
+  std::optional<Profile> profile;  // a user chosen with --user
+  std::unique_ptr<UserHive> hive;
+  std::unique_ptr<UserRegistryView> view;
+  RegistryAccess* registry = nullptr;
+  std::string error;     // the user's hive could not be reached
+  bool skipped = false;  // undo: a user of the backup that --user did not choose
+  std::vector<LocationState> states;
+
+  bool Wants(const PolicyLocation& loc) const {
+    return loc.root == "HKEY_LOCAL_MACHINE" ? machine : user;
+  }
+  std::vector<const PolicyLocation*> Filter(const std::vector<const PolicyLocation*>& all) const {
+    std::vector<const PolicyLocation*> wanted;
+    for (const PolicyLocation* loc : all)
+      if (Wants(*loc)) wanted.push_back(loc);
+    return wanted;
+  }
+  // How a value of this scope is named in a backup and in messages.
+  std::string BackupKey(const PolicyLocation& loc) const {
+    const std::string key = loc.root + "\\" + loc.key;
+    return profile && loc.root == "HKEY_CURRENT_USER" ? UserBackupName(key, profile->sid) : key;
+  }
+};
 
 // One change, as the technician's log keeps it.
 struct LogLine {
@@ -139,49 +171,211 @@ class Run {
     return writers;
   }
 
+  std::string SelectionMessage(const CliOptions& o, const UserSelection& u) const {
+    const bool es = lang_ == CliLanguage::kSpanish;
+    std::string what;
+    switch (u.problem) {
+      case SelectionProblem::kNone:
+        return {};
+      case SelectionProblem::kEmptyWord:
+        what =
+            es ? "indique current, all, un nombre o un SID" : "give current, all, a name or a SID";
+        break;
+      case SelectionProblem::kNoCurrentUser:
+      case SelectionProblem::kCurrentNotListed:
+        what = es ? "el usuario actual no tiene perfil en este equipo"
+                  : "the current user has no profile on this computer";
+        break;
+      case SelectionProblem::kNoPeople:
+        what = es ? "ninguna persona tiene perfil en este equipo"
+                  : "no person has a profile on this computer";
+        break;
+      case SelectionProblem::kUnknownSid:
+      case SelectionProblem::kUnknownName:
+        what = es ? "no hay tal perfil en este equipo" : "no such profile on this computer";
+        break;
+      case SelectionProblem::kAmbiguousName: {
+        what = es ? "varios perfiles tienen ese nombre; indique su SID:"
+                  : "several profiles have that name; give the SID:";
+        for (const Profile& p : u.matches) what += " " + p.sid;
+        break;
+      }
+      case SelectionProblem::kSkippedProfile:
+        what = es ? "la entrada de ese perfil en ProfileList está dañada"
+                  : "that profile's ProfileList entry is damaged";
+        break;
+    }
+    return FormatText(t_.user_problem, {Printable(*o.user), what});
+  }
+
+  // The scopes of a run. Without --user: the registry as it is, all in one. With it: the
+  // machine's values once, then each chosen user's, their hives loaded where Windows has not.
+  bool Scopes(const CliOptions& o, RegistryAccess& registry, std::vector<Scope>* scopes,
+              CliResult* failure) {
+    if (!o.user) {
+      Scope all;
+      all.registry = &registry;
+      scopes->push_back(std::move(all));
+      return true;
+    }
+    UserSelection chosen;
+    try {
+      chosen = SelectUsers(ReadProfiles(registry, env_.profile_lookups), *o.user, env_.current_sid);
+    } catch (const RegistryError& e) {
+      *failure = Fail(o, FormatText(t_.user_problem, {Printable(*o.user), e.reason()}));
+      return false;
+    }
+    if (!chosen.ok()) {
+      *failure = Fail(o, SelectionMessage(o, chosen));
+      return false;
+    }
+    Scope machine;
+    machine.user = false;
+    machine.registry = &registry;
+    scopes->push_back(std::move(machine));
+    for (const Profile& p : chosen.profiles) {
+      Scope user;
+      user.machine = false;
+      user.profile = p;
+      try {
+        user.hive = std::make_unique<UserHive>(registry, p, left_loaded_);
+        user.view = std::make_unique<UserRegistryView>(registry, *user.hive);
+        user.registry = user.view.get();
+      } catch (const RegistryError& e) {
+        user.error = e.reason();
+      }
+      scopes->push_back(std::move(user));
+    }
+    return true;
+  }
+
+  // Unloads the hives this run loaded; a hive that stays loaded is said loudly, and the run's
+  // exit status becomes 2.
+  void ReleaseHives(std::vector<Scope>& scopes, CliResult& r) {
+    for (Scope& scope : scopes)
+      if (scope.hive) (void)scope.hive->Release();
+    for (const HiveUnloadFailure& f : left_loaded_) {
+      r.err +=
+          "quillmar-cli: " + FormatText(t_.left_loaded, {f.hive, f.name, f.error.reason()}) + "\n";
+      r.exit_code = kExitError;
+    }
+  }
+
+  Json UserJson(const Scope& scope) const {
+    if (scope.profile)
+      return {{"sid", scope.profile->sid},
+              {"name", scope.profile->name},
+              {"hive", scope.hive && scope.hive->ours() ? "file" : "loaded"}};
+    if (!scope.user) return nullptr;
+    return {{"sid", env_.current_sid}, {"name", ProcessUserName()}, {"hive", "loaded"}};
+  }
+
+  std::string ProcessUserName() const {
+    const size_t slash = env_.user.rfind('\\');
+    return slash == std::string::npos ? env_.user : env_.user.substr(slash + 1);
+  }
+
+  std::string SectionHeading(const Scope& scope) const {
+    if (!scope.profile) return std::string(t_.machine_section) + "\n";
+    return FormatText(t_.user_section,
+                      {scope.profile->name, scope.profile->sid,
+                       scope.hive && scope.hive->ours() ? t_.hive_file : t_.hive_loaded}) +
+           "\n";
+  }
+
+  // Without --user, run as another account than the one at the console (an administrator's
+  // prompt, or SYSTEM under a remote-management agent): the person locked out is elsewhere.
+  std::string ConsoleWarning(const CliOptions& o) const {
+    if (o.user || env_.console_user.empty()) return {};
+    if (!env_.runs_as_system && AsciiLower(env_.console_user) == AsciiLower(env_.user)) return {};
+    return FormatText(t_.console_warning, {env_.user, env_.console_user});
+  }
+
+  void AddConsoleWarning(Json& doc, const std::string& warning) const {
+    doc["console_user"] = env_.console_user.empty() ? Json(nullptr) : Json(env_.console_user);
+    doc["console_user_warning"] = !warning.empty();
+  }
+
   CliResult Status(const CliOptions& o) {
     CliResult r;
     auto registry = Open(o, &r);
     if (!registry) return r;
-    const std::vector<LocationState> states = ReadLocations(*registry, AllLocations());
+    std::vector<Scope> scopes;
+    if (!Scopes(o, *registry, &scopes, &r)) return r;
     bool any_error = false;
     int disabled = 0;
     std::string text;
+    std::vector<LocationState> everything;
     Json features = Json::array();
+    for (Scope& scope : scopes)
+      if (scope.registry)
+        scope.states = ReadLocations(*scope.registry, scope.Filter(AllLocations()));
     for (int feature = 1; feature <= 12; ++feature) {
-      bool blocked = false, surely = false;
-      std::string lines;
+      bool blocked = false;
       Json records = Json::array();
-      for (const LocationState& s : states) {
-        if (s.where->feature != feature) continue;
-        blocked = blocked || s.blocks();
-        surely = surely || s.disables();
-        any_error = any_error || s.error.has_value();
-        lines += std::string("    ") + (s.blocks() ? "* " : "  ") + ShortName(*s.where) +
-                 (s.where->in_window() ? std::string(" [") + t_.window_value + "]" : "") + ": " +
-                 StateText(s) + "\n";
-        Json record = LocationJson(*s.where);
-        AddValueJson(record, s.value);
-        record["disables"] = s.disables();
-        record["verdict"] = VerdictKey(s.verdict());
-        record["preference"] = s.where->preference;
-        record["error"] = s.error ? Json(s.error->reason()) : Json(nullptr);
-        records.push_back(std::move(record));
+      for (const Scope& scope : scopes) {
+        for (const LocationState& s : scope.states) {
+          if (s.where->feature != feature) continue;
+          blocked = blocked || s.blocks();
+          Json record = LocationJson(*s.where);
+          record["user"] = UserJson(scope);
+          AddValueJson(record, s.value);
+          record["disables"] = s.disables();
+          record["verdict"] = VerdictKey(s.verdict());
+          record["preference"] = s.where->preference;
+          record["error"] = s.error ? Json(s.error->reason()) : Json(nullptr);
+          records.push_back(std::move(record));
+        }
       }
       if (blocked) ++disabled;
-      const char* verdict = surely ? t_.disabled : blocked ? t_.may_be_disabled : t_.not_disabled;
-      text += FeatureHeading(feature, lang_) + ": " + verdict + "\n" + lines;
       features.push_back({{"number", feature},
                           {"name", kPolicyFeatures[feature - 1].short_name},
                           {"title", FeatureTitle(feature, lang_)},
                           {"disabled", blocked},
                           {"locations", std::move(records)}});
     }
-    r.exit_code = any_error ? kExitError : disabled > 0 ? kExitDisabled : kExitClear;
-    const std::string warning = GroupPolicyWarning(states);
+    Json users = Json::array();
+    for (const Scope& scope : scopes) {
+      if (o.user) text += SectionHeading(scope);
+      if (!scope.error.empty()) {
+        any_error = true;
+        text += "    " + FormatText(t_.user_unreachable, {scope.error}) + "\n";
+      }
+      if (scope.profile) {
+        Json u = UserJson(scope);
+        u["error"] = scope.error.empty() ? Json(nullptr) : Json(scope.error);
+        users.push_back(std::move(u));
+      }
+      everything.insert(everything.end(), scope.states.begin(), scope.states.end());
+      for (int feature = 1; feature <= 12; ++feature) {
+        bool blocked = false, surely = false, any = false;
+        std::string lines;
+        for (const LocationState& s : scope.states) {
+          if (s.where->feature != feature) continue;
+          any = true;
+          blocked = blocked || s.blocks();
+          surely = surely || s.disables();
+          any_error = any_error || s.error.has_value();
+          lines += std::string("    ") + (s.blocks() ? "* " : "  ") + ShortName(*s.where) +
+                   (s.where->in_window() ? std::string(" [") + t_.window_value + "]" : "") + ": " +
+                   StateText(s) + "\n";
+        }
+        if (!any) continue;
+        const char* verdict = surely ? t_.disabled : blocked ? t_.may_be_disabled : t_.not_disabled;
+        text += FeatureHeading(feature, lang_) + ": " + verdict + "\n" + lines;
+      }
+    }
+    ReleaseHives(scopes, r);
+    r.exit_code = any_error || !left_loaded_.empty() ? kExitError
+                  : disabled > 0                     ? kExitDisabled
+                                                     : kExitClear;
+    const std::string warning = GroupPolicyWarning(everything);
+    const std::string console = ConsoleWarning(o);
     if (o.json) {
       Json doc = JsonHead("status");
       AddGroupPolicy(doc, warning);
+      AddConsoleWarning(doc, console);
+      if (o.user) doc["users"] = std::move(users);
       doc["disabled_features"] = disabled;
       doc["features"] = std::move(features);
       doc["exit_code"] = r.exit_code;
@@ -192,6 +386,7 @@ class Run {
                             : std::string(t_.summary_clear)) +
               "\n";
       if (!warning.empty()) r.out += warning + "\n";
+      if (!console.empty()) r.out += console + "\n";
     }
     return r;
   }
@@ -250,29 +445,48 @@ class Run {
       for (int f = 1; f <= 12; ++f) features.push_back(f);
     auto registry = Open(o, &r);
     if (!registry) return r;
-    const std::vector<LocationState> before = ReadLocations(*registry, PlanFix(features, o.deep));
-    const std::string warning = GroupPolicyWarning(before);
+    std::vector<Scope> scopes;
+    if (!Scopes(o, *registry, &scopes, &r)) return r;
+    std::vector<LocationState> everything;
+    std::vector<RegFileEntry> backup;
+    for (Scope& scope : scopes) {
+      if (!scope.registry) continue;
+      scope.states = ReadLocations(*scope.registry, scope.Filter(PlanFix(features, o.deep)));
+      everything.insert(everything.end(), scope.states.begin(), scope.states.end());
+      for (const LocationState& s : scope.states)
+        if (s.value) backup.push_back({scope.BackupKey(*s.where), s.where->value, *s.value});
+    }
+    const std::string warning = GroupPolicyWarning(everything);
 
-    if (auto failure = CheckLog(o)) return *failure;
+    if (auto failure = CheckLog(o)) {
+      ReleaseHives(scopes, *failure);
+      return *failure;
+    }
     std::optional<std::string> backup_path;
     std::string backup_note;
+    // One outcome per state of every scope, in the scopes' order.
     std::vector<ValueOutcome> outcomes;
     if (o.dry_run) {
-      for (const LocationState& s : before) {
-        if (s.error)
-          outcomes.push_back(Judged(Refused(s.where, *s.error)));
-        else
+      for (const Scope& scope : scopes)
+        for (const LocationState& s : scope.states)
           outcomes.push_back(
-              {s.where, s.value ? Outcome::kWouldClear : Outcome::kWasNotThere, {}, {}});
-      }
+              s.error
+                  ? Judged(Refused(s.where, *s.error))
+                  : ValueOutcome{
+                        s.where, s.value ? Outcome::kWouldClear : Outcome::kWasNotThere, {}, {}});
     } else {
       if (!o.no_backup) {
         std::string path;
-        if (auto failure = WriteBackup(o, WriteRegFile(BackupEntries(before)), &path, &backup_note))
+        if (auto failure = WriteBackup(o, WriteRegFile(backup), &path, &backup_note)) {
+          ReleaseHives(scopes, *failure);
           return *failure;
+        }
         backup_path = path;
       }
-      for (ValueOutcome& v : ApplyFix(*registry, before)) outcomes.push_back(Judged(std::move(v)));
+      for (const Scope& scope : scopes)
+        if (scope.registry)
+          for (ValueOutcome& v : ApplyFix(*scope.registry, scope.states))
+            outcomes.push_back(Judged(std::move(v)));
     }
 
     // A program still running, or Group Policy, may write a value back within moments: look
@@ -281,44 +495,70 @@ class Run {
     int returned = 0;
     if (!o.dry_run && o.settle > 0) {
       env_.sleep(o.settle);
-      for (size_t i = 0; i < outcomes.size(); ++i) {
-        if (IsFailure(outcomes[i].outcome)) continue;
-        try {
-          came_back[i] = registry->ReadValue(outcomes[i].where->FullName()).has_value();
-        } catch (const RegistryError&) {
-          // Unreadable now: nothing is known to have come back.
+      size_t i = 0;
+      for (const Scope& scope : scopes) {
+        for (size_t k = 0; k < scope.states.size(); ++k, ++i) {
+          if (IsFailure(outcomes[i].outcome)) continue;
+          try {
+            came_back[i] = scope.registry->ReadValue(outcomes[i].where->FullName()).has_value();
+          } catch (const RegistryError&) {
+            // Unreadable now: nothing is known to have come back.
+          }
+          returned += came_back[i] ? 1 : 0;
         }
-        returned += came_back[i] ? 1 : 0;
       }
     }
 
     std::vector<LogLine> log_lines;
-    for (size_t i = 0; i < outcomes.size() && !o.dry_run; ++i) {
-      if (outcomes[i].outcome == Outcome::kWasNotThere) continue;
-      log_lines.push_back(
-          {ShortName(*outcomes[i].where), before[i].value ? DataText(*before[i].value) : "(none)",
-           IsFailure(outcomes[i].outcome) ? "(unchanged)" : "(none)",
-           std::string(OutcomeKey(outcomes[i].outcome)) + (came_back[i] ? ", came back" : "")});
+    {
+      size_t i = 0;
+      for (const Scope& scope : scopes) {
+        for (const LocationState& s : scope.states) {
+          const ValueOutcome& v = outcomes[i];
+          if (!o.dry_run && v.outcome != Outcome::kWasNotThere)
+            log_lines.push_back(
+                {scope.BackupKey(*s.where) + "\\" + s.where->value,
+                 s.value ? DataText(*s.value) : "(none)",
+                 IsFailure(v.outcome) ? "(unchanged)" : "(none)",
+                 std::string(OutcomeKey(v.outcome)) + (came_back[i] ? ", came back" : "")});
+          ++i;
+        }
+      }
     }
     const std::string log_error = AppendLog(o, log_lines);
+    ReleaseHives(scopes, r);
 
-    const bool failed = AnyFailure(outcomes) || !log_error.empty();
+    const bool unreachable =
+        std::any_of(scopes.begin(), scopes.end(), [](const Scope& s) { return !s.error.empty(); });
+    const bool failed =
+        AnyFailure(outcomes) || !log_error.empty() || unreachable || !left_loaded_.empty();
     r.exit_code = failed ? kExitError : returned > 0 ? kExitCameBack : kExitClear;
     if (!log_error.empty())
       r.err += "quillmar-cli: " + FormatText(t_.log_failed, {Printable(log_error)}) + "\n";
+    const std::string console = ConsoleWarning(o);
     if (o.json) {
       Json values = Json::array();
-      for (size_t i = 0; i < outcomes.size(); ++i) {
-        const LocationState& s = before[i];
-        Json record = LocationJson(*s.where);
-        AddValueJson(record, s.value);
-        record["disabled"] = s.blocks();
-        record["outcome"] = OutcomeKey(outcomes[i].outcome);
-        record["reason"] =
-            IsFailure(outcomes[i].outcome) ? Json(outcomes[i].reason) : Json(nullptr);
-        record["came_back"] = static_cast<bool>(came_back[i]);
-        if (came_back[i]) record["likely_writers"] = LikelyWriters(*s.where);
-        values.push_back(std::move(record));
+      Json users = Json::array();
+      size_t i = 0;
+      for (const Scope& scope : scopes) {
+        if (scope.profile) {
+          Json u = UserJson(scope);
+          u["error"] = scope.error.empty() ? Json(nullptr) : Json(scope.error);
+          users.push_back(std::move(u));
+        }
+        for (const LocationState& s : scope.states) {
+          Json record = LocationJson(*s.where);
+          record["user"] = UserJson(scope);
+          AddValueJson(record, s.value);
+          record["disabled"] = s.blocks();
+          record["outcome"] = OutcomeKey(outcomes[i].outcome);
+          record["reason"] =
+              IsFailure(outcomes[i].outcome) ? Json(outcomes[i].reason) : Json(nullptr);
+          record["came_back"] = static_cast<bool>(came_back[i]);
+          if (came_back[i]) record["likely_writers"] = LikelyWriters(*s.where);
+          values.push_back(std::move(record));
+          ++i;
+        }
       }
       Json numbers = Json::array();
       for (int f = 1; f <= 12; ++f)
@@ -329,6 +569,8 @@ class Run {
       doc["dry_run"] = o.dry_run;
       doc["backup"] = backup_path ? Json(*backup_path) : Json(nullptr);
       AddGroupPolicy(doc, warning);
+      AddConsoleWarning(doc, console);
+      if (o.user) doc["users"] = std::move(users);
       doc["settle"] = o.dry_run ? 0 : o.settle;
       doc["came_back"] = returned;
       doc["values"] = std::move(values);
@@ -339,16 +581,22 @@ class Run {
     if (!backup_note.empty()) r.out += backup_note + "\n";
     if (backup_path) r.out += FormatText(t_.backup_written, {Printable(*backup_path)}) + "\n";
     if (o.no_backup && !o.dry_run) r.out += std::string(t_.no_backup) + "\n";
-    int feature = 0;
-    for (size_t i = 0; i < outcomes.size(); ++i) {
-      const ValueOutcome& v = outcomes[i];
-      if (v.where->feature != feature) {
-        feature = v.where->feature;
-        r.out += FeatureHeading(feature, lang_) + "\n";
+    size_t i = 0;
+    for (const Scope& scope : scopes) {
+      if (o.user) r.out += SectionHeading(scope);
+      if (!scope.error.empty())
+        r.out += "    " + FormatText(t_.user_unreachable, {scope.error}) + "\n";
+      int feature = 0;
+      for (size_t k = 0; k < scope.states.size(); ++k, ++i) {
+        const ValueOutcome& v = outcomes[i];
+        if (v.where->feature != feature) {
+          feature = v.where->feature;
+          r.out += FeatureHeading(feature, lang_) + "\n";
+        }
+        r.out += "    " + ShortName(*v.where) + ": " + OutcomeText(v, t_);
+        if (came_back[i]) r.out += "; " + FormatText(t_.came_back, {LikelyWriters(*v.where)});
+        r.out += "\n";
       }
-      r.out += "    " + ShortName(*v.where) + ": " + OutcomeText(v, t_);
-      if (came_back[i]) r.out += "; " + FormatText(t_.came_back, {LikelyWriters(*v.where)});
-      r.out += "\n";
     }
     r.out += o.dry_run  ? t_.dry_run
              : failed   ? t_.fix_incomplete
@@ -356,6 +604,7 @@ class Run {
                         : t_.fix_done;
     r.out += "\n";
     if (!warning.empty()) r.out += warning + "\n";
+    if (!console.empty()) r.out += console + "\n";
     return r;
   }
 
@@ -375,70 +624,180 @@ class Run {
       return Fail(o, FormatText(t_.not_our_file, {Printable(path), std::to_string(problem.line),
                                                   what[static_cast<int>(problem.problem)]}));
     }
-    const UndoPlan plan = PlanUndo(*entries);
-    if (plan.outside)
-      return Fail(o, FormatText(t_.outside_locations,
-                                {Printable(path),
-                                 Printable(plan.outside->key + "\\" + plan.outside->value)}));
-    if (plan.unsupported)
-      return Fail(o,
-                  FormatText(t_.undo_unsupported,
-                             {Printable(path),
-                              Printable(plan.unsupported->key + "\\" + plan.unsupported->value),
-                              TypeName(plan.unsupported->data.type) + ", " +
-                                  std::to_string(plan.unsupported->data.data.size()) + " bytes"}));
+    // Per-user values of a backup are HKEY_USERS\<SID>\...: each goes back to that user, as
+    // that user's HKEY_CURRENT_USER. Groups in the file's order, the registry as it is first.
+    struct Group {
+      std::string sid;  // empty: the registry as it is
+      std::vector<RegFileEntry> entries;
+      UndoPlan plan;
+    };
+    std::vector<Group> groups(1);
+    for (const RegFileEntry& e : *entries) {
+      const std::optional<UserValueName> user =
+          AsciiLower(e.key.substr(0, 11)) == "hkey_users\\" ? CurrentUserName(e.key) : std::nullopt;
+      if (AsciiLower(e.key.substr(0, 11)) == "hkey_users\\" && !user)
+        return Fail(o, FormatText(t_.outside_locations,
+                                  {Printable(path), Printable(e.key + "\\" + e.value)}));
+      const std::string sid = user ? user->sid : std::string();
+      auto group = std::find_if(groups.begin(), groups.end(), [&sid](const Group& g) {
+        return AsciiLower(g.sid) == AsciiLower(sid);
+      });
+      if (group == groups.end()) group = groups.insert(groups.end(), Group{sid, {}, {}});
+      group->entries.push_back(user ? RegFileEntry{user->name, e.value, e.data} : e);
+    }
+    for (Group& g : groups) {
+      g.plan = PlanUndo(g.entries);
+      const std::string where = g.sid.empty() ? std::string() : "HKEY_USERS\\" + g.sid + " ";
+      if (g.plan.outside)
+        return Fail(o, FormatText(t_.outside_locations,
+                                  {Printable(path), Printable(where + g.plan.outside->key + "\\" +
+                                                              g.plan.outside->value)}));
+      if (g.plan.unsupported)
+        return Fail(
+            o, FormatText(
+                   t_.undo_unsupported,
+                   {Printable(path),
+                    Printable(where + g.plan.unsupported->key + "\\" + g.plan.unsupported->value),
+                    TypeName(g.plan.unsupported->data.type) + ", " +
+                        std::to_string(g.plan.unsupported->data.data.size()) + " bytes"}));
+    }
     if (auto failure = CheckLog(o)) return *failure;
     CliResult r;
     auto registry = Open(o, &r);
     if (!registry) return r;
-    std::vector<ValueOutcome> outcomes;
-    for (ValueOutcome& v : ApplyUndo(*registry, plan)) outcomes.push_back(Judged(std::move(v)));
+
+    // Each user of the file reached through their hive; with --user, only the users it names.
+    std::vector<Scope> scopes;
+    std::optional<ProfileList> profiles;
+    std::optional<UserSelection> chosen;
+    for (const Group& g : groups) {
+      Scope scope;
+      if (g.sid.empty()) {
+        scope.registry = registry.get();
+        scopes.push_back(std::move(scope));
+        continue;
+      }
+      scope.machine = false;
+      try {
+        if (!profiles) profiles = ReadProfiles(*registry, env_.profile_lookups);
+        if (o.user && !chosen) chosen = SelectUsers(*profiles, *o.user, env_.current_sid);
+      } catch (const RegistryError& e) {
+        scope.error = e.reason();
+      }
+      if (chosen && !chosen->ok()) {
+        ReleaseHives(scopes, r);
+        return Fail(o, SelectionMessage(o, *chosen));
+      }
+      const auto by_sid = [&g](const Profile& p) { return AsciiLower(p.sid) == AsciiLower(g.sid); };
+      if (profiles) {
+        const auto found =
+            std::find_if(profiles->profiles.begin(), profiles->profiles.end(), by_sid);
+        if (found == profiles->profiles.end()) {
+          scope.profile = Profile{g.sid, {}, {}, g.sid, {}, KindOfSid(g.sid), false};
+          scope.error = FormatText(t_.no_profile_for, {g.sid});
+        } else {
+          scope.profile = *found;
+        }
+      }
+      if (chosen && std::none_of(chosen->profiles.begin(), chosen->profiles.end(), by_sid)) {
+        scopes.push_back(std::move(scope));  // not chosen: left as it is
+        scopes.back().registry = nullptr;
+        scopes.back().skipped = true;
+        continue;
+      }
+      if (scope.error.empty()) {
+        try {
+          scope.hive = std::make_unique<UserHive>(*registry, *scope.profile, left_loaded_);
+          scope.view = std::make_unique<UserRegistryView>(*registry, *scope.hive);
+          scope.registry = scope.view.get();
+        } catch (const RegistryError& e) {
+          scope.error = e.reason();
+        }
+      }
+      scopes.push_back(std::move(scope));
+    }
+
+    std::vector<std::vector<ValueOutcome>> outcomes(groups.size());
     std::vector<LogLine> log_lines;
-    for (size_t i = 0; i < outcomes.size(); ++i) {
-      const ValueOutcome& v = outcomes[i];
-      const bool failure = IsFailure(v.outcome);
-      log_lines.push_back({ShortName(*v.where),
-                           v.previous ? DataText(*v.previous)
-                           : failure  ? "?"
-                                      : "(none)",
-                           failure ? "(unchanged)" : DataText(plan.values[i].second),
-                           OutcomeKey(v.outcome)});
+    bool failed = false;
+    for (size_t g = 0; g < groups.size(); ++g) {
+      Scope& scope = scopes[g];
+      if (scope.skipped) continue;
+      if (!scope.registry) {
+        failed = true;
+        continue;
+      }
+      for (ValueOutcome& v : ApplyUndo(*scope.registry, groups[g].plan))
+        outcomes[g].push_back(Judged(std::move(v)));
+      for (size_t i = 0; i < outcomes[g].size(); ++i) {
+        const ValueOutcome& v = outcomes[g][i];
+        const bool failure = IsFailure(v.outcome);
+        failed = failed || failure;
+        log_lines.push_back({scope.BackupKey(*v.where) + "\\" + v.where->value,
+                             v.previous ? DataText(*v.previous)
+                             : failure  ? "?"
+                                        : "(none)",
+                             failure ? "(unchanged)" : DataText(groups[g].plan.values[i].second),
+                             OutcomeKey(v.outcome)});
+      }
     }
     const std::string log_error = AppendLog(o, log_lines);
-    const bool failed = AnyFailure(outcomes) || !log_error.empty();
+    ReleaseHives(scopes, r);
+    failed = failed || !log_error.empty() || !left_loaded_.empty();
     r.exit_code = failed ? kExitError : kExitClear;
     if (!log_error.empty())
       r.err += "quillmar-cli: " + FormatText(t_.log_failed, {Printable(log_error)}) + "\n";
     if (o.json) {
       Json values = Json::array();
-      for (size_t i = 0; i < outcomes.size(); ++i) {
-        Json record = LocationJson(*outcomes[i].where);
-        AddValueJson(record, plan.values[i].second);
-        record["outcome"] = OutcomeKey(outcomes[i].outcome);
-        record["reason"] =
-            IsFailure(outcomes[i].outcome) ? Json(outcomes[i].reason) : Json(nullptr);
-        if (outcomes[i].outcome == Outcome::kReplaced) {
-          Json previous = Json::object();
-          AddValueJson(previous, outcomes[i].previous);
-          record["previous"] = std::move(previous);
+      Json users = Json::array();
+      for (size_t g = 0; g < groups.size(); ++g) {
+        if (scopes[g].profile) {
+          Json u = UserJson(scopes[g]);
+          u["error"] = scopes[g].error.empty() ? Json(nullptr) : Json(scopes[g].error);
+          u["skipped"] = scopes[g].skipped;
+          users.push_back(std::move(u));
         }
-        values.push_back(std::move(record));
+        for (size_t i = 0; i < outcomes[g].size(); ++i) {
+          const ValueOutcome& v = outcomes[g][i];
+          Json record = LocationJson(*v.where);
+          record["user"] = groups[g].sid.empty() && v.where->root == "HKEY_LOCAL_MACHINE"
+                               ? Json(nullptr)
+                               : UserJson(scopes[g]);
+          AddValueJson(record, groups[g].plan.values[i].second);
+          record["outcome"] = OutcomeKey(v.outcome);
+          record["reason"] = IsFailure(v.outcome) ? Json(v.reason) : Json(nullptr);
+          if (v.outcome == Outcome::kReplaced) {
+            Json previous = Json::object();
+            AddValueJson(previous, v.previous);
+            record["previous"] = std::move(previous);
+          }
+          values.push_back(std::move(record));
+        }
       }
       Json doc = JsonHead("undo");
       doc["file"] = path;
+      if (groups.size() > 1) doc["users"] = std::move(users);
       doc["values"] = std::move(values);
       doc["exit_code"] = r.exit_code;
       r.out = JsonText(doc);
       return r;
     }
-    for (size_t i = 0; i < outcomes.size(); ++i)
-      r.out += "    " + ShortName(*outcomes[i].where) + " = " + DataText(plan.values[i].second) +
-               ": " + OutcomeText(outcomes[i], t_) + "\n";
+    for (size_t g = 0; g < groups.size(); ++g) {
+      if (!groups[g].sid.empty()) r.out += SectionHeading(scopes[g]);
+      if (scopes[g].skipped) r.out += std::string("    ") + t_.not_chosen + "\n";
+      if (!scopes[g].error.empty())
+        r.out += "    " + FormatText(t_.user_unreachable, {scopes[g].error}) + "\n";
+      for (size_t i = 0; i < outcomes[g].size(); ++i)
+        r.out += "    " + ShortName(*outcomes[g][i].where) + " = " +
+                 DataText(groups[g].plan.values[i].second) + ": " +
+                 OutcomeText(outcomes[g][i], t_) + "\n";
+    }
     r.out += std::string(failed ? t_.undo_incomplete : t_.undo_done) + "\n";
     return r;
   }
 
  private:
+  std::vector<HiveUnloadFailure> left_loaded_;
   const CliEnvironment& env_;
   CliLanguage lang_;
   const CliTexts& t_;

@@ -10,6 +10,7 @@
 
 #include "cli/texts.h"
 #include "platform/registry.h"
+#include "policy/users.h"
 
 namespace qm {
 
@@ -45,6 +46,12 @@ struct CliEnvironment {
   std::string computer;                     // the computer's name, for the log
   std::string user;                         // DOMAIN\user the tool runs as, for the log
   std::function<std::string()> local_time;  // "YYYY-MM-DD HH:MM:SS", for the log
+  // Who the tool runs as, and who is signed in at the console (empty when nobody is, or when
+  // it cannot be told): when they differ, HKEY_CURRENT_USER is not the locked-out person's.
+  std::string current_sid;
+  bool runs_as_system = false;
+  std::string console_user;  // DOMAIN\name
+  ProfileLookups profile_lookups;
 };
 
 struct CliResult {

@@ -97,6 +97,20 @@ const CliTexts kEnglish = {
         "Find and stop it, then run fix again.",
     .log_failed = "the log could not be written (%1)",
     .nothing_changed = "Nothing was changed.",
+    .machine_section = "Machine-wide values (every user):",
+    .user_section = "User %1 (%2, %3):",
+    .hive_loaded = "signed in",
+    .hive_file = "its hive file loaded for this run",
+    .user_unreachable = "could not be reached: %1",
+    .left_loaded =
+        "the hive %1 (%2) could not be unloaded: %3. Until it is, %2 cannot sign in: run reg "
+        "unload \"%1\" from an administrator's prompt, or restart the computer.",
+    .console_warning =
+        "Warning: this runs as %1, but %2 is signed in at the console: that user's own settings "
+        "are not the ones shown here. Use --user NAME (or --user all) to reach them.",
+    .user_problem = "--user %1: %2",
+    .no_profile_for = "no profile of %1 on this computer",
+    .not_chosen = "left as it is: not chosen with --user",
     .outside_locations =
         "%1 names %2, which is not one of the known locations. Nothing was changed.",
     .registry_failed = "the registry could not be opened: %1",
@@ -198,6 +212,22 @@ const CliTexts kSpanish = {
         "arriba). Búsquelo y deténgalo, y ejecute fix de nuevo.",
     .log_failed = "no se pudo escribir el registro de cambios (%1)",
     .nothing_changed = "No se cambió nada.",
+    .machine_section = "Valores de todo el equipo (todos los usuarios):",
+    .user_section = "Usuario %1 (%2, %3):",
+    .hive_loaded = "con sesión iniciada",
+    .hive_file = "su archivo de registro cargado para esta ejecución",
+    .user_unreachable = "no se pudo alcanzar: %1",
+    .left_loaded =
+        "no se pudo descargar %1 (%2): %3. Hasta que se descargue, %2 no puede iniciar sesión: "
+        "ejecute reg unload \"%1\" desde un símbolo del sistema de administrador, o reinicie el "
+        "equipo.",
+    .console_warning =
+        "Aviso: esto se ejecuta como %1, pero %2 ha iniciado sesión en la consola: su propia "
+        "configuración no es la que se muestra aquí. Use --user NOMBRE (o --user all) para "
+        "alcanzarla.",
+    .user_problem = "--user %1: %2",
+    .no_profile_for = "no hay perfil de %1 en este equipo",
+    .not_chosen = "se deja como está: no se eligió con --user",
     .outside_locations =
         "%1 nombra %2, que no es una de las ubicaciones conocidas. No se cambió nada.",
     .registry_failed = "no se pudo abrir el registro: %1",

@@ -2,9 +2,11 @@
 // per-value outcomes, the backup and its undo, refusals, exit codes and the Group Policy warning.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "cli/cli.h"
@@ -97,6 +99,7 @@ struct Tool {
       if (while_asleep) while_asleep();
     };
     env.computer = "PC17";
+    env.current_sid = "S-1-5-21-10-20-30-500";
     env.user = "CORP\\tech";
     env.local_time = [] { return std::string("2026-01-02 03:04:05"); };
     env.read_file = [this](const std::string& p,
@@ -180,7 +183,9 @@ TEST(CliStatus, JsonReportsEachLocationExactly) {
   EXPECT_EQ(Record(report, 1, "HKEY_CURRENT_USER", "DisableTaskmgr"),
             Json::parse(R"({"feature": 1, "name": "taskmgr", "root": "HKEY_CURRENT_USER",
                 "key": "Software\\Microsoft\\Windows\\CurrentVersion\\Policies\\System",
-                "value": "DisableTaskmgr", "window": true, "policy_tree": true, "exists": true,
+                "value": "DisableTaskmgr", "window": true, "policy_tree": true,
+                "user": {"sid": "S-1-5-21-10-20-30-500", "name": "tech", "hive": "loaded"},
+                "exists": true,
                 "type": "REG_DWORD", "data": 1, "hex": "01000000", "disables": true,
                 "verdict": "disables", "preference": false, "error": null})"));
   const struct {
@@ -720,16 +725,18 @@ TEST(CliLog, OneLinePerChangeAppendedAndNothingChangesWithoutIt) {
   ASSERT_EQ(tool.Run({"fix", "taskmgr", "--deep", "--no-backup", "--log", log}).exit_code, 0);
   const std::string prefix = "2026-01-02 03:04:05 | PC17 | CORP\\tech | ";
   const std::string cv = "Software\\Microsoft\\Windows\\CurrentVersion\\Policies\\System\\";
-  std::string expected = "old\r\n" + prefix + "HKCU\\" + cv +
+  std::string expected = "old\r\n" + prefix + "HKEY_CURRENT_USER\\" + cv +
                          "DisableTaskmgr | REG_DWORD 1 -> (none) | cleared\r\n" + prefix +
-                         "HKLM\\" + cv + "DisableTaskMgr | REG_SZ \"1\" -> (none) | cleared\r\n";
+                         "HKEY_LOCAL_MACHINE\\" + cv +
+                         "DisableTaskMgr | REG_SZ \"1\" -> (none) | cleared\r\n";
   EXPECT_EQ(std::string(tool.files[log].begin(), tool.files[log].end()), expected);
 
   // undo logs what it wrote over what.
   tool.files["C:\\b.reg"] = WriteRegFile({{CU CV "Policies\\System", "DisableTaskmgr", Dword(1)}});
   tool.registry.typed[kWindowValues[0]] = Dword(5);
   ASSERT_EQ(tool.Run({"undo", "C:\\b.reg", "--log", log}).exit_code, 0);
-  expected += prefix + "HKCU\\" + cv + "DisableTaskmgr | REG_DWORD 5 -> REG_DWORD 1 | replaced\r\n";
+  expected += prefix + "HKEY_CURRENT_USER\\" + cv +
+              "DisableTaskmgr | REG_DWORD 5 -> REG_DWORD 1 | replaced\r\n";
   EXPECT_EQ(std::string(tool.files[log].begin(), tool.files[log].end()), expected);
 
   // A log that cannot be written stops the run before the first change.
@@ -742,6 +749,184 @@ TEST(CliLog, OneLinePerChangeAppendedAndNothingChangesWithoutIt) {
             std::string::npos)
       << r.err;
   EXPECT_TRUE(refused.Changes().empty());
+}
+
+// A PC with three profiles: Ana signed in (her hive at HKEY_USERS\<SID>), Bob not (his
+// NTUSER.DAT a file), and the SYSTEM account's.
+constexpr char kAna[] = "S-1-5-21-10-20-30-1001";
+constexpr char kBob[] = "S-1-5-21-10-20-30-1002";
+constexpr char kProfiles[] = LM "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\ProfileList\\";
+
+struct ThreeUsers : Tool {
+  ThreeUsers() {
+    registry.typed[std::string(kProfiles) + kAna + "\\ProfileImagePath"] =
+        Text("C:\\Users\\ana", kRegExpandSz);
+    registry.typed[std::string(kProfiles) + kBob + "\\ProfileImagePath"] = Text("C:\\Users\\bob");
+    registry.typed[std::string(kProfiles) + "S-1-5-18\\ProfileImagePath"] =
+        Text("%systemroot%\\system32\\config\\systemprofile", kRegExpandSz);
+    registry
+        .typed[std::string("HKEY_USERS\\") + kAna + "\\" CV "Policies\\System\\DisableTaskmgr"] =
+        Dword(1);
+    // Her hive holds more than that: it stays loaded when that value is gone.
+    registry.typed[std::string("HKEY_USERS\\") + kAna + "\\Control Panel\\Desktop\\Wallpaper"] =
+        Text("");
+    registry.hive_files["C:\\Users\\bob\\NTUSER.DAT"] = {
+        {CV "Policies\\System\\DisableRegistryTools", Dword(1)},
+        {CV "Policies\\System\\Unrelated", Dword(7)}};
+    registry.typed[kMachineNoClose] = Dword(1);
+  }
+};
+
+TEST(CliUsers, StatusOfEveryUserReadsEachHiveAndUnloadsWhatItLoaded) {
+  ThreeUsers tool;
+  const CliResult r = tool.Run({"status", "--user", "all", "--json"});
+  EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+  const Json report = Json::parse(r.out);
+  ASSERT_EQ(report["users"].size(), 2u) << r.out;  // the people, not SYSTEM
+  EXPECT_EQ(report["users"][0],
+            Json::parse(std::string(R"({"sid": ")") + kAna +
+                        R"(", "name": "ana", "hive": "loaded", "error": null})"));
+  EXPECT_EQ(report["users"][1], Json::parse(std::string(R"({"sid": ")") + kBob +
+                                            R"(", "name": "bob", "hive": "file", "error": null})"));
+  // Each user's values, the machine's once.
+  int ana = 0, bob = 0, machine = 0;
+  for (const Json& feature : report["features"])
+    for (const Json& loc : feature["locations"]) {
+      if (!loc["exists"].get<bool>()) continue;
+      const std::string value = loc["value"];
+      if (loc["user"].is_null()) {
+        ++machine;
+        EXPECT_EQ(value, "NoClose");
+      } else if (loc["user"]["sid"] == kAna) {
+        ++ana;
+        EXPECT_EQ(value, "DisableTaskmgr");
+      } else if (loc["user"]["sid"] == kBob) {
+        ++bob;
+        EXPECT_EQ(value, "DisableRegistryTools");
+      }
+    }
+  EXPECT_EQ(std::make_tuple(ana, bob, machine), std::make_tuple(1, 1, 1));
+  // Bob's hive was loaded under a private name and unloaded again.
+  const std::string bob_hive = std::string("Quillmar-") + kBob;
+  EXPECT_NE(std::find(tool.registry.calls.begin(), tool.registry.calls.end(),
+                      "load " + bob_hive + " C:\\Users\\bob\\NTUSER.DAT"),
+            tool.registry.calls.end());
+  EXPECT_NE(std::find(tool.registry.calls.begin(), tool.registry.calls.end(), "unload " + bob_hive),
+            tool.registry.calls.end());
+  EXPECT_TRUE(tool.registry.hives.empty());
+  // In text: a section for the machine and one per user.
+  const std::string text = tool.Run({"status", "--user", "bob"}).out;
+  EXPECT_NE(text.find("Machine-wide values (every user):\n"), std::string::npos) << text;
+  EXPECT_NE(text.find(std::string("User bob (") + kBob + ", its hive file loaded for this run):\n"),
+            std::string::npos)
+      << text;
+  EXPECT_EQ(text.find("DisableTaskmgr [window]: REG_DWORD"), std::string::npos) << text;
+}
+
+TEST(CliUsers, FixBacksUpPerUserValuesUnderTheirSidAndUndoPutsThemBack) {
+  ThreeUsers tool;
+  const CliResult fix =
+      tool.Run({"fix", "--user", "all", "--deep", "--backup", "C:\\b.reg", "--settle", "0"});
+  ASSERT_EQ(fix.exit_code, 0) << fix.out << fix.err;
+  const auto backup = ReadRegFile(tool.files["C:\\b.reg"], nullptr);
+  ASSERT_TRUE(backup);
+  std::map<std::string, RegValue> in_backup;
+  for (const RegFileEntry& e : *backup) in_backup[e.key + "\\" + e.value] = e.data;
+  const std::map<std::string, RegValue> expected = {
+      {kMachineNoClose, Dword(1)},
+      {std::string("HKEY_USERS\\") + kAna + "\\" CV "Policies\\System\\DisableTaskmgr", Dword(1)},
+      {std::string("HKEY_USERS\\") + kBob + "\\" CV "Policies\\System\\DisableRegistryTools",
+       Dword(1)},
+  };
+  EXPECT_EQ(in_backup, expected);
+  // Bob's file keeps only the unrelated value; Ana's loaded hive lost hers.
+  const auto& bob = tool.registry.hive_files["C:\\Users\\bob\\NTUSER.DAT"];
+  EXPECT_EQ(bob.size(), 1u);
+  EXPECT_EQ(bob.count(CV "Policies\\System\\Unrelated"), 1u);
+  EXPECT_EQ(tool.registry.typed.count(std::string("HKEY_USERS\\") + kAna +
+                                      "\\" CV "Policies\\System\\DisableTaskmgr"),
+            0u);
+  EXPECT_TRUE(tool.registry.hives.empty());
+
+  const CliResult undo = tool.Run({"undo", "C:\\b.reg"});
+  ASSERT_EQ(undo.exit_code, 0) << undo.out << undo.err;
+  EXPECT_EQ(tool.registry.hive_files["C:\\Users\\bob\\NTUSER.DAT"]
+                                    [CV "Policies\\System\\DisableRegistryTools"],
+            Dword(1));
+  EXPECT_EQ(
+      tool.registry
+          .typed[std::string("HKEY_USERS\\") + kAna + "\\" CV "Policies\\System\\DisableTaskmgr"],
+      Dword(1));
+  EXPECT_EQ(tool.registry.typed[kMachineNoClose], Dword(1));
+  EXPECT_TRUE(tool.registry.hives.empty());
+}
+
+TEST(CliUsers, AHiveThatStaysLoadedIsSaidLoudlyWithExitTwo) {
+  ThreeUsers tool;
+  tool.registry.fail_unloads[std::string("Quillmar-") + kBob] = 5;
+  const CliResult r = tool.Run({"status", "--user", "bob"});
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_NE(r.err.find(std::string("the hive HKEY_USERS\\Quillmar-") + kBob +
+                       " (bob) could not be unloaded"),
+            std::string::npos)
+      << r.err;
+  EXPECT_NE(r.err.find("reg unload"), std::string::npos);
+
+  // A hive that cannot be loaded is that user's error; the others go on.
+  ThreeUsers refused;
+  refused.registry.fail_loads[std::string("Quillmar-") + kBob] = 32;
+  const CliResult all = refused.Run({"status", "--user", "all"});
+  EXPECT_EQ(all.exit_code, 2);
+  EXPECT_NE(all.out.find("could not be reached"), std::string::npos) << all.out;
+  EXPECT_NE(all.out.find("* HKCU\\" CV "Policies\\System\\DisableTaskmgr"), std::string::npos)
+      << all.out;  // Ana's value all the same
+}
+
+TEST(CliUsers, WarnsWhenTheConsoleUserIsSomeoneElse) {
+  const struct {
+    const char* what;
+    bool system;
+    const char* console;
+    std::vector<std::string> args;
+    bool warns;
+  } cases[] = {
+      {"an administrator's prompt", false, "PC17\\ana", {"status"}, true},
+      {"SYSTEM", true, "PC17\\ana", {"status"}, true},
+      {"the same person", false, "corp\\TECH", {"status"}, false},
+      {"nobody at the console", true, "", {"status"}, false},
+      {"--user chosen", false, "PC17\\ana", {"status", "--user", "ana"}, false},
+      {"fix too", false, "PC17\\ana", {"fix", "--dry-run"}, true},
+  };
+  for (const auto& c : cases) {
+    ThreeUsers tool;
+    tool.env.runs_as_system = c.system;
+    tool.env.console_user = c.console;
+    const CliResult r = tool.Run(c.args);
+    EXPECT_EQ(r.out.find("but PC17\\ana is signed in at the console") != std::string::npos, c.warns)
+        << c.what << "\n"
+        << r.out;
+    std::vector<std::string> json = c.args;
+    json.push_back("--json");
+    EXPECT_EQ(Json::parse(tool.Run(json).out)["console_user_warning"], c.warns) << c.what;
+  }
+}
+
+TEST(CliUsers, ChoosingUsersThatAreNotThereIsAnErrorBeforeAnyChange) {
+  const struct {
+    const char* word;
+    const char* message;
+  } cases[] = {
+      {"carol", "--user carol: no such profile on this computer"},
+      {"S-1-5-21-1-1-1-1", "no such profile"},
+      {"", "give current, all, a name or a SID"},
+  };
+  for (const auto& c : cases) {
+    ThreeUsers tool;
+    const CliResult r = tool.Run({"fix", "--user", c.word});
+    EXPECT_EQ(r.exit_code, 2) << c.word;
+    EXPECT_NE(r.err.find(c.message), std::string::npos) << c.word << ": " << r.err;
+    EXPECT_TRUE(tool.Changes().empty()) << c.word;
+  }
 }
 
 TEST(CliGroupPolicy, WarnsOnlyInADomainAndOnlyForPolicyTrees) {
