@@ -46,6 +46,17 @@ struct FreeDeleter {
 template <typename T>
 using Owned = std::unique_ptr<T, FreeDeleter>;
 
+// hivex passes a value's type as enum hive_type, which in C holds any of the 32-bit numbers a
+// hive may store (types past REG_QWORD occur). In C++ that enum may not hold them, so the
+// numbers are copied in and out as bytes, never converted.
+static_assert(sizeof(hive_type) == sizeof(uint32_t));
+uint32_t TypeNumber(const hive_type& type) {
+  uint32_t n = 0;
+  std::memcpy(&n, &type, sizeof n);
+  return n;
+}
+void SetTypeNumber(hive_type* type, uint32_t n) { std::memcpy(type, &n, sizeof n); }
+
 std::vector<std::string> SplitKey(const std::string& key_name) {
   std::vector<std::string> parts;
   size_t start = 0;
@@ -132,7 +143,7 @@ class Walker {
     Owned<char> data(hivex_value_value(h_, value, &type, &size));
     if (!data && errno != 0) Damaged(full_, path_, "the data of a value");
     RegValue result;
-    result.type = static_cast<uint32_t>(type);
+    result.type = TypeNumber(type);
     if (data) result.data.assign(data.get(), data.get() + size);
     return result;
   }
@@ -340,7 +351,7 @@ void HiveRegistry::WriteValue(const std::string& full_name, const RegValue& valu
   static char no_data = 0;
   hive_set_value set{};
   set.key = stored.data();
-  set.t = static_cast<hive_type>(value.type);
+  SetTypeNumber(&set.t, value.type);
   set.len = value.data.size();
   set.value = value.data.empty() ? &no_data
                                  : reinterpret_cast<char*>(const_cast<uint8_t*>(value.data.data()));
@@ -390,7 +401,7 @@ void HiveRegistry::DeleteValue(const std::string& full_name) {
   std::vector<hive_set_value> set(kept.size());
   for (size_t i = 0; i < kept.size(); ++i) {
     set[i].key = names[i].data();
-    set[i].t = static_cast<hive_type>(kept[i].type);
+    SetTypeNumber(&set[i].t, kept[i].type);
     set[i].len = kept[i].data.size();
     set[i].value = kept[i].data.empty() ? &no_data : reinterpret_cast<char*>(kept[i].data.data());
   }
