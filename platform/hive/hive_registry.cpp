@@ -14,6 +14,7 @@
 #include "platform/hive/hive_file_check.h"
 #include "platform/hive/hive_names.h"
 #include "platform/hive/offline_windows.h"
+#include "platform/posix_fd.h"
 #include "platform/text_util.h"
 
 namespace qm::hive {
@@ -91,13 +92,15 @@ class Walker {
   Walker(hive_h* h, const std::string& full_name, const std::string& path)
       : h_(h), full_(full_name), path_(path) {}
 
+  std::vector<hive_node_h> Children(hive_node_h node) const {
+    errno = 0;
+    return TakeList(hivex_node_children(h_, node), "the subkeys of a key");
+  }
+
   // The child of `node` named `name` to Windows; 0 when there is none.
   hive_node_h Child(hive_node_h node, const std::string& name) const {
-    errno = 0;
-    Owned<hive_node_h> children(hivex_node_children(h_, node));
-    if (!children) Damaged(full_, path_, "the subkeys of a key");
-    for (hive_node_h* c = children.get(); *c != 0; ++c)
-      if (SameName(NodeName(*c), name)) return *c;
+    for (hive_node_h c : Children(node))
+      if (SameName(NodeName(c), name)) return c;
     return 0;
   }
 
@@ -110,11 +113,7 @@ class Walker {
 
   std::vector<hive_value_h> Values(hive_node_h node) const {
     errno = 0;
-    Owned<hive_value_h> values(hivex_node_values(h_, node));
-    if (!values) Damaged(full_, path_, "the values of a key");
-    std::vector<hive_value_h> list;
-    for (hive_value_h* v = values.get(); *v != 0; ++v) list.push_back(*v);
-    return list;
+    return TakeList(hivex_node_values(h_, node), "the values of a key");
   }
 
   std::string ValueName(hive_value_h value) const {
@@ -175,6 +174,16 @@ class Walker {
   }
 
  private:
+  // A list hivex made (keys and values alike are numbers, the list ends with 0), or null when
+  // it could not read it.
+  std::vector<size_t> TakeList(size_t* made, const char* what) const {
+    Owned<size_t> list(made);
+    if (!list) Damaged(full_, path_, what);
+    std::vector<size_t> items;
+    for (const size_t* item = list.get(); *item != 0; ++item) items.push_back(*item);
+    return items;
+  }
+
   hive_node_h Root() const {
     errno = 0;
     const hive_node_h root = hivex_root(h_);
@@ -187,36 +196,7 @@ class Walker {
   const std::string& path_;
 };
 
-// A full value name's key and value ("A\B\C" -> "A\B", "C"; "A\B\" -> "A\B", "").
-bool SplitFullName(const std::string& full, std::string* key, std::string* value) {
-  const size_t last = full.rfind('\\');
-  if (last == std::string::npos) return false;
-  *key = full.substr(0, last);
-  *value = full.substr(last + 1);
-  return true;
-}
-
 std::atomic<unsigned> g_copy_count{0};
-
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  // Closes now, so that the result can be checked.
-  bool Close() {
-    const int r = ::close(fd_);
-    fd_ = -1;
-    return r == 0;
-  }
-
- private:
-  int fd_;
-};
 
 }  // namespace
 
@@ -318,12 +298,26 @@ std::vector<RegistryError> HiveRegistry::OpenAll() {
   return refused;
 }
 
-std::optional<RegValue> HiveRegistry::ReadValue(const std::string& full_name) {
-  std::string key, value;
-  if (!SplitFullName(full_name, &key, &value))
-    throw RegistryError(full_name, kBadName, "This is not a full registry value name.");
-  const Place place = Locate(full_name, key);
+HiveRegistry::Place HiveRegistry::Reach(const std::string& full_name,
+                                        const std::string& key_name) {
+  Place place = Locate(full_name, key_name);
   Open(*place.hive, full_name);
+  return place;
+}
+
+HiveRegistry::Place HiveRegistry::ReachValue(const std::string& full_name,
+                                             std::string* value_name) {
+  // "A\B\C" is value C of key A\B; "A\B\" is the default value of A\B.
+  const size_t last = full_name.rfind('\\');
+  if (last == std::string::npos)
+    throw RegistryError(full_name, kBadName, "This is not a full registry value name.");
+  *value_name = full_name.substr(last + 1);
+  return Reach(full_name, full_name.substr(0, last));
+}
+
+std::optional<RegValue> HiveRegistry::ReadValue(const std::string& full_name) {
+  std::string value;
+  const Place place = ReachValue(full_name, &value);
   const Walker walk(place.hive->handle, full_name, place.hive->path);
   const hive_node_h node = walk.Find(place.path);
   if (node == 0) return std::nullopt;
@@ -334,12 +328,9 @@ std::optional<RegValue> HiveRegistry::ReadValue(const std::string& full_name) {
 }
 
 void HiveRegistry::WriteValue(const std::string& full_name, const RegValue& value) {
-  std::string key, value_name;
-  if (!SplitFullName(full_name, &key, &value_name))
-    throw RegistryError(full_name, kBadName, "This is not a full registry value name.");
-  const Place place = Locate(full_name, key);
+  std::string value_name;
+  const Place place = ReachValue(full_name, &value_name);
   Hive& hive = *place.hive;
-  Open(hive, full_name);
   const Walker walk(hive.handle, full_name, hive.path);
   bool created = false;
   const hive_node_h node = walk.FindOrCreate(place.path, &created);
@@ -374,12 +365,9 @@ void HiveRegistry::WriteString(const std::string& full_name, const std::string& 
 }
 
 void HiveRegistry::DeleteValue(const std::string& full_name) {
-  std::string key, value_name;
-  if (!SplitFullName(full_name, &key, &value_name))
-    throw RegistryError(full_name, kBadName, "This is not a full registry value name.");
-  const Place place = Locate(full_name, key);
+  std::string value_name;
+  const Place place = ReachValue(full_name, &value_name);
   Hive& hive = *place.hive;
-  Open(hive, full_name);
   const Walker walk(hive.handle, full_name, hive.path);
   const hive_node_h node = walk.Find(place.path);
   if (node == 0) return;
@@ -412,27 +400,21 @@ void HiveRegistry::DeleteValue(const std::string& full_name) {
 }
 
 std::vector<std::string> HiveRegistry::SubkeyNames(const std::string& full_key_name) {
-  const Place place = Locate(full_key_name, full_key_name);
-  Open(*place.hive, full_key_name);
-  const Walker walk(place.hive->handle, full_key_name, place.hive->path);
-  const hive_node_h node = walk.Find(place.path);
-  std::vector<std::string> names;
-  if (node == 0) return names;
-  errno = 0;
-  Owned<hive_node_h> children(hivex_node_children(place.hive->handle, node));
-  if (!children) Damaged(full_key_name, place.hive->path, "the subkeys of a key");
-  for (hive_node_h* c = children.get(); *c != 0; ++c) names.push_back(walk.NodeName(*c));
-  return names;
+  return Names(full_key_name, /*subkeys=*/true);
 }
 
 std::vector<std::string> HiveRegistry::ValueNames(const std::string& full_key_name) {
-  const Place place = Locate(full_key_name, full_key_name);
-  Open(*place.hive, full_key_name);
+  return Names(full_key_name, /*subkeys=*/false);
+}
+
+std::vector<std::string> HiveRegistry::Names(const std::string& full_key_name, bool subkeys) {
+  const Place place = Reach(full_key_name, full_key_name);
   const Walker walk(place.hive->handle, full_key_name, place.hive->path);
-  const hive_node_h node = walk.Find(place.path);
   std::vector<std::string> names;
+  const hive_node_h node = walk.Find(place.path);
   if (node == 0) return names;
-  for (hive_value_h v : walk.Values(node)) names.push_back(walk.ValueName(v));
+  for (size_t item : subkeys ? walk.Children(node) : walk.Values(node))
+    names.push_back(subkeys ? walk.NodeName(item) : walk.ValueName(item));
   return names;
 }
 

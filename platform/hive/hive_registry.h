@@ -83,8 +83,12 @@ class HiveRegistry : public RegistryAccess {
   struct Hive;
   struct Place;
   Hive& AddHive(std::vector<std::string> key, const std::string& path);
+  // The hive and path of a key, the hive opened; errors name `full_name`.
   Place Locate(const std::string& full_name, const std::string& key_name);
   void Open(Hive& hive, const std::string& full_name);
+  Place Reach(const std::string& full_name, const std::string& key_name);
+  Place ReachValue(const std::string& full_name, std::string* value_name);
+  std::vector<std::string> Names(const std::string& full_key_name, bool subkeys);
   void CommitHive(Hive& hive);
 
   HiveOptions options_;
