@@ -207,20 +207,20 @@ HiveRegistry::~HiveRegistry() {
     if (hive->handle) hivex_close(hive->handle);
 }
 
-HiveRegistry::Hive& HiveRegistry::AddHive(std::vector<std::string> key, const std::string& path) {
+void HiveRegistry::AddHive(std::vector<std::string> key, const std::string& path) {
   for (const auto& hive : hives_) {
     if (!SameName(hive->key[0], key[0]) || !SameName(hive->key[1], key[1])) continue;
+    // Given again: the new file, unless the first one is in use already.
     if (hive->handle || hive->refused)
       throw std::logic_error("the hive of " + hive->key_name + " is in use already");
     hive->path = path;
-    return *hive;
+    return;
   }
   auto hive = std::make_unique<Hive>();
   hive->key_name = key[0] + "\\" + key[1];
   hive->key = std::move(key);
   hive->path = path;
   hives_.push_back(std::move(hive));
-  return *hives_.back();
 }
 
 void HiveRegistry::SetSoftwareHive(const std::string& path) {

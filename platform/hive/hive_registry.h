@@ -50,6 +50,8 @@ class HiveRegistry : public RegistryAccess {
   void SetSoftwareHive(const std::string& path);
   // Where HKEY_USERS\<sid> is: that user's NTUSER.DAT (e.g. from the profile's
   // ProfileImagePath, through MapWindowsPath).
+  // A hive given again takes the place of the first, unless that one was used already
+  // (std::logic_error).
   void AddUserHive(const std::string& sid, const std::string& path);
   // Makes HKEY_CURRENT_USER stand for HKEY_USERS\<sid>.
   void MapCurrentUser(const std::string& sid);
@@ -62,7 +64,8 @@ class HiveRegistry : public RegistryAccess {
   // RegistryAccess. Names are full ("HKEY_LOCAL_MACHINE\SOFTWARE\Policies\...\Value"; ending
   // in a backslash: the key's default value). Errors: kBadName, kNotSupported, or the refusal
   // of the hive (kHiveCannotOpen, kHiveDamaged, kHiveNotClean); kHiveDamaged too when hivex
-  // cannot read or change a part of an opened hive.
+  // cannot read a part of an opened hive, and kHiveCannotWrite when it cannot make a change
+  // (in memory: the file is not touched before Commit).
   void WriteString(const std::string& full_value_name, const std::string& data) override;
   void DeleteValue(const std::string& full_value_name) override;
   std::optional<RegValue> ReadValue(const std::string& full_value_name) override;
@@ -82,11 +85,14 @@ class HiveRegistry : public RegistryAccess {
  private:
   struct Hive;
   struct Place;
-  Hive& AddHive(std::vector<std::string> key, const std::string& path);
-  // The hive and path of a key, the hive opened; errors name `full_name`.
+  void AddHive(std::vector<std::string> key, const std::string& path);
+  // The hive of a key and the path below its root; errors name `full_name`.
   Place Locate(const std::string& full_name, const std::string& key_name);
+  // Opens the hive at its first use; a refusal is thrown again at every later use.
   void Open(Hive& hive, const std::string& full_name);
+  // Locate, then Open.
   Place Reach(const std::string& full_name, const std::string& key_name);
+  // The same for a value's key; *value_name is the value's name ("" for the default value).
   Place ReachValue(const std::string& full_name, std::string* value_name);
   std::vector<std::string> Names(const std::string& full_key_name, bool subkeys);
   void CommitHive(Hive& hive);
