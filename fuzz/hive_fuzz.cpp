@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <filesystem>
 #include <string>
 
 #include "platform/hive/hive_file_check.h"
@@ -28,8 +29,7 @@ void Walk(qm::hive::HiveRegistry& registry, const std::string& key, int depth, i
 // One file for the whole run, in the temporary folder, rewritten for each input.
 const std::string& HivePath() {
   static const std::string path = [] {
-    const char* tmp = std::getenv("TMPDIR");
-    std::string folder = std::string(tmp && *tmp ? tmp : "/tmp") + "/qm_hive_fuzz_XXXXXX";
+    std::string folder = (std::filesystem::temp_directory_path() / "qm_hive_fuzz_XXXXXX").string();
     if (!::mkdtemp(folder.data())) std::abort();
     return folder + "/SOFTWARE";
   }();

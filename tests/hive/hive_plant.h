@@ -95,36 +95,47 @@ inline std::string ReadText(const std::string& path) {
   return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
-// The first of these programs that exists, or nothing.
-inline std::optional<std::string> FindTool(const std::vector<std::string>& candidates) {
-  for (const std::string& c : candidates)
-    if (::access(c.c_str(), X_OK) == 0) return c;
+// Where a program is: on the PATH, or in the administrator's folders where Debian puts chntpw's
+// tools; nothing when it is not installed.
+inline std::optional<std::string> FindTool(const std::string& name) {
+  const char* path = std::getenv("PATH");
+  std::string folders = std::string(path ? path : "") + ":/usr/sbin:/sbin";
+  size_t start = 0;
+  while (start <= folders.size()) {
+    size_t end = folders.find(':', start);
+    if (end == std::string::npos) end = folders.size();
+    const std::string candidate = folders.substr(start, end - start) + "/" + name;
+    if (end > start && ::access(candidate.c_str(), X_OK) == 0) return candidate;
+    start = end + 1;
+  }
   return std::nullopt;
 }
 
 // The hive as hivexregedit exports it (every key from the root, values as hex(TYPE):bytes, but
-// DWORDs as dword:), or nothing when the tool is missing or fails.
+// DWORDs as dword:); nothing when the tool is missing, and what went wrong when it failed.
 inline std::optional<std::string> HivexregeditExport(const std::string& hive,
                                                      const std::string& work_folder) {
-  const auto tool = FindTool({"/usr/bin/hivexregedit", "/usr/local/bin/hivexregedit"});
+  const auto tool = FindTool("hivexregedit");
   if (!tool) return std::nullopt;
   const std::string out = work_folder + "/hivexregedit.reg";
   const std::string command =
       *tool + " --export '" + hive + "' '\\' > '" + out + "' 2>/dev/null";
-  if (std::system(command.c_str()) != 0) return std::nullopt;
+  if (const int status = std::system(command.c_str()); status != 0)
+    return "hivexregedit failed (status " + std::to_string(status) + ")";
   return ReadText(out);
 }
 
-// The hive as chntpw's reged exports it under the prefix HKEY_LOCAL_MACHINE\SOFTWARE, or
-// nothing when the tool is missing or fails.
+// The hive as chntpw's reged exports it under the prefix HKEY_LOCAL_MACHINE\SOFTWARE;
+// nothing when the tool is missing, and what went wrong when it failed.
 inline std::optional<std::string> RegedExport(const std::string& hive,
                                               const std::string& work_folder) {
-  const auto tool = FindTool({"/usr/sbin/reged", "/usr/bin/reged", "/sbin/reged"});
+  const auto tool = FindTool("reged");
   if (!tool) return std::nullopt;
   const std::string out = work_folder + "/reged.reg";
   const std::string command = *tool + " -x '" + hive + "' 'HKEY_LOCAL_MACHINE\\SOFTWARE' '\\' '" +
                               out + "' >/dev/null 2>&1";
-  if (std::system(command.c_str()) != 0) return std::nullopt;
+  if (const int status = std::system(command.c_str()); status != 0)
+    return "reged failed (status " + std::to_string(status) + ")";
   return ReadText(out);
 }
 
