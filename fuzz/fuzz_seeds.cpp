@@ -12,6 +12,8 @@
 #include "platform/bitmap.h"
 #include "platform/picture.h"
 #include "platform/std_files.h"
+#include "tests/hive/hive_fixture.h"
+#include "tests/hive/hive_plant.h"
 #include "tests/platform/bmp_builder.h"
 #include "theme/theme_file.h"
 
@@ -149,6 +151,28 @@ std::vector<std::pair<std::string, Bytes>> Forms() {
   return out;
 }
 
+// Hives: an empty one, and one holding keys and values of several types planted with hivex
+// (which needs a file to work on: `scratch`).
+std::vector<std::pair<std::string, Bytes>> Hives(const std::string& scratch) {
+  std::vector<std::pair<std::string, Bytes>> out = {{"empty", qm::test_hive::EmptyHive()}};
+  std::error_code ec;
+  std::filesystem::create_directories(std::filesystem::path(scratch).parent_path(), ec);
+  qm::test_hive::WriteBytes(scratch, qm::test_hive::EmptyHive());
+  std::string error;
+  if (qm::test_hive::Plant(scratch,
+                           {{"Policies\\Explorer", "NoRun", 4, {1, 0, 0, 0}},
+                            {"Policies\\Explorer", "", 1, {0x41, 0, 0, 0}},
+                            {"Policies\\System", "List", 7, {0x61, 0, 0, 0, 0, 0}},
+                            {"Policies\\System", "Blob", 3, Bytes(40, 0x5A)},
+                            {"Other", "Q", 11, {1, 2, 3, 4, 5, 6, 7, 8}}},
+                           &error))
+    out.push_back({"values", qm::test_hive::ReadBytes(scratch)});
+  else
+    std::fprintf(stderr, "hive seed: %s\n", error.c_str());
+  std::filesystem::remove(scratch);
+  return out;
+}
+
 bool WriteSeeds(const std::filesystem::path& dir,
                 const std::vector<std::pair<std::string, Bytes>>& seeds) {
   std::error_code ec;
@@ -195,6 +219,7 @@ int main(int argc, char** argv) {
             WriteSeeds(dir / "chooser_fuzz", themes) &&
             WriteSeeds(dir / "stored_properties_fuzz", forms) &&
             WriteSeeds(dir / "form_data_fuzz", forms) &&
-            WriteSeeds(dir / "stretch_fuzz", {{"small", stretch}});
+            WriteSeeds(dir / "stretch_fuzz", {{"small", stretch}}) &&
+            WriteSeeds(dir / "hive_fuzz", Hives((dir / "hive_seed.tmp").string()));
   return ok ? 0 : 1;
 }

@@ -16,6 +16,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+
+#include "platform/posix_fd.h"
 #endif
 
 namespace qm {
@@ -157,27 +159,6 @@ NewFileResult WriteFileSafely(const std::string& path, const uint8_t* data, size
 #else
 
 std::string Reason(int code) { return std::strerror(code); }
-
-class Fd {
- public:
-  explicit Fd(int fd) : fd_(fd) {}
-  ~Fd() {
-    if (fd_ >= 0) ::close(fd_);
-  }
-  Fd(const Fd&) = delete;
-  Fd& operator=(const Fd&) = delete;
-  int get() const { return fd_; }
-  // Closes now, so that the result can be checked (a network file system may report a failed
-  // write only here).
-  bool Close() {
-    const int r = ::close(fd_);
-    fd_ = -1;
-    return r == 0;
-  }
-
- private:
-  int fd_;
-};
 
 bool WriteBytes(int fd, const uint8_t* data, size_t size, int* failure) {
   while (size > 0) {

@@ -1,0 +1,12 @@
+// Names compared as Windows compares them: registry key and value names, and file names on an
+// NTFS partition, are equal when their UTF-16 forms are equal letter by letter after upper
+// casing (so "Software" is "SOFTWARE" and "Ärger" is "ÄRGER").
+#pragma once
+#include <string_view>
+
+namespace qm::hive {
+
+// True when the UTF-8 names `a` and `b` are the same name to Windows.
+bool SameName(std::string_view a, std::string_view b);
+
+}  // namespace qm::hive

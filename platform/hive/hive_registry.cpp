@@ -1,0 +1,493 @@
+#include "platform/hive/hive_registry.h"
+
+#include <fcntl.h>
+#include <hivex.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <stdexcept>
+
+#include "platform/hive/hive_file_check.h"
+#include "platform/hive/hive_names.h"
+#include "platform/hive/offline_windows.h"
+#include "platform/posix_fd.h"
+#include "platform/text_util.h"
+
+namespace qm::hive {
+
+struct HiveRegistry::Hive {
+  std::vector<std::string> key;  // {"HKEY_LOCAL_MACHINE", "SOFTWARE"}
+  std::string key_name;          // "HKEY_LOCAL_MACHINE\SOFTWARE"
+  std::string path;
+  hive_h* handle = nullptr;
+  std::optional<HiveProblem> refused;  // why it could not be opened, once tried
+  bool changed = false;
+};
+
+// A key as a hive and the names of the keys from its root down to it.
+struct HiveRegistry::Place {
+  Hive* hive;
+  std::vector<std::string> path;
+};
+
+namespace {
+
+constexpr const char* kLocalMachine = "HKEY_LOCAL_MACHINE";
+constexpr const char* kUsers = "HKEY_USERS";
+constexpr const char* kCurrentUser = "HKEY_CURRENT_USER";
+
+// What hivex allocates, freed with free().
+struct FreeDeleter {
+  void operator()(void* p) const { std::free(p); }
+};
+template <typename T>
+using Owned = std::unique_ptr<T, FreeDeleter>;
+
+// hivex passes a value's type as enum hive_type, which in C holds any of the 32-bit numbers a
+// hive may store (types past REG_QWORD occur). In C++ that enum may not hold them, so the
+// numbers are copied in and out as bytes, never converted.
+static_assert(sizeof(hive_type) == sizeof(uint32_t));
+uint32_t TypeNumber(const hive_type& type) {
+  uint32_t n = 0;
+  std::memcpy(&n, &type, sizeof n);
+  return n;
+}
+void SetTypeNumber(hive_type* type, uint32_t n) { std::memcpy(type, &n, sizeof n); }
+
+std::vector<std::string> SplitKey(const std::string& key_name) {
+  std::vector<std::string> parts;
+  size_t start = 0;
+  for (;;) {
+    const size_t end = key_name.find('\\', start);
+    parts.push_back(key_name.substr(start, end - start));
+    if (end == std::string::npos) return parts;
+    start = end + 1;
+  }
+}
+
+std::string Reason(int code) { return std::strerror(code); }
+
+// Failures of hivex inside a hive that opened: a part it cannot read is damage; a change it
+// cannot make leaves the hive's file as it is.
+[[noreturn]] void Damaged(const std::string& full_name, const std::string& path,
+                          const std::string& what) {
+  throw RegistryError(full_name, kHiveDamaged,
+                      "The hive " + path + " is damaged: hivex cannot read " + what + " (" +
+                          Reason(errno) + ").");
+}
+[[noreturn]] void CannotChange(const std::string& full_name, const std::string& path,
+                               const std::string& what) {
+  throw RegistryError(full_name, kHiveCannotWrite,
+                      "hivex cannot change " + what + " in the hive " + path + " (" +
+                          Reason(errno) + "); the hive file is as it was.");
+}
+
+// Reads through one opened hive on behalf of one call, whose name goes into every error.
+class Walker {
+ public:
+  Walker(hive_h* h, const std::string& full_name, const std::string& path)
+      : h_(h), full_(full_name), path_(path) {}
+
+  std::vector<hive_node_h> Children(hive_node_h node) const {
+    errno = 0;
+    return TakeList(hivex_node_children(h_, node), "the subkeys of a key");
+  }
+
+  // The child of `node` named `name` to Windows; 0 when there is none.
+  hive_node_h Child(hive_node_h node, const std::string& name) const {
+    for (hive_node_h c : Children(node))
+      if (SameName(NodeName(c), name)) return c;
+    return 0;
+  }
+
+  std::string NodeName(hive_node_h node) const {
+    errno = 0;
+    Owned<char> name(hivex_node_name(h_, node));
+    if (!name) Damaged(full_, path_, "the name of a key");
+    return name.get();
+  }
+
+  std::vector<hive_value_h> Values(hive_node_h node) const {
+    errno = 0;
+    return TakeList(hivex_node_values(h_, node), "the values of a key");
+  }
+
+  std::string ValueName(hive_value_h value) const {
+    errno = 0;
+    Owned<char> name(hivex_value_key(h_, value));
+    if (!name) Damaged(full_, path_, "the name of a value");
+    return name.get();
+  }
+
+  // The value of `node` named `name` to Windows and the name it has there; 0 when none.
+  hive_value_h FindValue(hive_node_h node, const std::string& name, std::string* stored) const {
+    for (hive_value_h v : Values(node)) {
+      std::string value_name = ValueName(v);
+      if (SameName(value_name, name)) {
+        *stored = std::move(value_name);
+        return v;
+      }
+    }
+    return 0;
+  }
+
+  RegValue Data(hive_value_h value) const {
+    hive_type type{};
+    size_t size = 0;
+    errno = 0;
+    Owned<char> data(hivex_value_value(h_, value, &type, &size));
+    if (!data && errno != 0) Damaged(full_, path_, "the data of a value");
+    RegValue result;
+    result.type = TypeNumber(type);
+    if (data) result.data.assign(data.get(), data.get() + size);
+    return result;
+  }
+
+  // The key below the hive's root at `path`; 0 when a key on the way is missing.
+  hive_node_h Find(const std::vector<std::string>& path) const {
+    hive_node_h node = Root();
+    for (const std::string& name : path) {
+      node = Child(node, name);
+      if (node == 0) return 0;
+    }
+    return node;
+  }
+
+  // The same, creating the missing keys; *created says whether it did.
+  hive_node_h FindOrCreate(const std::vector<std::string>& path, bool* created) const {
+    hive_node_h node = Root();
+    for (const std::string& name : path) {
+      hive_node_h child = Child(node, name);
+      if (child == 0) {
+        errno = 0;
+        child = hivex_node_add_child(h_, node, name.c_str());
+        if (child == 0) CannotChange(full_, path_, "the key " + name);
+        *created = true;
+      }
+      node = child;
+    }
+    return node;
+  }
+
+ private:
+  // A list hivex made (keys and values alike are numbers, the list ends with 0), or null when
+  // it could not read it.
+  std::vector<size_t> TakeList(size_t* made, const char* what) const {
+    Owned<size_t> list(made);
+    if (!list) Damaged(full_, path_, what);
+    std::vector<size_t> items;
+    for (const size_t* item = list.get(); *item != 0; ++item) items.push_back(*item);
+    return items;
+  }
+
+  hive_node_h Root() const {
+    errno = 0;
+    const hive_node_h root = hivex_root(h_);
+    if (root == 0) Damaged(full_, path_, "its root key");
+    return root;
+  }
+
+  hive_h* h_;
+  const std::string& full_;
+  const std::string& path_;
+};
+
+std::atomic<unsigned> g_copy_count{0};
+
+}  // namespace
+
+HiveRegistry::HiveRegistry(HiveOptions options) : options_(std::move(options)) {}
+
+HiveRegistry::~HiveRegistry() {
+  for (const auto& hive : hives_)
+    if (hive->handle) hivex_close(hive->handle);
+}
+
+void HiveRegistry::AddHive(std::vector<std::string> key, const std::string& path) {
+  for (const auto& hive : hives_) {
+    if (!SameName(hive->key[0], key[0]) || !SameName(hive->key[1], key[1])) continue;
+    // Given again: the new file, unless the first one is in use already.
+    if (hive->handle || hive->refused)
+      throw std::logic_error("the hive of " + hive->key_name + " is in use already");
+    hive->path = path;
+    return;
+  }
+  auto hive = std::make_unique<Hive>();
+  hive->key_name = key[0] + "\\" + key[1];
+  hive->key = std::move(key);
+  hive->path = path;
+  hives_.push_back(std::move(hive));
+}
+
+void HiveRegistry::SetSoftwareHive(const std::string& path) {
+  AddHive({kLocalMachine, "SOFTWARE"}, path);
+}
+
+void HiveRegistry::AddUserHive(const std::string& sid, const std::string& path) {
+  AddHive({kUsers, sid}, path);
+}
+
+void HiveRegistry::MapCurrentUser(const std::string& sid) { current_user_ = sid; }
+
+HiveRegistry::Place HiveRegistry::Locate(const std::string& full_name,
+                                         const std::string& key_name) {
+  std::vector<std::string> parts = SplitKey(key_name);
+  for (const std::string& part : parts)
+    if (part.empty())
+      throw RegistryError(full_name, kBadName,
+                          "This is not a registry name: a part of it between backslashes is "
+                          "empty.");
+  if (SameName(parts[0], kCurrentUser)) {
+    if (!current_user_)
+      throw RegistryError(full_name, kNotSupported,
+                          "An offline Windows has no current user: name the user's key as "
+                          "HKEY_USERS\\<SID>.");
+    parts[0] = kUsers;
+    parts.insert(parts.begin() + 1, *current_user_);
+  }
+  for (const auto& hive : hives_) {
+    if (parts.size() < hive->key.size() || !SameName(parts[0], hive->key[0]) ||
+        !SameName(parts[1], hive->key[1]))
+      continue;
+    return Place{hive.get(), std::vector<std::string>(parts.begin() + 2, parts.end())};
+  }
+  std::string reachable;
+  for (const auto& hive : hives_) reachable += (reachable.empty() ? "" : ", ") + hive->key_name;
+  throw RegistryError(full_name, kNotSupported,
+                      "This key is in none of the offline Windows' hives that were given (" +
+                          (reachable.empty() ? std::string("none") : reachable) + ").");
+}
+
+void HiveRegistry::Open(Hive& hive, const std::string& full_name) {
+  if (hive.handle) return;
+  if (!hive.refused) {
+    hive.refused = CheckHiveFile(hive.path, options_.force);
+    if (!hive.refused) {
+      // HIVEX_OPEN_WRITE lets hivex change its copy in memory only: it reads the file whole and
+      // never writes it (Commit writes a new file), so a hive on a read-only mount opens too.
+      errno = 0;
+      hive.handle = hivex_open(hive.path.c_str(), HIVEX_OPEN_WRITE);
+      if (!hive.handle) {
+        const int code = errno;
+        hive.refused =
+            code == ENOENT || code == EACCES || code == EPERM
+                ? HiveProblem{kHiveCannotOpen,
+                              "Cannot read the hive " + hive.path + ": " + Reason(code) + "."}
+                : HiveProblem{kHiveDamaged, "The hive " + hive.path +
+                                                " is damaged: hivex cannot read it (" +
+                                                Reason(code) + "). It is left as it is."};
+      }
+    }
+  }
+  if (hive.refused) throw RegistryError(full_name, hive.refused->code, hive.refused->message);
+}
+
+std::vector<RegistryError> HiveRegistry::OpenAll() {
+  std::vector<RegistryError> refused;
+  for (const auto& hive : hives_) {
+    try {
+      Open(*hive, hive->key_name);
+    } catch (const RegistryError& e) {
+      refused.push_back(e);
+    }
+  }
+  return refused;
+}
+
+HiveRegistry::Place HiveRegistry::Reach(const std::string& full_name,
+                                        const std::string& key_name) {
+  Place place = Locate(full_name, key_name);
+  Open(*place.hive, full_name);
+  return place;
+}
+
+HiveRegistry::Place HiveRegistry::ReachValue(const std::string& full_name,
+                                             std::string* value_name) {
+  // "A\B\C" is value C of key A\B; "A\B\" is the default value of A\B.
+  const size_t last = full_name.rfind('\\');
+  if (last == std::string::npos)
+    throw RegistryError(full_name, kBadName, "This is not a full registry value name.");
+  *value_name = full_name.substr(last + 1);
+  return Reach(full_name, full_name.substr(0, last));
+}
+
+std::optional<RegValue> HiveRegistry::ReadValue(const std::string& full_name) {
+  std::string value;
+  const Place place = ReachValue(full_name, &value);
+  const Walker walk(place.hive->handle, full_name, place.hive->path);
+  const hive_node_h node = walk.Find(place.path);
+  if (node == 0) return std::nullopt;
+  std::string stored;
+  const hive_value_h v = walk.FindValue(node, value, &stored);
+  if (v == 0) return std::nullopt;
+  return walk.Data(v);
+}
+
+void HiveRegistry::WriteValue(const std::string& full_name, const RegValue& value) {
+  std::string value_name;
+  const Place place = ReachValue(full_name, &value_name);
+  Hive& hive = *place.hive;
+  const Walker walk(hive.handle, full_name, hive.path);
+  bool created = false;
+  const hive_node_h node = walk.FindOrCreate(place.path, &created);
+  hive.changed = hive.changed || created;
+  std::string stored = value_name;
+  if (const hive_value_h old = walk.FindValue(node, value_name, &stored); old != 0)
+    if (walk.Data(old) == value) return;
+  // hivex takes the bytes as they are; an empty value still needs a buffer to point at.
+  static char no_data = 0;
+  hive_set_value set{};
+  set.key = stored.data();
+  SetTypeNumber(&set.t, value.type);
+  set.len = value.data.size();
+  set.value = value.data.empty() ? &no_data
+                                 : reinterpret_cast<char*>(const_cast<uint8_t*>(value.data.data()));
+  errno = 0;
+  if (hivex_node_set_value(hive.handle, node, &set, 0) != 0)
+    CannotChange(full_name, hive.path, "the value");
+  hive.changed = true;
+}
+
+void HiveRegistry::WriteString(const std::string& full_name, const std::string& data) {
+  // As the registry keeps a string: UTF-16LE with its terminating zero.
+  RegValue value{kRegSz, {}};
+  for (char16_t c : Utf8ToUtf16(data)) {
+    value.data.push_back(static_cast<uint8_t>(c & 0xFF));
+    value.data.push_back(static_cast<uint8_t>(c >> 8));
+  }
+  value.data.push_back(0);
+  value.data.push_back(0);
+  WriteValue(full_name, value);
+}
+
+void HiveRegistry::DeleteValue(const std::string& full_name) {
+  std::string value_name;
+  const Place place = ReachValue(full_name, &value_name);
+  Hive& hive = *place.hive;
+  const Walker walk(hive.handle, full_name, hive.path);
+  const hive_node_h node = walk.Find(place.path);
+  if (node == 0) return;
+  // hivex replaces a key's values as a whole: the others are written back as they were.
+  std::vector<std::string> names;
+  std::vector<RegValue> kept;
+  bool found = false;
+  for (hive_value_h v : walk.Values(node)) {
+    std::string name = walk.ValueName(v);
+    if (!found && SameName(name, value_name)) {
+      found = true;
+      continue;
+    }
+    kept.push_back(walk.Data(v));
+    names.push_back(std::move(name));
+  }
+  if (!found) return;
+  static char no_data = 0;
+  std::vector<hive_set_value> set(kept.size());
+  for (size_t i = 0; i < kept.size(); ++i) {
+    set[i].key = names[i].data();
+    SetTypeNumber(&set[i].t, kept[i].type);
+    set[i].len = kept[i].data.size();
+    set[i].value = kept[i].data.empty() ? &no_data : reinterpret_cast<char*>(kept[i].data.data());
+  }
+  errno = 0;
+  if (hivex_node_set_values(hive.handle, node, set.size(), set.data(), 0) != 0)
+    CannotChange(full_name, hive.path, "the values of the key");
+  hive.changed = true;
+}
+
+std::vector<std::string> HiveRegistry::SubkeyNames(const std::string& full_key_name) {
+  return Names(full_key_name, /*subkeys=*/true);
+}
+
+std::vector<std::string> HiveRegistry::ValueNames(const std::string& full_key_name) {
+  return Names(full_key_name, /*subkeys=*/false);
+}
+
+std::vector<std::string> HiveRegistry::Names(const std::string& full_key_name, bool subkeys) {
+  const Place place = Reach(full_key_name, full_key_name);
+  const Walker walk(place.hive->handle, full_key_name, place.hive->path);
+  std::vector<std::string> names;
+  const hive_node_h node = walk.Find(place.path);
+  if (node == 0) return names;
+  for (size_t item : subkeys ? walk.Children(node) : walk.Values(node))
+    names.push_back(subkeys ? walk.NodeName(item) : walk.ValueName(item));
+  return names;
+}
+
+bool HiveRegistry::HasChanges() const {
+  for (const auto& hive : hives_)
+    if (hive->changed) return true;
+  return false;
+}
+
+void HiveRegistry::Commit() {
+  for (const auto& hive : hives_)
+    if (hive->changed) CommitHive(*hive);
+}
+
+void HiveRegistry::CommitHive(Hive& hive) {
+  const size_t cut = hive.path.rfind('/');
+  const std::string folder = cut == std::string::npos ? "." : hive.path.substr(0, cut);
+  const std::string name = cut == std::string::npos ? hive.path : hive.path.substr(cut + 1);
+  if (auto why = WhyNotWritable(folder))
+    throw RegistryError(hive.key_name, kHiveWriteProtected, *why);
+
+  std::string copy;
+  auto fail = [&](const std::string& why) {
+    if (!copy.empty()) ::unlink(copy.c_str());
+    throw RegistryError(hive.key_name, kHiveCannotWrite,
+                        "Cannot write the hive " + hive.path + ": " + why +
+                            ". The hive is as it was.");
+  };
+  struct stat old = {};
+  if (::stat(hive.path.c_str(), &old) != 0) fail(Reason(errno));
+
+  // The new copy, beside the hive so that a rename can put it in place. O_EXCL: never an
+  // existing file, nor one that a link at this name points to.
+  int fd = -1;
+  for (int attempt = 0; attempt < 100 && fd < 0; ++attempt) {
+    copy = folder + "/." + name + ".quillmar-" + std::to_string(::getpid()) + "-" +
+           std::to_string(g_copy_count.fetch_add(1)) + ".tmp";
+    fd = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0600);
+    if (fd < 0 && errno != EEXIST) break;
+  }
+  if (fd < 0) {
+    const int code = errno;
+    copy.clear();
+    fail(Reason(code));
+  }
+  Fd file(fd);
+  errno = 0;
+  if (hivex_commit(hive.handle, copy.c_str(), 0) != 0) fail("hivex: " + Reason(errno));
+  // hivex opened the copy by its name: it must still be the file made above, which is then
+  // flushed through our descriptor.
+  struct stat made = {}, now = {};
+  if (::fstat(file.get(), &made) != 0 || ::lstat(copy.c_str(), &now) != 0 ||
+      made.st_dev != now.st_dev || made.st_ino != now.st_ino)
+    fail("its new copy " + copy + " was replaced while it was written");
+  // The hive keeps its owner and permissions where the file system keeps any (an NTFS mount
+  // may refuse both; the hive is whole without them).
+  (void)::fchown(file.get(), old.st_uid, old.st_gid);
+  (void)::fchmod(file.get(), old.st_mode & 07777);
+  if (::fsync(file.get()) != 0) fail(Reason(errno));
+  if (!file.Close()) fail(Reason(errno));
+  if (auto problem = CheckHiveFile(copy, false)) fail("its new copy is wrong: " + problem->message);
+  errno = 0;
+  if (hive_h* check = hivex_open(copy.c_str(), 0)) {
+    hivex_close(check);
+  } else {
+    fail("hivex cannot read its new copy (" + Reason(errno) + ")");
+  }
+  if (options_.before_replace) options_.before_replace(hive.path, copy);
+  if (::rename(copy.c_str(), hive.path.c_str()) != 0) fail(Reason(errno));
+  // The new name is on the disk once the folder is: done as well as the system allows.
+  Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+  if (dir.get() >= 0) ::fsync(dir.get());
+  hive.changed = false;
+}
+
+}  // namespace qm::hive

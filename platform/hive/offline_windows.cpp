@@ -1,0 +1,148 @@
+#include "platform/hive/offline_windows.h"
+
+#include <sys/stat.h>
+#include <sys/statvfs.h>
+#include <unistd.h>
+
+#include <cctype>
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <memory>
+#include <vector>
+
+#include "platform/hive/hive_names.h"
+#include "platform/std_files.h"
+
+namespace qm::hive {
+namespace {
+
+namespace fs = std::filesystem;
+
+bool StartsWithName(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() && SameName(text.substr(0, prefix.size()), prefix);
+}
+
+std::optional<std::string> RealPath(const std::string& path, std::string* error) {
+  std::unique_ptr<char, decltype(&std::free)> real(::realpath(path.c_str(), nullptr), &std::free);
+  if (!real) {
+    *error = path + ": " + std::strerror(errno);
+    return std::nullopt;
+  }
+  return std::string(real.get());
+}
+
+// The entry of `folder` whose name is `name` to Windows: the exact name when there is one, else
+// the only one that differs in case.
+std::optional<std::string> FindEntry(const std::string& folder, const std::string& name,
+                                     std::string* error) {
+  struct stat info = {};
+  if (::lstat((folder + "/" + name).c_str(), &info) == 0) return name;
+  std::vector<std::string> matches;
+  std::error_code ec;
+  for (fs::directory_iterator it(PathFromUtf8(folder), ec), end; !ec && it != end;
+       it.increment(ec)) {
+    std::string entry = Utf8FromPath(it->path().filename());
+    if (SameName(entry, name)) matches.push_back(std::move(entry));
+  }
+  if (ec) {
+    *error = "Cannot list " + folder + ": " + ec.message();
+    return std::nullopt;
+  }
+  if (matches.size() == 1) return matches[0];
+  *error = matches.empty() ? folder + " has no " + name
+                           : folder + " has " + matches[0] + " and " + matches[1] +
+                                 ", which Windows cannot tell apart";
+  return std::nullopt;
+}
+
+}  // namespace
+
+std::optional<std::string> MapWindowsPath(const std::string& mount, std::string_view windows_path,
+                                          std::string* error, char system_drive) {
+  const std::string path(windows_path);
+  auto refuse = [&](const std::string& why) {
+    *error = "Cannot find " + path + " on " + mount + ": " + why;
+    return std::nullopt;
+  };
+  // Everything after the drive, starting at the separator after it.
+  std::string rest;
+  const bool separator_first = !path.empty() && (path[0] == '\\' || path[0] == '/');
+  if (StartsWithName(path, "%SystemDrive%")) {
+    rest = path.substr(13);
+  } else if (StartsWithName(path, "%SystemRoot%")) {
+    rest = "\\Windows" + path.substr(12);
+  } else if (path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0]))) {
+    if (std::toupper(static_cast<unsigned char>(path[0])) !=
+        std::toupper(static_cast<unsigned char>(system_drive)))
+      return refuse(std::string("it is on drive ") + path[0] + ":, and the partition mounted there is " +
+                    static_cast<char>(std::toupper(static_cast<unsigned char>(system_drive))) + ":");
+    rest = path.substr(2);
+  } else if (path.size() >= 2 && separator_first && (path[1] == '\\' || path[1] == '/')) {
+    return refuse("a network or device path is not on this partition");
+  } else if (separator_first) {
+    rest = path;
+  } else {
+    return refuse("it is not a full Windows path (such as C:\\Users\\Ana)");
+  }
+  if (!rest.empty() && rest[0] != '\\' && rest[0] != '/')
+    return refuse("it is not a full Windows path (such as C:\\Users\\Ana)");
+
+  std::string why;
+  const auto root = RealPath(mount, &why);
+  if (!root) return refuse(why);
+  std::string current = *root;
+  size_t start = 0;
+  while (start <= rest.size()) {
+    size_t end = rest.find_first_of("\\/", start);
+    if (end == std::string::npos) end = rest.size();
+    const std::string part = rest.substr(start, end - start);
+    start = end + 1;
+    if (part.empty() || part == ".") continue;
+    if (part == "..") return refuse("a path with \"..\" is refused");
+    if (part.find(':') != std::string::npos || part.find('\0') != std::string::npos)
+      return refuse("\"" + part + "\" is not a plain name");
+    const auto found = FindEntry(current, part, &why);
+    if (!found) return refuse(why);
+    current += "/" + *found;
+  }
+  const auto real = RealPath(current, &why);
+  if (!real) return refuse(why);
+  if (*real != *root && real->compare(0, root->size() + 1, *root + "/") != 0)
+    return refuse("it leads outside the partition, to " + *real);
+  return real;
+}
+
+std::optional<OfflineWindows> FindWindows(const std::string& mount, std::string* error) {
+  std::string why;
+  const auto windows = MapWindowsPath(mount, "\\Windows", &why);
+  if (!windows || !StdFileSystem().IsDirectory(*windows)) {
+    *error = "No Windows installation on " + mount + ": it has no folder named Windows";
+    return std::nullopt;
+  }
+  const auto software = MapWindowsPath(mount, "\\Windows\\System32\\config\\SOFTWARE", &why);
+  if (!software || !StdFileSystem().IsFile(*software)) {
+    *error = "No SOFTWARE hive in " + *windows + " (System32\\config\\SOFTWARE): " +
+             (software ? *software + " is not a file" : why);
+    return std::nullopt;
+  }
+  return OfflineWindows{*windows, software->substr(0, software->rfind('/')), *software};
+}
+
+std::optional<std::string> WhyNotWritable(const std::string& folder) {
+  struct statvfs fs_info = {};
+  if (::statvfs(folder.c_str(), &fs_info) != 0)
+    return "Cannot check whether " + folder + " can be written: " + std::strerror(errno) + ".";
+  if (fs_info.f_flag & ST_RDONLY)
+    return "The Windows partition is mounted read-only (" + folder +
+           "), so nothing can be changed. If Windows was hibernated or shut down with Fast "
+           "Startup on, the NTFS driver mounts it read-only: start Windows, turn Fast Startup "
+           "off and shut it down fully (shutdown /s /t 0), then mount the partition read-write. "
+           "Otherwise mount it read-write (mount -o remount,rw).";
+  if (::access(folder.c_str(), W_OK) != 0)
+    return "Cannot write in " + folder + ": " + std::strerror(errno) + ".";
+  return std::nullopt;
+}
+
+}  // namespace qm::hive

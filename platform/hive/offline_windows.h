@@ -1,0 +1,43 @@
+// A Windows installation on a partition mounted under Linux (a technician's rescue disk): where
+// its folders and hives are, how its own paths map onto the mount, and whether the mount can be
+// written. An NTFS mount shows names as they are stored ("Windows/System32/config/SOFTWARE" on
+// one machine, "WINDOWS/system32/CONFIG/software" on another), so every name is looked up
+// without regard to case, as Windows would.
+#pragma once
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace qm::hive {
+
+struct OfflineWindows {
+  std::string windows_folder;  // e.g. "/mnt/win/Windows"
+  std::string config_folder;   // e.g. "/mnt/win/Windows/System32/config"
+  std::string software_hive;   // e.g. "/mnt/win/Windows/System32/config/SOFTWARE"
+};
+
+// Finds the Windows folder and its System32\config\SOFTWARE hive on the partition mounted at
+// `mount`. On failure *error says what is missing, e.g. "No Windows installation on /mnt/win:
+// it has no folder named Windows".
+std::optional<OfflineWindows> FindWindows(const std::string& mount, std::string* error);
+
+// The file or folder on the mount that a Windows path names: "C:\Users\Ana",
+// "%SystemDrive%\Users\Ana" (as a profile's ProfileImagePath is often written),
+// "%SystemRoot%\System32" or "\Users\Ana"; '/' is a separator too. Each part is looked up
+// without regard to case; the entry whose name matches exactly wins over one that differs only in
+// case, and two entries that differ only in case, neither exact, are refused as ambiguous. The
+// result is the entry's real path (links resolved). Refused, with *error saying why: a ".." part,
+// a part with ':' (an NTFS stream), a path on another drive than `system_drive` (the letter the
+// mounted partition has in Windows), a network path, a part not found, and anything that leads
+// outside the mount (through a link).
+std::optional<std::string> MapWindowsPath(const std::string& mount, std::string_view windows_path,
+                                          std::string* error, char system_drive = 'C');
+
+// Why nothing can be written in `folder` (a hive's folder on the mount): the partition is
+// mounted read-only (as ntfs-3g and ntfs3 do with a Windows that was hibernated or shut down
+// with Fast Startup on), or the folder is not writable. nullopt when it can be written. The
+// front end asks this before it plans a change, so that a technician learns it first; the
+// message says what to do.
+std::optional<std::string> WhyNotWritable(const std::string& folder);
+
+}  // namespace qm::hive

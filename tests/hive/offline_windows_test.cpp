@@ -1,0 +1,169 @@
+// Finding a Windows installation on a mounted partition and mapping Windows paths onto it: names
+// in any case, as an NTFS mount shows them stored, and nothing that leaves the partition.
+#include "platform/hive/offline_windows.h"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "platform/hive/hive_names.h"
+#include "tests/hive/hive_plant.h"
+
+namespace qm::hive {
+namespace {
+
+namespace fs = std::filesystem;
+
+// Makes the folders (a trailing '/') and files of a partition under `root`.
+void Lay(const std::string& root, const std::vector<std::string>& entries) {
+  for (const std::string& e : entries) {
+    if (e.back() == '/') {
+      fs::create_directories(root + "/" + e);
+    } else {
+      fs::create_directories(fs::path(root + "/" + e).parent_path());
+      test_hive::WriteBytes(root + "/" + e, {'r', 'e', 'g', 'f'});
+    }
+  }
+}
+
+TEST(OfflineWindowsTest, FindsTheInstallationWhateverTheCaseOfItsNames) {
+  const struct {
+    std::vector<std::string> layout;
+    std::string windows, software;  // below the mount; empty: not found
+    const char* error;
+  } cases[] = {
+      {{"Windows/System32/config/SOFTWARE", "Users/"},
+       "Windows",
+       "Windows/System32/config/SOFTWARE",
+       nullptr},
+      {{"WINDOWS/system32/CONFIG/software"}, "WINDOWS", "WINDOWS/system32/CONFIG/software", nullptr},
+      {{"Users/", "Program Files/"}, "", "", "it has no folder named Windows"},
+      {{"windows"}, "", "", "it has no folder named Windows"},  // a file, not the folder
+      {{"Windows/System32/config/SYSTEM"}, "", "", "System32\\config\\SOFTWARE"},
+      {{"Windows/System32/config/SOFTWARE/"}, "", "", "is not a file"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.layout[0]);
+    test_hive::TempFolder mount;
+    Lay(mount.path(), c.layout);
+    std::string error;
+    const auto found = FindWindows(mount.path(), &error);
+    if (!c.error) {
+      ASSERT_TRUE(found) << error;
+      EXPECT_EQ(found->windows_folder, mount / c.windows);
+      EXPECT_EQ(found->software_hive, mount / c.software);
+      EXPECT_EQ(found->config_folder, fs::path(mount / c.software).parent_path().string());
+    } else {
+      EXPECT_FALSE(found);
+      EXPECT_NE(error.find(c.error), std::string::npos) << error;
+      EXPECT_NE(error.find(mount.path()), std::string::npos) << error;
+    }
+  }
+}
+
+TEST(OfflineWindowsTest, MapsWindowsPathsOntoTheMount) {
+  test_hive::TempFolder mount;
+  Lay(mount.path(), {"Users/Ana/NTUSER.DAT", "Windows/System32/config/systemprofile/",
+                     "Users/Bob/", "Users/BOB/", "Users/bob2/", "Users/BOB2/", "Users/Öz/"});
+  const struct {
+    const char* windows_path;
+    const char* found;  // below the mount
+  } cases[] = {
+      {"C:\\Users\\Ana", "Users/Ana"},
+      {"c:\\USERS\\ana\\ntuser.dat", "Users/Ana/NTUSER.DAT"},
+      {"%SystemDrive%\\Users\\Ana", "Users/Ana"},
+      {"%SYSTEMDRIVE%\\users\\ANA\\", "Users/Ana"},
+      {"%SystemRoot%\\system32\\config\\SystemProfile", "Windows/System32/config/systemprofile"},
+      {"\\Users\\Ana", "Users/Ana"},
+      {"C:/Users/Ana", "Users/Ana"},
+      {"C:\\Users\\.\\Ana", "Users/Ana"},
+      {"C:\\Users\\BOB", "Users/BOB"},  // the exact name wins over "Bob"
+      {"C:\\Users\\\xC3\xB6Z", "Users/\xC3\x96z"},
+      {"C:\\", ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.windows_path);
+    std::string error;
+    const auto found = MapWindowsPath(mount.path(), c.windows_path, &error);
+    ASSERT_TRUE(found) << error;
+    EXPECT_EQ(*found, std::string(c.found).empty() ? mount.path() : mount / c.found);
+  }
+}
+
+TEST(OfflineWindowsTest, RefusesPathsThatDoNotStayOnThePartition) {
+  test_hive::TempFolder outside;
+  test_hive::WriteBytes(outside / "secret", {'s'});
+  test_hive::TempFolder mount;
+  Lay(mount.path(), {"Users/Ana/NTUSER.DAT", "Users/bob2/", "Users/BOB2/"});
+  fs::create_directory_symlink(outside.path(), mount / "Users/Evil");
+  fs::create_directory_symlink("Users", mount / "Documents and Settings");
+  const struct {
+    const char* windows_path;
+    const char* says;
+  } cases[] = {
+      {"C:\\Users\\..\\..\\etc", "\"..\""},
+      {"C:\\Users\\Ana\\..", "\"..\""},
+      {"D:\\Users\\Ana", "on drive D:"},
+      {"\\\\server\\share\\Ana", "network"},
+      {"\\\\?\\C:\\Users\\Ana", "network or device"},
+      {"Users\\Ana", "not a full Windows path"},
+      {"C:Users\\Ana", "not a full Windows path"},
+      {"", "not a full Windows path"},
+      {"C:\\Users\\Ana\\NTUSER.DAT:stream", "not a plain name"},
+      {"C:\\Users\\Carl", "has no Carl"},
+      {"C:\\Users\\Bob2", "which Windows cannot tell apart"},
+      {"C:\\Users\\Evil\\secret", "outside the partition"},
+      {"%USERPROFILE%\\Ana", "not a full Windows path"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.windows_path);
+    std::string error;
+    EXPECT_FALSE(MapWindowsPath(mount.path(), c.windows_path, &error));
+    EXPECT_NE(error.find(c.says), std::string::npos) << error;
+    EXPECT_NE(error.find(c.windows_path), std::string::npos) << error;
+  }
+  // A link that stays on the partition (as a junction Windows made) is followed.
+  std::string error;
+  EXPECT_EQ(MapWindowsPath(mount.path(), "C:\\Documents and Settings\\ana", &error),
+            mount / "Users/Ana")
+      << error;
+  // The partition may have another letter in its Windows.
+  EXPECT_EQ(MapWindowsPath(mount.path(), "D:\\Users\\Ana", &error, 'd'), mount / "Users/Ana")
+      << error;
+}
+
+TEST(OfflineWindowsTest, NamesAreTheSameAsWindowsComparesThem) {
+  const struct {
+    const char* a;
+    const char* b;
+    bool same;
+  } cases[] = {
+      {"SOFTWARE", "Software", true},
+      {"NoRun", "norun", true},
+      {"\xC3\x84rger", "\xC3\xA4RGER", true},                   // Ärger, äRGER
+      {"\xD0\x9F\xD0\xBE\xD0\xBB", "\xD0\xBF\xD0\x9E\xD0\x9B", true},  // Пол, пОЛ
+      {"Gr\xC3\xB6\xC3\x9F" "e", "GR\xC3\x96SSE", false},        // Größe is not GRÖSSE
+      {"NoRun", "NoRun2", false},
+      {"a", "", false},
+      {"", "", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.a) + " / " + c.b);
+    EXPECT_EQ(SameName(c.a, c.b), c.same);
+    EXPECT_EQ(SameName(c.b, c.a), c.same);
+  }
+}
+
+TEST(OfflineWindowsTest, AWritableFolderIsSaidSoAndAMissingOneIsNamed) {
+  test_hive::TempFolder dir;
+  EXPECT_EQ(WhyNotWritable(dir.path()), std::nullopt);
+  const auto why = WhyNotWritable(dir / "absent");
+  ASSERT_TRUE(why);
+  EXPECT_NE(why->find(dir / "absent"), std::string::npos) << *why;
+  EXPECT_NE(why->find("No such file or directory"), std::string::npos) << *why;
+}
+
+}  // namespace
+}  // namespace qm::hive
