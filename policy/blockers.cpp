@@ -15,11 +15,6 @@ constexpr char kUser[] = "HKEY_CURRENT_USER";
 
 std::vector<int> AllFeatures() { return {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}; }
 
-bool Intersects(const std::vector<int>& a, const std::vector<int>& b) {
-  return std::any_of(a.begin(), a.end(),
-                     [&](int f) { return std::find(b.begin(), b.end(), f) != b.end(); });
-}
-
 bool SameNoCase(std::string_view a, std::string_view b) { return AsciiLower(a) == AsciiLower(b); }
 
 const FeatureProgram* ProgramNamed(std::string_view file) {
@@ -110,7 +105,7 @@ std::string TextOrEmpty(const RegValue& v) { return StringText(v).value_or(""); 
 
 void FindDebuggers(Scan& scan, const std::vector<int>& features) {
   for (const FeatureProgram& program : FeaturePrograms()) {
-    if (!Intersects(program.features, features)) continue;
+    if (!SharesFeature(program.features, features)) continue;
     std::optional<RegValue> seen[2];
     std::string names[2];
     for (int v = 0; v < 2; ++v) {
@@ -132,7 +127,7 @@ void FindDebuggers(Scan& scan, const std::vector<int>& features) {
 
 void FindRunLists(Scan& scan, const std::vector<int>& features) {
   // A switch under either root makes both roots' lists count: Explorer asks for its
-  // restrictions under both, and malware does not keep a switch and its list together.
+  // restrictions under both, and nothing makes malware keep a switch beside its list.
   std::vector<std::pair<std::string, RegValue>> switches[2];  // DisallowRun, RestrictRun
   const char* const names[2] = {kDisallowRun, kRestrictRun};
   const BlockerKind kinds[2] = {BlockerKind::kDisallowRun, BlockerKind::kRestrictRun};
@@ -151,7 +146,7 @@ void FindRunLists(Scan& scan, const std::vector<int>& features) {
         if (program == nullptr)
           scan.Add(BlockerKind::kDisallowRun, {}, name, value, TextOrEmpty(value),
                    BlockerAction::kKeep);
-        else if (Intersects(program->features, features))
+        else if (SharesFeature(program->features, features))
           scan.Add(BlockerKind::kDisallowRun, program->features, name, value, TextOrEmpty(value),
                    BlockerAction::kDelete);
       }
@@ -162,7 +157,8 @@ void FindRunLists(Scan& scan, const std::vector<int>& features) {
     for (const char* root : kRunListRoots)
       for (const auto& [name, value] : scan.ReadAll(ExplorerKey(root) + "\\" + kRestrictRun,
                                                     BlockerKind::kRestrictRun, features))
-        allowed.push_back(ListedProgram(value));
+        if (std::string program = ListedProgram(value); !program.empty())
+          allowed.push_back(std::move(program));
     std::vector<int> blocked;
     for (int feature : AllFeatures()) {
       bool listed = false;
@@ -174,7 +170,7 @@ void FindRunLists(Scan& scan, const std::vector<int>& features) {
     }
     std::string detail;
     for (const std::string& a : allowed) detail += (detail.empty() ? "" : ", ") + a;
-    if (Intersects(blocked, features))
+    if (SharesFeature(blocked, features))
       for (auto& [name, value] : switches[1])
         scan.Add(BlockerKind::kRestrictRun, blocked, name, value, detail, BlockerAction::kDelete);
   }
@@ -201,6 +197,11 @@ void FindAssociations(Scan& scan) {
 }
 
 }  // namespace
+
+bool SharesFeature(const std::vector<int>& a, const std::vector<int>& b) {
+  return std::any_of(a.begin(), a.end(),
+                     [&](int f) { return std::find(b.begin(), b.end(), f) != b.end(); });
+}
 
 std::string ListedProgram(const RegValue& entry) {
   const std::optional<std::string> text = StringText(entry);

@@ -100,6 +100,9 @@ std::optional<BlockerKind> BlockerLocationKind(std::string_view root_and_key,
 std::vector<int> FeaturesBlockedBySetting(std::string_view root_and_key, std::string_view value,
                                           const RegValue& data);
 
+// True when the two sets of feature numbers share one.
+bool SharesFeature(const std::vector<int>& a, const std::vector<int>& b);
+
 // The program a list entry names: its text's file name (after the last \ or /, blanks and
 // quotes around it dropped), lower case; empty when the value is not a string.
 std::string ListedProgram(const RegValue& entry);

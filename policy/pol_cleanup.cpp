@@ -1,6 +1,5 @@
 #include "policy/pol_cleanup.h"
 
-#include <algorithm>
 #include <string>
 
 #include "platform/registry.h"
@@ -29,10 +28,7 @@ PolCleanup CleanRegistryPol(const std::vector<PolEntry>& entries, PolScope scope
   PolCleanup out;
   for (const PolEntry& e : entries) {
     std::vector<int> blocked = PolEntryFeatures(e, scope);
-    const bool ours = std::any_of(blocked.begin(), blocked.end(), [&](int f) {
-      return std::find(features.begin(), features.end(), f) != features.end();
-    });
-    if (ours)
+    if (SharesFeature(blocked, features))
       out.removed.push_back({e, std::move(blocked)});
     else
       out.kept.push_back(e);

@@ -61,6 +61,23 @@ std::string OutcomeName(Outcome o) {
   }
 }
 
+// A registry holding exactly these values, the features asked about, and what FindBlockers
+// must report, as Lines.
+struct FindCase {
+  const char* what;
+  std::vector<std::pair<std::string, RegValue>> values;
+  std::vector<int> features;
+  std::vector<std::string> expected;
+};
+
+void CheckFound(const FindCase& c) {
+  SCOPED_TRACE(c.what);
+  mem::RegistryLog log;
+  for (const auto& [name, value] : c.values) log.typed[name] = value;
+  mem::RecordingRegistry registry(log);
+  EXPECT_EQ(Lines(FindBlockers(registry, c.features)), c.expected);
+}
+
 // The calls that changed something, in order.
 std::vector<std::string> Changes(const mem::RegistryLog& log) {
   std::vector<std::string> out;
@@ -214,12 +231,7 @@ TEST(Blockers, DebuggerInTwoViews) {
 TEST(Blockers, DisallowRunList) {
   const std::string list_cu = CU_EXPLORER "\\DisallowRun\\";
   const std::string list_lm = LM_EXPLORER "\\DisallowRun\\";
-  const struct {
-    const char* what;
-    std::vector<std::pair<std::string, RegValue>> values;
-    std::vector<int> features;
-    std::vector<std::string> expected;
-  } cases[] = {
+  const FindCase cases[] = {
       {"switch on: our programs deleted, another kept",
        {{CU_EXPLORER "\\DisallowRun", Dword(1)},
         {list_cu + "1", Text("regedit.exe")},
@@ -257,29 +269,19 @@ TEST(Blockers, DisallowRunList) {
        kAll,
        {"disallowrun||keep|" + list_cu + "1|"}},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    mem::RegistryLog log;
-    for (const auto& [name, value] : c.values) log.typed[name] = value;
-    mem::RecordingRegistry registry(log);
-    EXPECT_EQ(Lines(FindBlockers(registry, c.features)), c.expected);
-  }
+  for (const FindCase& c : cases) CheckFound(c);
 }
 
 TEST(Blockers, RestrictRunSwitch) {
   const std::string switch_cu = CU_EXPLORER "\\RestrictRun";
   const std::string list_cu = CU_EXPLORER "\\RestrictRun\\";
   const std::string list_lm = LM_EXPLORER "\\RestrictRun\\";
-  const struct {
-    const char* what;
-    std::vector<std::pair<std::string, RegValue>> values;
-    std::vector<int> features;
-    std::vector<std::string> expected;
-  } cases[] = {
+  const FindCase cases[] = {
       {"Task Manager and regedit listed: everything else blocked",
        {{switch_cu, Dword(1)},
         {list_cu + "1", Text("taskmgr.exe")},
-        {list_cu + "2", Text("C:\\Windows\\regedit.exe")}},
+        {list_cu + "2", Text("C:\\Windows\\regedit.exe")},
+        {list_cu + "3", Dword(1)}},
        kAll,
        {"restrictrun|3,4,5,6,7,8,9,10,11,12|delete|" + switch_cu + "|taskmgr.exe, regedit.exe"}},
       {"asked only about a listed feature",
@@ -298,13 +300,7 @@ TEST(Blockers, RestrictRunSwitch) {
        {"restrictrun|1,2,3,4,5,6,7,8,9,10,11,12|delete|" LM_EXPLORER "\\RestrictRun|"}},
       {"switch off", {{switch_cu, Dword(0)}}, kAll, {}},
   };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(c.what);
-    mem::RegistryLog log;
-    for (const auto& [name, value] : c.values) log.typed[name] = value;
-    mem::RecordingRegistry registry(log);
-    EXPECT_EQ(Lines(FindBlockers(registry, c.features)), c.expected);
-  }
+  for (const FindCase& c : cases) CheckFound(c);
 }
 
 TEST(Blockers, RestrictRunFixTurnsTheSwitchOffAndKeepsTheList) {

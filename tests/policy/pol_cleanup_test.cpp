@@ -23,6 +23,8 @@ using pol_fixtures::Sz;
 
 #define SYS u"Software\\Microsoft\\Windows\\CurrentVersion\\Policies\\System"
 #define EXP u"Software\\Microsoft\\Windows\\CurrentVersion\\Policies\\Explorer"
+#define CLASSES u"Software\\Classes\\"
+#define SR u"Software\\Policies\\Microsoft\\Windows NT\\SystemRestore"
 #define IFEO u"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Image File Execution Options\\"
 
 struct Row {
@@ -68,7 +70,6 @@ void Check(const std::vector<Row>& rows, PolScope scope, const std::vector<int>&
 }
 
 TEST(PolCleanup, MachineFile) {
-  const std::vector<int> all = kAll;
   Check(
       {
           {"Task Manager's policy", SYS, u"DisableTaskMgr", 4, Dword(1), {1}},
@@ -90,12 +91,7 @@ TEST(PolCleanup, MachineFile) {
            4,
            Dword(2),
            {8}},
-          {"a machine-only place",
-           u"Software\\Policies\\Microsoft\\Windows NT\\SystemRestore",
-           u"DisableSR",
-           4,
-           Dword(1),
-           {9}},
+          {"a machine-only place", SR, u"DisableSR", 4, Dword(1), {9}},
           {"another program's policy",
            u"Software\\Policies\\Microsoft\\Edge",
            u"HomepageLocation",
@@ -125,55 +121,43 @@ TEST(PolCleanup, MachineFile) {
            Sz("taskmgr.exe"),
            {}},
           {"the DisallowRun switch", EXP, u"DisallowRun", 4, Dword(1), {}},
-          {"the RestrictRun switch on", EXP, u"RestrictRun", 4, Dword(1), all},
+          {"the RestrictRun switch on", EXP, u"RestrictRun", 4, Dword(1), kAll},
           {"a RestrictRun list entry", EXP u"\\RestrictRun", u"1", 1, Sz("game.exe"), {}},
-          {"the .exe association hijacked", u"Software\\Classes\\.exe", u"", 1, Sz("virfile"), all},
-          {"Windows' own command",
-           u"Software\\Classes\\exefile\\shell\\open\\command",
+          {"the .exe association hijacked", CLASSES u".exe", u"", 1, Sz("virfile"), kAll},
+          {"Windows' command",
+           CLASSES u"exefile\\shell\\open\\command",
            u"",
            1,
            Sz("\"%1\" %*"),
            {}},
-          {"a hijacked command", u"Software\\Classes\\cmdfile\\shell\\open\\command", u"", 1,
-           Sz("bad.exe \"%1\""), all},
+          {"a hijacked command", CLASSES u"cmdfile\\shell\\open\\command", u"", 1,
+           Sz("bad.exe \"%1\""), kAll},
       },
       PolScope::kMachine, kAll);
 }
 
 TEST(PolCleanup, UserFileHasItsOwnPlaces) {
-  const std::vector<int> all = kAll;
   Check(
       {
           // The window's own value, with its letter case.
           {"Task Manager's policy", SYS, u"DisableTaskmgr", 4, Dword(1), {1}},
-          {"only read under the machine",
-           u"Software\\Policies\\Microsoft\\Windows NT\\SystemRestore",
-           u"DisableSR",
-           4,
-           Dword(1),
-           {}},
+          {"only read under the machine", SR, u"DisableSR", 4, Dword(1), {}},
           {"IFEO is the machine's", IFEO u"taskmgr.exe", u"Debugger", 1, Sz("x.exe"), {}},
-          {"a per-user override", u"Software\\Classes\\.reg", u"", 1, Sz("txtfile"), all},
-          {"a per-user copy of Windows' value",
-           u"Software\\Classes\\.reg",
-           u"",
-           1,
-           Sz("regfile"),
-           {}},
+          {"a per-user override", CLASSES u".reg", u"", 1, Sz("txtfile"), kAll},
+          {"a per-user copy of Windows' value", CLASSES u".reg", u"", 1, Sz("regfile"), {}},
           {"the RestrictRun switch off", EXP, u"RestrictRun", 4, Dword(0), {}},
       },
       PolScope::kUser, kAll);
 }
 
 TEST(PolCleanup, OnlyTheFeaturesAskedFor) {
-  const std::vector<int> all = kAll;
   Check(
       {
           {"Task Manager's policy", SYS, u"DisableTaskMgr", 4, Dword(1), {1}},
           {"regedit's policy", SYS, u"DisableRegistryTools", 4, Dword(1), {2}},
           {"Task Manager on the list", EXP u"\\DisallowRun", u"1", 1, Sz("taskmgr.exe"), {1}},
           {"regedt32 on the list", EXP u"\\DisallowRun", u"2", 1, Sz("REGEDT32.EXE"), {2}},
-          {"blocks everything", u"Software\\Classes\\.exe", u"", 1, Sz("virfile"), all},
+          {"blocks everything", CLASSES u".exe", u"", 1, Sz("virfile"), kAll},
       },
       PolScope::kMachine, {2});
 }
