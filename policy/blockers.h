@@ -93,10 +93,12 @@ std::vector<RegFileEntry> BlockerBackupEntries(const std::vector<Blocker>& block
 std::optional<BlockerKind> BlockerLocationKind(std::string_view root_and_key,
                                                std::string_view value);
 
-// The features a place blocks when it holds `data`, by the rules of FindBlockers for a value
-// seen alone (a run-list switch is taken as on for lists it cannot see: with a RestrictRun
-// switch on, every feature); empty when that setting blocks nothing. For places other than
-// BlockerLocationKind's, empty.
+// The features that setting this place to `data` would block, judged without the rest of the
+// registry (as for an entry of a Group Policy file): a debugger of one of our programs, any
+// data: its program's features; a DisallowRun entry naming one of our programs (its switch taken
+// as on): that program's features; a RestrictRun switch that is on (its lists unknown): every
+// feature; an association other than Windows' own: every feature. Empty when the setting blocks
+// nothing, or the place is none of BlockerLocationKind's.
 std::vector<int> FeaturesBlockedBySetting(std::string_view root_and_key, std::string_view value,
                                           const RegValue& data);
 
