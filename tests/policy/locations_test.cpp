@@ -1,10 +1,10 @@
 // The known locations of the console tool: the table itself, written out here in full, and the
 // lookups by name that the command line and undo rely on.
-#include "policy/locations.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
+
+#include "policy/locations.h"
 
 namespace qm {
 namespace {

@@ -1,11 +1,11 @@
 // Backup files: the exact text the registry editor imports, every type, the escapes, the
 // wrapping of long data, a round trip of awkward values, and refusal of anything else.
-#include "policy/reg_file.h"
-
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
+
+#include "policy/reg_file.h"
 
 namespace qm {
 namespace {
