@@ -14,6 +14,8 @@
 #include "platform/std_files.h"
 #include "tests/hive/hive_fixture.h"
 #include "tests/hive/hive_plant.h"
+#include "policy/registry_pol.h"
+#include "policy/string_values.h"
 #include "tests/platform/bmp_builder.h"
 #include "theme/theme_file.h"
 
@@ -173,6 +175,27 @@ std::vector<std::pair<std::string, Bytes>> Hives(const std::string& scratch) {
   return out;
 }
 
+// Group Policy registry files: the header alone, and one with our settings, markers and others.
+std::vector<std::pair<std::string, Bytes>> RegistryPols() {
+  auto sz = [](const char* text) { return qm::StringValue(text).data; };
+  const std::u16string cv = u"Software\\Microsoft\\Windows\\CurrentVersion\\Policies\\";
+  const std::vector<qm::PolEntry> entries = {
+      {cv + u"System", u"**delvals.", 1, sz(" "), 0},
+      {cv + u"System", u"DisableTaskMgr", 4, {1, 0, 0, 0}, 0},
+      {cv + u"System", u"**del.DisableRegistryTools", 1, sz(" "), 0},
+      {cv + u"Explorer", u"**soft.NoRun", 4, {1, 0, 0, 0}, 0},
+      {cv + u"Explorer\\DisallowRun", u"1", 1, sz("regedit.exe"), 0},
+      {cv + u"Explorer\\DisallowRun", u"2", 1, sz("game.exe"), 0},
+      {u"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Image File Execution "
+       u"Options\\taskmgr.exe",
+       u"Debugger", 1, sz("x.exe"), 0},
+      {u"Software\\Classes\\.exe", u"", 1, sz("virfile"), 0},
+      {u"Software\\Policies\\Other", u"Data", 3, {0x5D, 0, 0x3B, 0, 0x5B, 0}, 0},
+      {u"Software\\Policies\\Other", u"Q", 11, {1, 2, 3, 4, 5, 6, 7, 8}, 0},
+  };
+  return {{"header_only", qm::WriteRegistryPol({})}, {"settings", qm::WriteRegistryPol(entries)}};
+}
+
 bool WriteSeeds(const std::filesystem::path& dir,
                 const std::vector<std::pair<std::string, Bytes>>& seeds) {
   std::error_code ec;
@@ -220,6 +243,7 @@ int main(int argc, char** argv) {
             WriteSeeds(dir / "stored_properties_fuzz", forms) &&
             WriteSeeds(dir / "form_data_fuzz", forms) &&
             WriteSeeds(dir / "stretch_fuzz", {{"small", stretch}}) &&
-            WriteSeeds(dir / "hive_fuzz", Hives((dir / "hive_seed.tmp").string()));
+            WriteSeeds(dir / "hive_fuzz", Hives((dir / "hive_seed.tmp").string())) &&
+            WriteSeeds(dir / "registry_pol_fuzz", RegistryPols());
   return ok ? 0 : 1;
 }

@@ -1,0 +1,310 @@
+#include "policy/blockers.h"
+
+#include <algorithm>
+
+#include "platform/text_util.h"
+#include "policy/blocker_tables.h"
+#include "policy/string_values.h"
+#include "policy/verdict.h"
+
+namespace qm {
+namespace {
+
+constexpr char kMachine[] = "HKEY_LOCAL_MACHINE";
+constexpr char kUser[] = "HKEY_CURRENT_USER";
+
+std::vector<int> AllFeatures() { return {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}; }
+
+bool SameNoCase(std::string_view a, std::string_view b) { return AsciiLower(a) == AsciiLower(b); }
+
+const FeatureProgram* ProgramNamed(std::string_view file) {
+  for (const FeatureProgram& p : FeaturePrograms())
+    if (SameNoCase(p.file, file)) return &p;
+  return nullptr;
+}
+
+std::string DebuggerKey(const DebuggerView& view, const FeatureProgram& program) {
+  return std::string(kMachine) + "\\" + view.key + "\\" + program.file;
+}
+
+std::string ExplorerKey(const char* root) { return std::string(root) + "\\" + kExplorerPolicyKey; }
+
+std::string ClassKey(const char* root, const Association& a) {
+  return std::string(root) + "\\" + kClassesKey + "\\" + a.key;
+}
+
+bool IsWindowsValue(const Association& a, const RegValue& v) {
+  const std::optional<std::string> text = StringText(v);
+  return text && (SameNoCase(*text, a.windows_value) ||
+                  (a.also_windows != nullptr && SameNoCase(*text, a.also_windows)));
+}
+
+// Reads values and lists for FindBlockers; a failure becomes a kept entry with its error.
+class Scan {
+ public:
+  Scan(RegistryAccess& registry, std::vector<Blocker>& out) : registry_(registry), out_(out) {}
+
+  // nullopt when the value is not there or its read failed (then an entry says so).
+  std::optional<RegValue> Read(const std::string& name, BlockerKind kind,
+                               const std::vector<int>& features) {
+    try {
+      return registry_.ReadValue(name);
+    } catch (const RegistryError& e) {
+      Failed(name, kind, features, e);
+      return std::nullopt;
+    }
+  }
+
+  // The values directly in a key, each with its full name; empty when the listing failed.
+  std::vector<std::pair<std::string, RegValue>> ReadAll(const std::string& key, BlockerKind kind,
+                                                        const std::vector<int>& features) {
+    std::vector<std::pair<std::string, RegValue>> values;
+    std::vector<std::string> names;
+    try {
+      names = registry_.ValueNames(key);
+    } catch (const RegistryError& e) {
+      Failed(key, kind, features, e);
+      return values;
+    }
+    for (const std::string& n : names) {
+      const std::string full = key + "\\" + n;
+      if (auto v = Read(full, kind, features)) values.push_back({full, std::move(*v)});
+    }
+    return values;
+  }
+
+  Blocker& Add(BlockerKind kind, std::vector<int> features, std::string name, RegValue value,
+               std::string detail, BlockerAction action) {
+    Blocker b;
+    b.kind = kind;
+    b.features = std::move(features);
+    b.name = std::move(name);
+    b.value = std::move(value);
+    b.detail = std::move(detail);
+    b.action = action;
+    out_.push_back(std::move(b));
+    return out_.back();
+  }
+
+ private:
+  void Failed(const std::string& name, BlockerKind kind, const std::vector<int>& features,
+              const RegistryError& e) {
+    Blocker b;
+    b.kind = kind;
+    b.features = features;
+    b.name = name;
+    b.error = e;
+    out_.push_back(std::move(b));
+  }
+
+  RegistryAccess& registry_;
+  std::vector<Blocker>& out_;
+};
+
+std::string TextOrEmpty(const RegValue& v) { return StringText(v).value_or(""); }
+
+void FindDebuggers(Scan& scan, const std::vector<int>& features) {
+  for (const FeatureProgram& program : FeaturePrograms()) {
+    if (!SharesFeature(program.features, features)) continue;
+    std::optional<RegValue> seen[2];
+    std::string names[2];
+    for (int v = 0; v < 2; ++v) {
+      names[v] = DebuggerKey(kDebuggerViews[v], program) + "\\" + kDebuggerValue;
+      seen[v] = scan.Read(names[v], BlockerKind::kDebugger, program.features);
+    }
+    for (int v = 0; v < 2; ++v) {
+      if (!seen[v]) continue;
+      Blocker& b = scan.Add(BlockerKind::kDebugger, program.features, names[v], *seen[v],
+                            TextOrEmpty(*seen[v]), BlockerAction::kDelete);
+      // The same value in both views: possibly one key seen twice, so one report.
+      if (v == 0 && seen[1] && *seen[1] == *seen[0]) {
+        b.twin = names[1];
+        break;
+      }
+    }
+  }
+}
+
+void FindRunLists(Scan& scan, const std::vector<int>& features) {
+  // A switch under either root makes both roots' lists count: Explorer asks for its
+  // restrictions under both, and nothing makes malware keep a switch beside its list.
+  std::vector<std::pair<std::string, RegValue>> switches[2];  // DisallowRun, RestrictRun
+  const char* const names[2] = {kDisallowRun, kRestrictRun};
+  const BlockerKind kinds[2] = {BlockerKind::kDisallowRun, BlockerKind::kRestrictRun};
+  for (int s = 0; s < 2; ++s)
+    for (const char* root : kRunListRoots) {
+      const std::string name = ExplorerKey(root) + "\\" + names[s];
+      std::optional<RegValue> v = scan.Read(name, kinds[s], features);
+      if (v && Disables(*v)) switches[s].push_back({name, std::move(*v)});
+    }
+
+  if (!switches[0].empty()) {
+    for (const char* root : kRunListRoots)
+      for (auto& [name, value] : scan.ReadAll(ExplorerKey(root) + "\\" + kDisallowRun,
+                                              BlockerKind::kDisallowRun, features)) {
+        const FeatureProgram* program = ProgramNamed(ListedProgram(value));
+        if (program == nullptr)
+          scan.Add(BlockerKind::kDisallowRun, {}, name, value, TextOrEmpty(value),
+                   BlockerAction::kKeep);
+        else if (SharesFeature(program->features, features))
+          scan.Add(BlockerKind::kDisallowRun, program->features, name, value, TextOrEmpty(value),
+                   BlockerAction::kDelete);
+      }
+  }
+
+  if (!switches[1].empty()) {
+    std::vector<std::string> allowed;
+    for (const char* root : kRunListRoots)
+      for (const auto& [name, value] : scan.ReadAll(ExplorerKey(root) + "\\" + kRestrictRun,
+                                                    BlockerKind::kRestrictRun, features))
+        if (std::string program = ListedProgram(value); !program.empty())
+          allowed.push_back(std::move(program));
+    std::vector<int> blocked;
+    for (int feature : AllFeatures()) {
+      bool listed = false;
+      for (const FeatureProgram& p : FeaturePrograms())
+        if (std::find(p.features.begin(), p.features.end(), feature) != p.features.end() &&
+            std::find(allowed.begin(), allowed.end(), p.file) != allowed.end())
+          listed = true;
+      if (!listed) blocked.push_back(feature);
+    }
+    std::string detail;
+    for (const std::string& a : allowed) detail += (detail.empty() ? "" : ", ") + a;
+    if (SharesFeature(blocked, features))
+      for (auto& [name, value] : switches[1])
+        scan.Add(BlockerKind::kRestrictRun, blocked, name, value, detail, BlockerAction::kDelete);
+  }
+}
+
+void FindAssociations(Scan& scan) {
+  const std::vector<int> all = AllFeatures();
+  for (const char* root : {kMachine, kUser}) {
+    const bool machine = root == kMachine;
+    const BlockerKind kind = machine ? BlockerKind::kAssociation : BlockerKind::kUserAssociation;
+    for (const Association& a : Associations()) {
+      const std::string name = ClassKey(root, a) + "\\";
+      std::optional<RegValue> v = scan.Read(name, kind, all);
+      if (!v || IsWindowsValue(a, *v)) continue;
+      const std::string detail = TextOrEmpty(*v);
+      if (!machine) {
+        scan.Add(kind, all, name, std::move(*v), detail, BlockerAction::kDelete);
+        continue;
+      }
+      scan.Add(kind, all, name, std::move(*v), detail, BlockerAction::kWriteWindowsValue)
+          .windows_value = StringValue(a.windows_value);
+    }
+  }
+}
+
+}  // namespace
+
+bool SharesFeature(const std::vector<int>& a, const std::vector<int>& b) {
+  return std::any_of(a.begin(), a.end(),
+                     [&](int f) { return std::find(b.begin(), b.end(), f) != b.end(); });
+}
+
+std::string ListedProgram(const RegValue& entry) {
+  const std::optional<std::string> text = StringText(entry);
+  if (!text) return {};
+  std::string_view t = *text;
+  const size_t slash = t.find_last_of("\\/");
+  if (slash != std::string_view::npos) t.remove_prefix(slash + 1);
+  while (!t.empty() && (t.front() == ' ' || t.front() == '"')) t.remove_prefix(1);
+  while (!t.empty() && (t.back() == ' ' || t.back() == '"')) t.remove_suffix(1);
+  return AsciiLower(t);
+}
+
+std::vector<Blocker> FindBlockers(RegistryAccess& registry, const std::vector<int>& features) {
+  std::vector<Blocker> out;
+  if (features.empty()) return out;
+  Scan scan(registry, out);
+  FindDebuggers(scan, features);
+  FindRunLists(scan, features);
+  FindAssociations(scan);
+  return out;
+}
+
+std::vector<BlockerOutcome> ApplyBlockerFix(RegistryAccess& registry,
+                                            const std::vector<Blocker>& blockers) {
+  std::vector<BlockerOutcome> outcomes;
+  for (const Blocker& b : blockers) {
+    if (!b.planned()) continue;
+    try {
+      if (b.action == BlockerAction::kWriteWindowsValue) {
+        registry.WriteValue(b.name, *b.windows_value);
+      } else {
+        registry.DeleteValue(b.name);
+        // Gone from the twin too when the views are one key; else it is a copy of its own.
+        if (!b.twin.empty() && registry.ReadValue(b.twin)) registry.DeleteValue(b.twin);
+      }
+      outcomes.push_back({&b, Outcome::kCleared, {}});
+    } catch (const RegistryError& e) {
+      const ValueOutcome refused = Refused(nullptr, e);
+      outcomes.push_back({&b, refused.outcome, refused.reason});
+    }
+  }
+  return outcomes;
+}
+
+std::vector<RegFileEntry> BlockerBackupEntries(const std::vector<Blocker>& blockers) {
+  std::vector<RegFileEntry> entries;
+  auto add = [&](const std::string& full_name, const RegValue& value) {
+    const size_t last = full_name.rfind('\\');
+    entries.push_back({full_name.substr(0, last), full_name.substr(last + 1), value});
+  };
+  for (const Blocker& b : blockers) {
+    if (!b.planned() || !b.value) continue;
+    add(b.name, *b.value);
+    if (!b.twin.empty()) add(b.twin, *b.value);
+  }
+  return entries;
+}
+
+std::optional<BlockerKind> BlockerLocationKind(std::string_view root_and_key,
+                                               std::string_view value) {
+  for (const char* root : kRunListRoots) {
+    const std::string explorer = ExplorerKey(root);
+    if (SameNoCase(root_and_key, explorer + "\\" + kDisallowRun)) return BlockerKind::kDisallowRun;
+    if (SameNoCase(root_and_key, explorer) && SameNoCase(value, kRestrictRun))
+      return BlockerKind::kRestrictRun;
+  }
+  if (SameNoCase(value, kDebuggerValue))
+    for (const DebuggerView& view : kDebuggerViews)
+      for (const FeatureProgram& program : FeaturePrograms())
+        if (SameNoCase(root_and_key, DebuggerKey(view, program))) return BlockerKind::kDebugger;
+  if (value.empty())
+    for (const Association& a : Associations()) {
+      if (SameNoCase(root_and_key, ClassKey(kMachine, a))) return BlockerKind::kAssociation;
+      if (SameNoCase(root_and_key, ClassKey(kUser, a))) return BlockerKind::kUserAssociation;
+    }
+  return std::nullopt;
+}
+
+std::vector<int> FeaturesBlockedBySetting(std::string_view root_and_key, std::string_view value,
+                                          const RegValue& data) {
+  const std::optional<BlockerKind> kind = BlockerLocationKind(root_and_key, value);
+  if (!kind) return {};
+  switch (*kind) {
+    case BlockerKind::kDebugger: {
+      const size_t last = root_and_key.rfind('\\');
+      return ProgramNamed(root_and_key.substr(last + 1))->features;
+    }
+    case BlockerKind::kDisallowRun: {
+      const FeatureProgram* program = ProgramNamed(ListedProgram(data));
+      return program != nullptr ? program->features : std::vector<int>{};
+    }
+    case BlockerKind::kRestrictRun:
+      return Disables(data) ? AllFeatures() : std::vector<int>{};
+    case BlockerKind::kAssociation:
+    case BlockerKind::kUserAssociation:
+      for (const Association& a : Associations()) {
+        const char* root = *kind == BlockerKind::kAssociation ? kMachine : kUser;
+        if (SameNoCase(root_and_key, ClassKey(root, a)))
+          return IsWindowsValue(a, data) ? std::vector<int>{} : AllFeatures();
+      }
+      break;
+  }
+  return {};
+}
+
+}  // namespace qm

@@ -1,0 +1,112 @@
+// Finding and removing what keeps a feature blocked besides its policy values: a debugger set
+// for the feature's program, the program on Explorer's DisallowRun list or missing from its
+// RestrictRun list, a broken association for starting programs; with the backup of what a fix
+// changes and the check that lets undo write back only these places.
+#pragma once
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "platform/registry.h"
+#include "policy/fix.h"
+#include "policy/reg_file.h"
+
+namespace qm {
+
+enum class BlockerKind {
+  kDebugger,         // Image File Execution Options\<program>\Debugger, either view
+  kDisallowRun,      // an entry of a DisallowRun list
+  kRestrictRun,      // the RestrictRun switch, with features whose program is not listed
+  kAssociation,      // HKEY_LOCAL_MACHINE\Software\Classes: not Windows' own value
+  kUserAssociation,  // HKEY_CURRENT_USER\Software\Classes: a per-user override of the same
+};
+
+enum class BlockerAction {
+  kDelete,             // delete the value (for a debugger that both views show: see `twin`)
+  kWriteWindowsValue,  // write `windows_value` over it
+  kKeep,               // reported, left alone: a list entry naming none of our programs, or
+                       // a value whose read failed
+};
+
+struct Blocker {
+  BlockerKind kind = BlockerKind::kDebugger;
+  std::vector<int> features;      // the features it blocks, ascending; empty when kept
+  std::string name;               // full value name; a default value's ends in a backslash
+  std::optional<RegValue> value;  // what it holds; nullopt only when the read failed
+  // For a person, not a sentence: the debugger's command line, the listed program as written,
+  // the programs a RestrictRun list allows ("a.exe, b.exe"), the association's current text.
+  // Empty when the value is not a string.
+  std::string detail;
+  BlockerAction action = BlockerAction::kKeep;
+  std::optional<RegValue> windows_value;  // what kWriteWindowsValue writes
+  // A debugger that both views show with the same value is reported once, here for the 64-bit
+  // view; `twin` names the 32-bit view's copy. They may be one key seen twice (Windows and
+  // Wine link them) or two equal copies: the fix deletes this one, reads the twin again and
+  // deletes it only when it is still there.
+  std::string twin;
+  std::optional<RegistryError> error;  // the read (or a list's listing) failed; `name` is the
+                                       // value, or the list key for a listing
+  bool planned() const { return action != BlockerAction::kKeep; }
+};
+
+// Reads what blocks any of these features (numbers 1 to 12, any order), in this order:
+// debuggers by program (64-bit view, then 32-bit), run lists (HKEY_CURRENT_USER, then
+// HKEY_LOCAL_MACHINE; DisallowRun entries, then RestrictRun), associations (machine, then
+// per-user; table order). Failed reads are kept as entries with `error`, never thrown.
+//  - A debugger of a listed program, any value, is deleted.
+//  - DisallowRun and RestrictRun count while their DWORD switch is on (not 0) under either
+//    root; then both roots' lists count. A DisallowRun entry naming one of our programs (file
+//    name only, any case, any folder) is deleted; one naming another program is reported and
+//    kept. A RestrictRun switch blocks every feature none of whose programs either list names;
+//    the fix deletes the switch and keeps the lists.
+//  - An association whose default value is there and is not Windows' own (any letter case;
+//    REG_SZ or REG_EXPAND_SZ) blocks every feature: the machine's gets Windows' value written,
+//    a per-user override is deleted. A value that is not there is left alone.
+std::vector<Blocker> FindBlockers(RegistryAccess& registry, const std::vector<int>& features);
+
+// One planned change done.
+struct BlockerOutcome {
+  const Blocker* blocker = nullptr;  // into the vector given to ApplyBlockerFix
+  // kCleared when the change was made (the value deleted, or Windows' value written);
+  // kNeedsAdmin or kFailed, with the system's reason, when a call was refused.
+  Outcome outcome = Outcome::kFailed;
+  std::string reason;
+};
+
+// Makes each planned change, in order; a refused one is that blocker's outcome and the next
+// is made all the same. Entries that are kept get no outcome.
+std::vector<BlockerOutcome> ApplyBlockerFix(RegistryAccess& registry,
+                                            const std::vector<Blocker>& blockers);
+
+// The backup of what the planned changes will change: each planned blocker's value as read,
+// and for a debugger with a twin the twin's too (when the views are linked, undo writes the
+// same value twice into one key). Default values have an empty value name.
+std::vector<RegFileEntry> BlockerBackupEntries(const std::vector<Blocker>& blockers);
+
+// Which kind of place this value ("ROOT\key\path", value name; letters in any case) is, so
+// undo can refuse anything else; nullopt when it is none:
+//  - kDebugger: the Debugger value of a listed program's key, either view;
+//  - kDisallowRun: any value directly in a DisallowRun list key, either root;
+//  - kRestrictRun: the RestrictRun switch, either root;
+//  - kAssociation / kUserAssociation: the default value (empty name) of an association key.
+std::optional<BlockerKind> BlockerLocationKind(std::string_view root_and_key,
+                                               std::string_view value);
+
+// The features that setting this place to `data` would block, judged without the rest of the
+// registry (as for an entry of a Group Policy file): a debugger of one of our programs, any
+// data: its program's features; a DisallowRun entry naming one of our programs (its switch taken
+// as on): that program's features; a RestrictRun switch that is on (its lists unknown): every
+// feature; an association other than Windows' own: every feature. Empty when the setting blocks
+// nothing, or the place is none of BlockerLocationKind's.
+std::vector<int> FeaturesBlockedBySetting(std::string_view root_and_key, std::string_view value,
+                                          const RegValue& data);
+
+// True when the two sets of feature numbers share one.
+bool SharesFeature(const std::vector<int>& a, const std::vector<int>& b);
+
+// The program a list entry names: its text's file name (after the last \ or /, blanks and
+// quotes around it dropped), lower case; empty when the value is not a string.
+std::string ListedProgram(const RegValue& entry);
+
+}  // namespace qm

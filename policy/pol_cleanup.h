@@ -1,0 +1,37 @@
+// Taking out of a Group Policy registry file the settings that would bring back what a fix
+// clears: the entries that set a known policy location or a blocker, so that Group Policy does
+// not write them again at its next refresh. Every other entry stays as it was.
+#pragma once
+#include <vector>
+
+#include "policy/registry_pol.h"
+
+namespace qm {
+
+// Which file: Machine\Registry.pol (keys under HKEY_LOCAL_MACHINE) or User\Registry.pol (keys
+// under HKEY_CURRENT_USER).
+enum class PolScope { kMachine, kUser };
+
+// The features an entry's setting blocks, when applied under the scope's root: a known location
+// (FindLocation: any data), or a blocker's place holding data that blocks (see
+// FeaturesBlockedBySetting). Key and value compared without regard to case. Markers are not
+// settings ("**del.Name", "**delvals.", "**DeleteValues", "**DeleteKeys", "**SecureKey", any
+// other "**" name), except "**soft.Name", which sets Name when it is missing. Empty for an entry
+// that blocks nothing of ours.
+std::vector<int> PolEntryFeatures(const PolEntry& entry, PolScope scope);
+
+struct PolRemoval {
+  PolEntry entry;
+  std::vector<int> features;  // what it blocks, ascending
+};
+
+struct PolCleanup {
+  std::vector<PolEntry> kept;       // in file order; WriteRegistryPol(kept) is the cleaned file
+  std::vector<PolRemoval> removed;  // in file order
+};
+
+// Splits the entries: those blocking any of these features are removed, all others kept.
+PolCleanup CleanRegistryPol(const std::vector<PolEntry>& entries, PolScope scope,
+                            const std::vector<int>& features);
+
+}  // namespace qm

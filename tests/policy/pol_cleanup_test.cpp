@@ -1,0 +1,166 @@
+// Taking our settings out of Group Policy registry files: which entries go (known policy values,
+// debuggers, run lists, associations; "**soft." settings) and which stay (markers, others' lists,
+// Windows' own values, another root's places), with the file that remains identical byte for
+// byte to the original less the removed entries.
+#include "policy/pol_cleanup.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <string>
+#include <vector>
+
+#include "tests/policy/pol_for_tests.h"
+
+namespace qm {
+namespace {
+
+using pol_fixtures::Bytes;
+using pol_fixtures::Dword;
+using pol_fixtures::Entry;
+using pol_fixtures::Header;
+using pol_fixtures::Sz;
+
+#define SYS u"Software\\Microsoft\\Windows\\CurrentVersion\\Policies\\System"
+#define EXP u"Software\\Microsoft\\Windows\\CurrentVersion\\Policies\\Explorer"
+#define CLASSES u"Software\\Classes\\"
+#define SR u"Software\\Policies\\Microsoft\\Windows NT\\SystemRestore"
+#define IFEO u"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Image File Execution Options\\"
+
+struct Row {
+  const char* what;
+  std::u16string key, value;
+  uint32_t type;
+  Bytes data;
+  std::vector<int> blocks;  // the features its setting blocks; empty: it stays whatever is asked
+};
+
+const std::vector<int> kAll = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+
+// Builds the file from the rows, cleans it for these features, and checks the result row by row
+// and byte by byte: a row goes when it blocks one of the features.
+void Check(const std::vector<Row>& rows, PolScope scope, const std::vector<int>& features) {
+  Bytes file = Header(), expected = Header();
+  std::vector<const Row*> expected_removed;
+  for (const Row& r : rows) {
+    SCOPED_TRACE(r.what);
+    EXPECT_EQ(PolEntryFeatures({r.key, r.value, r.type, r.data, 0}, scope), r.blocks);
+    const Bytes entry = Entry(r.key, r.value, r.type, r.data);
+    pol_fixtures::Append(file, entry);
+    const bool goes = std::any_of(r.blocks.begin(), r.blocks.end(), [&](int f) {
+      return std::find(features.begin(), features.end(), f) != features.end();
+    });
+    if (goes)
+      expected_removed.push_back(&r);
+    else
+      pol_fixtures::Append(expected, entry);
+  }
+  PolError error{};
+  const auto entries = ReadRegistryPol(file, &error);
+  ASSERT_TRUE(entries.has_value());
+  const PolCleanup cleaned = CleanRegistryPol(*entries, scope, features);
+  EXPECT_EQ(WriteRegistryPol(cleaned.kept), expected);
+  ASSERT_EQ(cleaned.removed.size(), expected_removed.size());
+  for (size_t i = 0; i < expected_removed.size(); ++i) {
+    SCOPED_TRACE(expected_removed[i]->what);
+    EXPECT_EQ(cleaned.removed[i].entry.value, expected_removed[i]->value);
+    EXPECT_EQ(cleaned.removed[i].entry.key, expected_removed[i]->key);
+    EXPECT_EQ(cleaned.removed[i].features, expected_removed[i]->blocks);
+  }
+}
+
+TEST(PolCleanup, MachineFile) {
+  Check(
+      {
+          {"Task Manager's policy", SYS, u"DisableTaskMgr", 4, Dword(1), {1}},
+          {"its deletion marker", SYS, u"**del.DisableTaskMgr", 1, Sz(" "), {}},
+          {"a marker of every value", SYS, u"**delvals.", 1, Sz(" "), {}},
+          {"a marker of some values", SYS, u"**DeleteValues", 1, Sz("DisableTaskMgr;NoRun"), {}},
+          {"another's policy in the same key", SYS, u"EnableLUA", 4, Dword(0), {}},
+          {"any letter case, any data",
+           u"software\\microsoft\\windows\\currentversion\\policies\\"
+           u"EXPLORER",
+           u"norun",
+           4,
+           Dword(0),
+           {3}},
+          {"set only when missing", SYS, u"**soft.DisableRegistryTools", 4, Dword(1), {2}},
+          {"the Group Policy tree",
+           u"Software\\Policies\\Microsoft\\Windows\\System",
+           u"DisableCMD",
+           4,
+           Dword(2),
+           {8}},
+          {"a machine-only place", SR, u"DisableSR", 4, Dword(1), {9}},
+          {"another program's policy",
+           u"Software\\Policies\\Microsoft\\Edge",
+           u"HomepageLocation",
+           1,
+           Sz("about:blank"),
+           {}},
+          {"a debugger for Task Manager", IFEO u"taskmgr.exe", u"Debugger", 1, Sz("x.exe"), {1}},
+          {"a debugger for the shell",
+           IFEO u"Explorer.exe",
+           u"Debugger",
+           1,
+           Sz("x.exe"),
+           {3, 4, 5, 12}},
+          {"a debugger for another program", IFEO u"notepad.exe", u"Debugger", 1, Sz("x.exe"), {}},
+          {"regedit on the DisallowRun list",
+           EXP u"\\DisallowRun",
+           u"1",
+           1,
+           Sz("C:\\Windows\\regedit.exe"),
+           {2}},
+          {"another program on it", EXP u"\\DisallowRun", u"2", 1, Sz("game.exe"), {}},
+          // Deletes a value that happens to be named like our program: a marker, not a setting.
+          {"a marker in the list",
+           EXP u"\\DisallowRun",
+           u"**DeleteValues",
+           1,
+           Sz("taskmgr.exe"),
+           {}},
+          {"the DisallowRun switch", EXP, u"DisallowRun", 4, Dword(1), {}},
+          {"the RestrictRun switch on", EXP, u"RestrictRun", 4, Dword(1), kAll},
+          {"a RestrictRun list entry", EXP u"\\RestrictRun", u"1", 1, Sz("game.exe"), {}},
+          {"the .exe association hijacked", CLASSES u".exe", u"", 1, Sz("virfile"), kAll},
+          {"Windows' command",
+           CLASSES u"exefile\\shell\\open\\command",
+           u"",
+           1,
+           Sz("\"%1\" %*"),
+           {}},
+          {"a hijacked command", CLASSES u"cmdfile\\shell\\open\\command", u"", 1,
+           Sz("bad.exe \"%1\""), kAll},
+      },
+      PolScope::kMachine, kAll);
+}
+
+TEST(PolCleanup, UserFileHasItsOwnPlaces) {
+  Check(
+      {
+          // The window's own value, with its letter case.
+          {"Task Manager's policy", SYS, u"DisableTaskmgr", 4, Dword(1), {1}},
+          {"only read under the machine", SR, u"DisableSR", 4, Dword(1), {}},
+          {"IFEO is the machine's", IFEO u"taskmgr.exe", u"Debugger", 1, Sz("x.exe"), {}},
+          {"a per-user override", CLASSES u".reg", u"", 1, Sz("txtfile"), kAll},
+          {"a per-user copy of Windows' value", CLASSES u".reg", u"", 1, Sz("regfile"), {}},
+          {"the RestrictRun switch off", EXP, u"RestrictRun", 4, Dword(0), {}},
+      },
+      PolScope::kUser, kAll);
+}
+
+TEST(PolCleanup, OnlyTheFeaturesAskedFor) {
+  Check(
+      {
+          {"Task Manager's policy", SYS, u"DisableTaskMgr", 4, Dword(1), {1}},
+          {"regedit's policy", SYS, u"DisableRegistryTools", 4, Dword(1), {2}},
+          {"Task Manager on the list", EXP u"\\DisallowRun", u"1", 1, Sz("taskmgr.exe"), {1}},
+          {"regedt32 on the list", EXP u"\\DisallowRun", u"2", 1, Sz("REGEDT32.EXE"), {2}},
+          {"blocks everything", CLASSES u".exe", u"", 1, Sz("virfile"), kAll},
+      },
+      PolScope::kMachine, {2});
+}
+
+}  // namespace
+}  // namespace qm
