@@ -43,6 +43,10 @@ bool Listed(RegistryAccess& registry, const std::string& hive) {
 class SavedHive : public testing::Test {
  protected:
   void SetUp() override {
+    // Hives a failed earlier run left loaded (the Wine server outlives each test program).
+    for (const std::string& hive : registry_->SubkeyNames("HKEY_USERS"))
+      if (hive.rfind("QuillmarTest-", 0) == 0 || hive.rfind("Quillmar-", 0) == 0)
+        RegUnLoadKeyW(HKEY_USERS, std::wstring(hive.begin(), hive.end()).c_str());
     folder_ = fs::temp_directory_path() /
               ("quillmar-hive-" + std::to_string(GetCurrentProcessId()) + "-" +
                std::to_string(GetTickCount()));
@@ -91,7 +95,10 @@ TEST_F(SavedHive, IsLoadedReadWrittenAndUnloaded) {
 TEST_F(SavedHive, AMissingFileIsAnErrorAndIsNotCreated) {
   const fs::path missing = folder_ / "absent" / "NTUSER.DAT";
   const fs::path missing_here = folder_ / "NTUSER-absent.DAT";
-  for (const fs::path& file : {missing, missing_here}) {
+  // A folder is no hive file either (Wine's RegLoadKeyW, given one, fails but leaves a key).
+  const fs::path a_folder = folder_ / "NTUSER-folder.DAT";
+  fs::create_directory(a_folder);
+  for (const fs::path& file : {missing, missing_here, a_folder}) {
     try {
       registry_->LoadHive("QuillmarTest-Missing", Utf8(file));
       ADD_FAILURE() << Utf8(file);
@@ -101,11 +108,9 @@ TEST_F(SavedHive, AMissingFileIsAnErrorAndIsNotCreated) {
       EXPECT_TRUE(e.code() == ERROR_FILE_NOT_FOUND || e.code() == ERROR_PATH_NOT_FOUND) << e.code();
       EXPECT_NE(e.reason().find(Utf8(file)), std::string::npos) << e.reason();
     }
-    EXPECT_FALSE(fs::exists(file)) << Utf8(file);
-    EXPECT_FALSE(Listed(*registry_, "QuillmarTest-Missing"));
+    EXPECT_EQ(fs::exists(file), file == a_folder) << Utf8(file);
+    EXPECT_FALSE(Listed(*registry_, "QuillmarTest-Missing")) << Utf8(file);
   }
-  // A folder is not a hive file either.
-  EXPECT_THROW(registry_->LoadHive("QuillmarTest-Missing", Utf8(folder_)), RegistryError);
 }
 
 TEST_F(SavedHive, BadNamesAndHivesNeverLoadedAreRefused) {
