@@ -49,18 +49,26 @@ std::vector<uint8_t> Utf16(const std::string& text) {
 }
 
 std::string Key(Bytes& in, const std::vector<std::string>& earlier, uint8_t kind) {
-  const std::string domain = std::to_string(in.Number()) + "-" + std::to_string(in.Number()) +
-                             "-" + std::to_string(in.Number());
+  const std::string domain = std::to_string(in.Number()) + "-" + std::to_string(in.Number()) + "-" +
+                             std::to_string(in.Number());
   const std::string rid = std::to_string(1000 + in.Next());
   switch (kind) {
-    case 0: return "S-1-5-21-" + domain + "-" + rid;
-    case 1: return "S-1-12-1-" + domain + "-" + rid;
-    case 2: return "S-1-5-" + std::to_string(17 + in.Next() % 5);
-    case 3: return "S-1-5-21-" + domain + "-" + rid + ".bak";
-    case 4: return in.Text(40);
-    case 5: return "S-1-" + in.Text(24);
-    case 6: return earlier.empty() ? "s-1-5-18" : qm::AsciiLower(earlier.back());
-    default: return (earlier.empty() ? std::string("S-1-5-20") : earlier.back()) + in.Text(3);
+    case 0:
+      return "S-1-5-21-" + domain + "-" + rid;
+    case 1:
+      return "S-1-12-1-" + domain + "-" + rid;
+    case 2:
+      return "S-1-5-" + std::to_string(17 + in.Next() % 5);
+    case 3:
+      return "S-1-5-21-" + domain + "-" + rid + ".bak";
+    case 4:
+      return in.Text(40);
+    case 5:
+      return "S-1-" + in.Text(24);
+    case 6:
+      return earlier.empty() ? "s-1-5-18" : qm::AsciiLower(earlier.back());
+    default:
+      return (earlier.empty() ? std::string("S-1-5-20") : earlier.back()) + in.Text(3);
   }
 }
 
@@ -76,7 +84,8 @@ RegValue Folder(Bytes& in, uint8_t kind) {
       v.data.insert(v.data.end(), {0, 0});
       return v;
     }
-    case 3: return {qm::kRegDword, {in.Next(), in.Next(), in.Next(), in.Next()}};
+    case 3:
+      return {qm::kRegDword, {in.Next(), in.Next(), in.Next(), in.Next()}};
     case 4: {
       const std::string raw = in.Text(64);
       return {static_cast<uint32_t>(in.Next() % 12), std::vector<uint8_t>(raw.begin(), raw.end())};
@@ -158,7 +167,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // The chosen user's hive, reached and left again; a failure on the way must not leave it
   // loaded.
   const uint8_t how = in.Next();
-  if (how & 1) log.hive_files[chosen->folder + "\\NTUSER.DAT"] = {{"x\\y", {qm::kRegDword, {1, 0, 0, 0}}}};
+  if (how & 1)
+    log.hive_files[chosen->folder + "\\NTUSER.DAT"] = {{"x\\y", {qm::kRegDword, {1, 0, 0, 0}}}};
   if (how & 2) log.hive_files[chosen->folder + "NTUSER.DAT"] = {};
   if (how & 4) log.fail_reads["HKEY_USERS\\" + qm::PrivateHiveName(chosen->sid) + "\\x\\y"] = 5;
   std::vector<qm::HiveUnloadFailure> left_loaded;

@@ -3,14 +3,13 @@
 #include <vector>
 
 // <windows.h> first: the headers after it need its types.
-#include "platform/win32/win32_base.h"
-
 #include <lm.h>
 #include <sddl.h>
 #include <wtsapi32.h>
 
 #include "platform/win32/dll_safety.h"
 #include "platform/win32/scoped.h"
+#include "platform/win32/win32_base.h"
 
 namespace qm::win32 {
 namespace {
@@ -113,8 +112,8 @@ std::optional<Account> ConsoleUser() {
   account.name = text(WTSUserName);
   if (account.name.empty()) return std::nullopt;  // the sign-in screen
   account.domain = text(WTSDomainName);
-  account.sid = SidOfName(Wide(account.domain.empty() ? account.name
-                                                      : account.domain + "\\" + account.name));
+  account.sid =
+      SidOfName(Wide(account.domain.empty() ? account.name : account.domain + "\\" + account.name));
   return account;
 }
 

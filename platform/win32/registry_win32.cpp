@@ -98,7 +98,8 @@ class Win32Registry : public RegistryAccess {
     // broken NTUSER.DAT.
     const DWORD attributes = GetFileAttributesW(path.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
-      const DWORD rc = attributes == INVALID_FILE_ATTRIBUTES ? GetLastError() : ERROR_FILE_NOT_FOUND;
+      const DWORD rc =
+          attributes == INVALID_FILE_ATTRIBUTES ? GetLastError() : ERROR_FILE_NOT_FOUND;
       throw RegistryError(hive, rc, "Cannot load " + file + ": " + SystemMessage(rc));
     }
     const LONG rc = RegLoadKeyW(HKEY_USERS, Wide(name).c_str(), path.c_str());
@@ -129,13 +130,15 @@ class Win32Registry : public RegistryAccess {
       throw RegistryError(hive, ERROR_INVALID_PARAMETER, SystemMessage(ERROR_INVALID_PARAMETER));
     if (!privileges_enabled_) {
       const std::string why = win32::EnableHivePrivileges();
-      if (!why.empty())
-        throw RegistryError(
-            hive, ERROR_PRIVILEGE_NOT_HELD,
+      if (!why.empty()) {
+        std::string reason =
             "Loading or unloading another user's registry needs the backup and restore "
             "privileges (SeBackupPrivilege, SeRestorePrivilege), which this process cannot "
-            "enable (" + why + "). Run it from an administrator's prompt (Run as "
-            "administrator) or as SYSTEM.");
+            "enable: ";
+        reason += why;
+        reason += " Run it from an administrator's prompt (Run as administrator) or as SYSTEM.";
+        throw RegistryError(hive, ERROR_PRIVILEGE_NOT_HELD, reason);
+      }
       privileges_enabled_ = true;
     }
     return hive;

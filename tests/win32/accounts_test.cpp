@@ -4,9 +4,8 @@
 // computer in no domain; what it answers is what is checked.
 #include "platform/win32/accounts.h"
 
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <string>
 

@@ -1,9 +1,8 @@
 // Hives loaded and unloaded through the real registry (of the test's throwaway Wine prefix). Wine
 // loads only its own hive format, so the hive is one it saved (RegSaveKeyW) from a key made here,
 // never a real NTUSER.DAT.
-#include <windows.h>
-
 #include <gtest/gtest.h>
+#include <windows.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -47,9 +46,9 @@ class SavedHive : public testing::Test {
     for (const std::string& hive : registry_->SubkeyNames("HKEY_USERS"))
       if (hive.rfind("QuillmarTest-", 0) == 0 || hive.rfind("Quillmar-", 0) == 0)
         RegUnLoadKeyW(HKEY_USERS, std::wstring(hive.begin(), hive.end()).c_str());
-    folder_ = fs::temp_directory_path() /
-              ("quillmar-hive-" + std::to_string(GetCurrentProcessId()) + "-" +
-               std::to_string(GetTickCount()));
+    folder_ =
+        fs::temp_directory_path() / ("quillmar-hive-" + std::to_string(GetCurrentProcessId()) +
+                                     "-" + std::to_string(GetTickCount()));
     fs::create_directories(folder_);
     file_ = folder_ / "NTUSER.DAT";
     // RegSaveKeyW needs the backup privilege.
@@ -58,9 +57,9 @@ class SavedHive : public testing::Test {
     registry_->WriteString(std::string(kSource) + "\\Control Panel\\Desktop\\Wallpaper",
                            "C:\\b.bmp");
     HKEY key = nullptr;
-    ASSERT_EQ(RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\QuillmarTest\\HiveSource", 0, KEY_READ,
-                            &key),
-              ERROR_SUCCESS);
+    ASSERT_EQ(
+        RegOpenKeyExW(HKEY_CURRENT_USER, L"Software\\QuillmarTest\\HiveSource", 0, KEY_READ, &key),
+        ERROR_SUCCESS);
     const LONG rc = RegSaveKeyW(key, file_.wstring().c_str(), nullptr);
     RegCloseKey(key);
     ASSERT_EQ(rc, ERROR_SUCCESS);
@@ -127,7 +126,12 @@ TEST_F(SavedHive, BadNamesAndHivesNeverLoadedAreRefused) {
 
 TEST_F(SavedHive, AUsersHiveIsFixedThroughTheCurrentUserViewAndUnloaded) {
   const Profile bruno{"S-1-5-21-1004336348-1177238915-682003330-1002",
-                      Utf8(folder_), Utf8(folder_), "Bruno", "", AccountKind::kPerson, false};
+                      Utf8(folder_),
+                      Utf8(folder_),
+                      "Bruno",
+                      "",
+                      AccountKind::kPerson,
+                      false};
   const PolicyLocation no_run{3, "HKEY_CURRENT_USER", EXPLORER, "NoRun", 3};
   std::vector<HiveUnloadFailure> left_loaded;
   {
