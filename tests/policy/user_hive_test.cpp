@@ -116,17 +116,22 @@ TEST(UserHive, WhoSignedInOrWasLeftLoadedIsAskedAgainWhenTheHiveIsNeeded) {
   }
   EXPECT_TRUE(signed_in.Calls().empty());
 
-  // An earlier run could not unload his hive: it is used, and unloaded this time.
-  Machine leftover;
-  leftover.log.hives["Quillmar-" BRUNO_SID] = kBrunoFile;
-  {
-    mem::RecordingRegistry registry(leftover.log);
-    UserHive hive(registry, leftover.bruno, leftover.left_loaded);
-    EXPECT_EQ(hive.name(), "Quillmar-" BRUNO_SID);
-    EXPECT_TRUE(hive.ours());
+  // An earlier run could not unload his hive: it is used, and unloaded this time, by the name
+  // the registry lists (in whatever case).
+  for (const std::string spelling :
+       {"Quillmar-" BRUNO_SID, "quillmar-s-1-5-21-1004336348-1177238915-682003330-1002"}) {
+    Machine leftover;
+    leftover.log.hives[spelling] = kBrunoFile;
+    {
+      mem::RecordingRegistry registry(leftover.log);
+      UserHive hive(registry, leftover.bruno, leftover.left_loaded);
+      EXPECT_EQ(hive.name(), spelling);
+      EXPECT_TRUE(hive.ours());
+    }
+    EXPECT_EQ(leftover.Calls(), (std::vector<std::string>{"unload " + spelling}));
+    EXPECT_TRUE(leftover.log.hives.empty()) << spelling;
+    EXPECT_TRUE(leftover.left_loaded.empty()) << spelling;
   }
-  EXPECT_EQ(leftover.Calls(), (std::vector<std::string>{"unload Quillmar-" BRUNO_SID}));
-  EXPECT_TRUE(leftover.log.hives.empty());
 }
 
 TEST(UserHive, TheHiveIsUnloadedOnEveryWayOutOfTheScope) {
