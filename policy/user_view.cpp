@@ -34,13 +34,13 @@ auto Mapped(const UserRegistryView& view, const std::string& name, Call call) {
 
 }  // namespace
 
-UserRegistryView::UserRegistryView(RegistryAccess& registry, std::string hive_name,
-                                   std::string sid)
+UserRegistryView::UserRegistryView(RegistryAccess& registry, std::string hive_name, std::string sid)
     : registry_(registry), hive_name_(std::move(hive_name)), sid_(std::move(sid)) {}
 
 std::string UserRegistryView::Inner(const std::string& name) const {
   const auto [root, rest] = SplitRoot(name);
-  if (IsRoot(root, kCurrentUser)) return std::string(kUsers) + "\\" + hive_name_ + std::string(rest);
+  if (IsRoot(root, kCurrentUser))
+    return std::string(kUsers) + "\\" + hive_name_ + std::string(rest);
   if (IsRoot(root, "HKEY_LOCAL_MACHINE")) return name;
   throw RegistryError(name, kInvalidParameter,
                       "Only HKEY_CURRENT_USER and HKEY_LOCAL_MACHINE are reachable in one user's "

@@ -22,25 +22,30 @@ enum class AccountKind {
 };
 
 struct Profile {
-  std::string sid;            // as ProfileList names it: "S-1-5-21-1004336348-1177238915-682003330-1001"
-  std::string stored_folder;  // ProfileImagePath as stored: "%SystemDrive%\Users\Ana"
-  std::string folder;         // the same expanded by the caller's expander; as stored without one
-  std::string name;    // the account's name when the lookup knows the SID, else the folder's last
-                       // component ("Ana")
-  std::string domain;  // the account's domain when the lookup knows the SID, else empty
+  // As ProfileList names it: "S-1-5-21-1004336348-1177238915-682003330-1001".
+  std::string sid;
+  // ProfileImagePath as stored ("%SystemDrive%\Users\Ana"), and expanded by the caller's
+  // expander ("C:\Users\Ana"; as stored without one).
+  std::string stored_folder;
+  std::string folder;
+  // The account's name and domain when the lookup knows the SID; else the folder's last
+  // component ("Ana") and nothing.
+  std::string name;
+  std::string domain;
   AccountKind kind = AccountKind::kPerson;
-  bool loaded = false;  // Windows has its hive loaded at HKEY_USERS\<sid> (signed in, or running)
+  // Windows has its hive loaded at HKEY_USERS\<sid>: the user is signed in, or a service runs.
+  bool loaded = false;
 };
 
 // Why a ProfileList entry was left out.
 enum class SkipReason {
-  kNotASid,        // the subkey's name is not a SID
-  kBackupCopy,     // "<SID>.bak": the copy Windows keeps of a profile it could not load
-  kUnreadable,     // reading ProfileImagePath failed (the system's reason is in `error`)
-  kNoFolder,       // no ProfileImagePath, or an empty one
-  kFolderNotText,  // ProfileImagePath is neither REG_SZ nor REG_EXPAND_SZ
-  kFolderTooLong,  // longer than any Windows path can be (32767 characters)
-  kFolderNotAPath, // it holds control characters
+  kNotASid,         // the subkey's name is not a SID
+  kBackupCopy,      // "<SID>.bak": the copy Windows keeps of a profile it could not load
+  kUnreadable,      // reading ProfileImagePath failed (the system's reason is in `error`)
+  kNoFolder,        // no ProfileImagePath, or an empty one
+  kFolderNotText,   // ProfileImagePath is neither REG_SZ nor REG_EXPAND_SZ
+  kFolderTooLong,   // longer than any Windows path can be (32767 characters)
+  kFolderNotAPath,  // it holds control characters
 };
 
 struct SkippedProfile {
@@ -80,21 +85,21 @@ AccountKind KindOfSid(std::string_view sid);
 
 enum class SelectionProblem {
   kNone,
-  kEmptyWord,          // --user ""
-  kNoCurrentUser,      // "current", but the caller knows of no current user (no SID)
-  kCurrentNotListed,   // "current", but that SID (in `sid`) has no profile
-  kNoPeople,           // "all", but no person has a profile
-  kUnknownSid,         // a SID (in `sid`) that has no profile
-  kUnknownName,        // a name that no profile has
-  kAmbiguousName,      // a name that several profiles have: see `matches`
-  kSkippedProfile,     // the SID's ProfileList entry was skipped: see `skipped`
+  kEmptyWord,         // --user ""
+  kNoCurrentUser,     // "current", but the caller knows of no current user (no SID)
+  kCurrentNotListed,  // "current", but that SID (in `sid`) has no profile
+  kNoPeople,          // "all", but no person has a profile
+  kUnknownSid,        // a SID (in `sid`) that has no profile
+  kUnknownName,       // a name that no profile has
+  kAmbiguousName,     // a name that several profiles have: see `matches`
+  kSkippedProfile,    // the SID's ProfileList entry was skipped: see `skipped`
 };
 
 struct UserSelection {
   std::vector<Profile> profiles;  // the profiles chosen, in the list's order
   SelectionProblem problem = SelectionProblem::kNone;
-  std::string sid;                // kCurrentNotListed, kUnknownSid: the SID looked for
-  std::vector<Profile> matches;   // kAmbiguousName: every profile of that name
+  std::string sid;                        // kCurrentNotListed, kUnknownSid: the SID looked for
+  std::vector<Profile> matches;           // kAmbiguousName: every profile of that name
   std::optional<SkippedProfile> skipped;  // kSkippedProfile: the entry and why it was skipped
   bool ok() const { return problem == SelectionProblem::kNone; }
 };

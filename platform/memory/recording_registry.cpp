@@ -1,5 +1,7 @@
 #include "platform/memory/recording_registry.h"
 
+#include <algorithm>
+
 #include "platform/text_util.h"
 
 namespace qm::mem {
@@ -136,7 +138,10 @@ void RecordingRegistry::UnloadHive(const std::string& name) {
   const std::string root = "HKEY_USERS\\" + name;
   if (const auto it = log_.fail_unloads.find(name); it != log_.fail_unloads.end())
     throw RegistryError(root, it->second, Reason(it->second));
-  const auto hive = log_.hives.find(name);
+  // Names compared without regard to case, as the registry does.
+  const auto hive = std::find_if(log_.hives.begin(), log_.hives.end(), [&](const auto& loaded) {
+    return AsciiLower(loaded.first) == AsciiLower(name);
+  });
   // Hives that Windows loaded (values planted under HKEY_USERS) are not ours to unload.
   if (hive == log_.hives.end())
     throw RegistryError(root, kInvalidParameter, "No hive of that name was loaded here.");

@@ -3,28 +3,16 @@
 #include <string>
 #include <vector>
 
+#include "platform/win32/scoped.h"
 #include "platform/win32/win32_base.h"
 
 namespace qm {
 namespace {
 
+using win32::KeyHandle;
+using win32::ScopedHandle;
 using win32::SystemMessage;
 using win32::Wide;
-
-class KeyHandle {
- public:
-  KeyHandle() = default;
-  ~KeyHandle() {
-    if (key_ != nullptr) RegCloseKey(key_);
-  }
-  KeyHandle(const KeyHandle&) = delete;
-  KeyHandle& operator=(const KeyHandle&) = delete;
-  HKEY* out() { return &key_; }
-  HKEY get() const { return key_; }
-
- private:
-  HKEY key_ = nullptr;
-};
 
 bool IsWow64Process32() {
   BOOL wow64 = FALSE;
@@ -106,7 +94,59 @@ class Win32Registry : public RegistryAccess {
     if (rc != ERROR_SUCCESS) throw RegistryError(full, rc, SystemMessage(rc));
   }
 
+  void LoadHive(const std::string& name, const std::string& file) override {
+    const std::string hive = HivePrivileges(name);
+    const std::wstring path = Wide(file);
+    // RegLoadKey would make a new, empty hive of a missing file: in a profile folder that is a
+    // broken NTUSER.DAT.
+    const DWORD attributes = GetFileAttributesW(path.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES || (attributes & FILE_ATTRIBUTE_DIRECTORY)) {
+      const DWORD rc =
+          attributes == INVALID_FILE_ATTRIBUTES ? GetLastError() : ERROR_FILE_NOT_FOUND;
+      throw RegistryError(hive, rc, "Cannot load " + file + ": " + SystemMessage(rc));
+    }
+    const LONG rc = RegLoadKeyW(HKEY_USERS, Wide(name).c_str(), path.c_str());
+    if (rc != ERROR_SUCCESS)
+      throw RegistryError(hive, rc, "Cannot load " + file + ": " + SystemMessage(rc));
+  }
+
+  void UnloadHive(const std::string& name) override {
+    const std::string hive = HivePrivileges(name);
+    LONG rc = ERROR_SUCCESS;
+    // A handle to one of the hive's keys may still be closing (a virus scanner's, the registry
+    // editor's): five tries over a second.
+    for (int attempt = 1;; ++attempt) {
+      rc = RegUnLoadKeyW(HKEY_USERS, Wide(name).c_str());
+      if (rc == ERROR_SUCCESS) return;
+      if (attempt == 5 || rc == ERROR_FILE_NOT_FOUND || rc == ERROR_INVALID_PARAMETER) break;
+      Sleep(250);
+    }
+    throw RegistryError(hive, rc, SystemMessage(rc));
+  }
+
  private:
+  // Checks a hive's name and enables the privileges its loading and unloading need; returns
+  // the hive's full name.
+  std::string HivePrivileges(const std::string& name) {
+    const std::string hive = "HKEY_USERS\\" + name;
+    if (name.empty() || name.find('\\') != std::string::npos)
+      throw RegistryError(hive, ERROR_INVALID_PARAMETER, SystemMessage(ERROR_INVALID_PARAMETER));
+    if (!privileges_enabled_) {
+      const std::string why = win32::EnableHivePrivileges();
+      if (!why.empty()) {
+        std::string reason =
+            "Loading or unloading another user's registry needs the backup and restore "
+            "privileges (SeBackupPrivilege, SeRestorePrivilege), which this process cannot "
+            "enable: ";
+        reason += why;
+        reason += " Run it from an administrator's prompt (Run as administrator) or as SYSTEM.";
+        throw RegistryError(hive, ERROR_PRIVILEGE_NOT_HELD, reason);
+      }
+      privileges_enabled_ = true;
+    }
+    return hive;
+  }
+
   struct Target {
     HKEY root;
     std::wstring key;
@@ -115,8 +155,9 @@ class Win32Registry : public RegistryAccess {
   };
 
   std::vector<std::string> Names(const std::string& full, bool subkeys) const {
-    // A key's name resolves as a value's name whose key is the whole path.
-    Target t = Resolve(full + "\\");
+    // A key's name resolves as a value's name whose key is the whole path; a root alone
+    // ("HKEY_USERS", to list the hives) as one with an empty path, which opens the root itself.
+    Target t = full.find('\\') == std::string::npos ? Root(full, full) : Resolve(full + "\\");
     KeyHandle key;
     LONG rc =
         RegOpenKeyExW(t.root, t.key.c_str(), 0,
@@ -142,7 +183,15 @@ class Win32Registry : public RegistryAccess {
     std::string root, key, value;
     if (!SplitValueName(full, &root, &key, &value))
       throw RegistryError(full, ERROR_INVALID_PARAMETER, SystemMessage(ERROR_INVALID_PARAMETER));
-    Target t{nullptr, Wide(key), Wide(value), 0};
+    Target t = Root(root, full);
+    t.key = Wide(key);
+    t.value = Wide(value);
+    return t;
+  }
+
+  // The root key of this name, with an empty path (which opens the root itself).
+  Target Root(const std::string& root, const std::string& full) const {
+    Target t{nullptr, {}, {}, 0};
     if (root == "HKEY_CURRENT_USER") {
       t.root = HKEY_CURRENT_USER;
     } else if (root == "HKEY_USERS") {
@@ -157,9 +206,36 @@ class Win32Registry : public RegistryAccess {
   }
 
   bool wow64_ = IsWow64Process32();
+  bool privileges_enabled_ = false;
 };
 
 }  // namespace
+
+namespace win32 {
+
+std::string EnableHivePrivileges() {
+  ScopedHandle token;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, token.out()))
+    return SystemMessage(GetLastError());
+  // TOKEN_PRIVILEGES has room for one; the second follows it in the same block.
+  struct {
+    TOKEN_PRIVILEGES head;
+    LUID_AND_ATTRIBUTES second;
+  } wanted{};
+  wanted.head.PrivilegeCount = 2;
+  LUID_AND_ATTRIBUTES* privileges = wanted.head.Privileges;
+  if (!LookupPrivilegeValueW(nullptr, SE_BACKUP_NAME, &privileges[0].Luid) ||
+      !LookupPrivilegeValueW(nullptr, SE_RESTORE_NAME, &privileges[1].Luid))
+    return SystemMessage(GetLastError());
+  privileges[0].Attributes = privileges[1].Attributes = SE_PRIVILEGE_ENABLED;
+  // Succeeds, with ERROR_NOT_ALL_ASSIGNED, when the token lacks one of them.
+  if (!AdjustTokenPrivileges(token.get(), FALSE, &wanted.head, sizeof wanted, nullptr, nullptr))
+    return SystemMessage(GetLastError());
+  const DWORD result = GetLastError();
+  return result == ERROR_SUCCESS ? std::string() : SystemMessage(result);
+}
+
+}  // namespace win32
 
 std::unique_ptr<RegistryAccess> OpenWin32Registry() { return std::make_unique<Win32Registry>(); }
 

@@ -34,10 +34,15 @@ const char kBrunoHive[] = "HKEY_USERS\\Quillmar-" BRUNO_SID;
 struct Machine {
   mem::RegistryLog log;
   std::vector<HiveUnloadFailure> left_loaded;
-  Profile bruno{BRUNO_SID, "C:\\Users\\Bruno", "C:\\Users\\Bruno", "Bruno", "", AccountKind::kPerson,
-                false};
-  Profile ana{ANA_SID, "%SystemDrive%\\Users\\Ana", "C:\\Users\\Ana", "Ana", "DESKTOP-4M2",
-              AccountKind::kPerson, true};
+  Profile bruno{
+      BRUNO_SID, "C:\\Users\\Bruno", "C:\\Users\\Bruno", "Bruno", "", AccountKind::kPerson, false};
+  Profile ana{ANA_SID,
+              "%SystemDrive%\\Users\\Ana",
+              "C:\\Users\\Ana",
+              "Ana",
+              "DESKTOP-4M2",
+              AccountKind::kPerson,
+              true};
 
   Machine() {
     log.hive_files[kBrunoFile] = {{POLICIES "\\NoRun", Dword(1)},
@@ -78,9 +83,9 @@ TEST(UserHive, AProfileNotSignedInIsLoadedReadFixedAndUnloadedInThatOrder) {
                            "unload Quillmar-" BRUNO_SID,
                        }));
   // The change is in his file, the rest of it untouched, and nothing is left loaded.
-  EXPECT_EQ(m.log.hive_files[kBrunoFile],
-            (std::map<std::string, RegValue>{
-                {"Control Panel\\Desktop\\Wallpaper", Text("C:\\b.bmp")}}));
+  EXPECT_EQ(
+      m.log.hive_files[kBrunoFile],
+      (std::map<std::string, RegValue>{{"Control Panel\\Desktop\\Wallpaper", Text("C:\\b.bmp")}}));
   EXPECT_TRUE(m.log.hives.empty());
   EXPECT_TRUE(m.left_loaded.empty());
 }
@@ -111,17 +116,22 @@ TEST(UserHive, WhoSignedInOrWasLeftLoadedIsAskedAgainWhenTheHiveIsNeeded) {
   }
   EXPECT_TRUE(signed_in.Calls().empty());
 
-  // An earlier run could not unload his hive: it is used, and unloaded this time.
-  Machine leftover;
-  leftover.log.hives["Quillmar-" BRUNO_SID] = kBrunoFile;
-  {
-    mem::RecordingRegistry registry(leftover.log);
-    UserHive hive(registry, leftover.bruno, leftover.left_loaded);
-    EXPECT_EQ(hive.name(), "Quillmar-" BRUNO_SID);
-    EXPECT_TRUE(hive.ours());
+  // An earlier run could not unload his hive: it is used, and unloaded this time, by the name
+  // the registry lists (in whatever case).
+  for (const std::string spelling :
+       {"Quillmar-" BRUNO_SID, "quillmar-s-1-5-21-1004336348-1177238915-682003330-1002"}) {
+    Machine leftover;
+    leftover.log.hives[spelling] = kBrunoFile;
+    {
+      mem::RecordingRegistry registry(leftover.log);
+      UserHive hive(registry, leftover.bruno, leftover.left_loaded);
+      EXPECT_EQ(hive.name(), spelling);
+      EXPECT_TRUE(hive.ours());
+    }
+    EXPECT_EQ(leftover.Calls(), (std::vector<std::string>{"unload " + spelling}));
+    EXPECT_TRUE(leftover.log.hives.empty()) << spelling;
+    EXPECT_TRUE(leftover.left_loaded.empty()) << spelling;
   }
-  EXPECT_EQ(leftover.Calls(), (std::vector<std::string>{"unload Quillmar-" BRUNO_SID}));
-  EXPECT_TRUE(leftover.log.hives.empty());
 }
 
 TEST(UserHive, TheHiveIsUnloadedOnEveryWayOutOfTheScope) {
@@ -162,8 +172,7 @@ TEST(UserHive, TheHiveIsUnloadedOnEveryWayOutOfTheScope) {
     }
     const std::vector<std::string> calls = m.Calls();
     ASSERT_FALSE(calls.empty()) << c.what;
-    EXPECT_EQ(calls.front(), "load Quillmar-" BRUNO_SID " C:\\Users\\Bruno\\NTUSER.DAT")
-        << c.what;
+    EXPECT_EQ(calls.front(), "load Quillmar-" BRUNO_SID " C:\\Users\\Bruno\\NTUSER.DAT") << c.what;
     EXPECT_EQ(calls.back(), "unload Quillmar-" BRUNO_SID) << c.what;
     EXPECT_TRUE(m.log.hives.empty()) << c.what;
     EXPECT_TRUE(m.left_loaded.empty()) << c.what;
@@ -176,8 +185,8 @@ TEST(UserHive, AHiveThatCannotBeLoadedLeavesNothingToUnload) {
     std::function<void(Machine&)> arrange;
     long code;
   } cases[] = {
-      {"the load is refused",
-       [](Machine& m) { m.log.fail_loads["Quillmar-" BRUNO_SID] = 1314; }, 1314},
+      {"the load is refused", [](Machine& m) { m.log.fail_loads["Quillmar-" BRUNO_SID] = 1314; },
+       1314},
       {"there is no NTUSER.DAT", [](Machine& m) { m.log.hive_files.clear(); }, 2},
   };
   for (const auto& c : cases) {

@@ -20,14 +20,22 @@ using fixtures::Dword;
 #define HIVE "Quillmar-" SID
 #define EXPLORER "Software\\Microsoft\\Windows\\CurrentVersion\\Policies\\Explorer"
 
-TEST(UserView, CurrentUserNamesLeadIntoTheUsersHiveMachineNamesPassThrough) {
+// The view of the user SID, whose hive we loaded under our private name.
+class UserView : public testing::Test {
+ protected:
   mem::RegistryLog log;
-  mem::RecordingRegistry registry(log);
-  const UserRegistryView view(registry, HIVE, SID);
-  const struct {
-    const char* name;
-    const char* inner;
-  } cases[] = {
+  mem::RecordingRegistry registry{log};
+  UserRegistryView view{registry, HIVE, SID};
+};
+
+// A name and what it becomes.
+struct Mapping {
+  const char* from;
+  const char* to;
+};
+
+TEST_F(UserView, CurrentUserNamesLeadIntoTheUsersHiveMachineNamesPassThrough) {
+  const Mapping cases[] = {
       {"HKEY_CURRENT_USER\\" EXPLORER "\\NoRun", "HKEY_USERS\\" HIVE "\\" EXPLORER "\\NoRun"},
       {"hkey_current_user\\" EXPLORER "\\NoRun", "HKEY_USERS\\" HIVE "\\" EXPLORER "\\NoRun"},
       {"HKEY_CURRENT_USER\\" EXPLORER "\\", "HKEY_USERS\\" HIVE "\\" EXPLORER "\\"},
@@ -36,7 +44,7 @@ TEST(UserView, CurrentUserNamesLeadIntoTheUsersHiveMachineNamesPassThrough) {
       {"HKEY_LOCAL_MACHINE\\SOFTWARE\\" EXPLORER "\\NoRun",
        "HKEY_LOCAL_MACHINE\\SOFTWARE\\" EXPLORER "\\NoRun"},
   };
-  for (const auto& c : cases) EXPECT_EQ(view.Inner(c.name), c.inner) << c.name;
+  for (const Mapping& c : cases) EXPECT_EQ(view.Inner(c.from), c.to) << c.from;
   // Other users' hives, even the view's own by its private name, and roots that only start
   // like the current user's.
   for (const char* refused :
@@ -53,14 +61,8 @@ TEST(UserView, CurrentUserNamesLeadIntoTheUsersHiveMachineNamesPassThrough) {
   }
 }
 
-TEST(UserView, BackupsAndErrorsNameTheUserBySidNeverByThePrivateName) {
-  mem::RegistryLog log;
-  mem::RecordingRegistry registry(log);
-  const UserRegistryView view(registry, HIVE, SID);
-  const struct {
-    const char* name;
-    const char* backup;
-  } cases[] = {
+TEST_F(UserView, BackupsAndErrorsNameTheUserBySidNeverByThePrivateName) {
+  const Mapping cases[] = {
       {"HKEY_CURRENT_USER\\" EXPLORER "\\NoRun", "HKEY_USERS\\" SID "\\" EXPLORER "\\NoRun"},
       {"HKEY_CURRENT_USER\\" EXPLORER, "HKEY_USERS\\" SID "\\" EXPLORER},
       {"HKEY_USERS\\" HIVE "\\" EXPLORER "\\NoRun", "HKEY_USERS\\" SID "\\" EXPLORER "\\NoRun"},
@@ -70,13 +72,13 @@ TEST(UserView, BackupsAndErrorsNameTheUserBySidNeverByThePrivateName) {
       // Another hive below HKEY_USERS is left as it is.
       {"HKEY_USERS\\" SID "_Classes\\x", "HKEY_USERS\\" SID "_Classes\\x"},
   };
-  for (const auto& c : cases) EXPECT_EQ(view.BackupName(c.name), c.backup) << c.name;
+  for (const Mapping& c : cases) EXPECT_EQ(view.BackupName(c.from), c.to) << c.from;
   EXPECT_EQ(UserBackupName("HKEY_CURRENT_USER\\" EXPLORER "\\NoRun", SID),
             "HKEY_USERS\\" SID "\\" EXPLORER "\\NoRun");
   EXPECT_EQ(UserBackupName("HKEY_LOCAL_MACHINE\\x\\y", SID), "HKEY_LOCAL_MACHINE\\x\\y");
 }
 
-TEST(UserView, ABackupsPerUserNameLeadsBackToTheUserAndTheCurrentUserName) {
+TEST(BackupNames, APerUserNameLeadsBackToTheUserAndTheCurrentUserName) {
   const struct {
     const char* name;
     std::optional<UserValueName> user;
@@ -106,12 +108,9 @@ TEST(UserView, ABackupsPerUserNameLeadsBackToTheUserAndTheCurrentUserName) {
   EXPECT_EQ(CurrentUserName(backup)->name, "HKEY_CURRENT_USER\\" EXPLORER "\\NoRun");
 }
 
-TEST(UserView, EveryCallReachesTheUsersHiveAndAFailureNamesTheValueBySid) {
-  mem::RegistryLog log;
+TEST_F(UserView, EveryCallReachesTheUsersHiveAndAFailureNamesTheValueBySid) {
   log.typed["HKEY_USERS\\" HIVE "\\" EXPLORER "\\NoClose"] = Dword(1);
   log.typed["HKEY_LOCAL_MACHINE\\" EXPLORER "\\NoClose"] = Dword(1);
-  mem::RecordingRegistry registry(log);
-  UserRegistryView view(registry, HIVE, SID);
   EXPECT_EQ(view.ReadValue("HKEY_CURRENT_USER\\" EXPLORER "\\NoClose"), Dword(1));
   view.WriteString("HKEY_CURRENT_USER\\" EXPLORER "\\NoRun", "0");
   view.WriteValue("HKEY_CURRENT_USER\\" EXPLORER "\\NoFileMenu", Dword(0));
@@ -142,11 +141,8 @@ TEST(UserView, EveryCallReachesTheUsersHiveAndAFailureNamesTheValueBySid) {
   }
 }
 
-TEST(UserView, HivesAreNotLoadedThroughAView) {
-  mem::RegistryLog log;
+TEST_F(UserView, HivesAreNotLoadedThroughAView) {
   log.hive_files["C:\\Users\\Bruno\\NTUSER.DAT"] = {};
-  mem::RecordingRegistry registry(log);
-  UserRegistryView view(registry, HIVE, SID);
   EXPECT_THROW(view.LoadHive("Other", "C:\\Users\\Bruno\\NTUSER.DAT"), RegistryError);
   EXPECT_THROW(view.UnloadHive(HIVE), RegistryError);
   EXPECT_EQ(log.calls, (std::vector<std::string>{"open"}));

@@ -19,7 +19,8 @@ namespace {
 using fixtures::Dword;
 using fixtures::Text;
 
-#define PROFILES "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\ProfileList\\"
+#define PROFILES \
+  "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\ProfileList\\"
 #define LOCAL "S-1-5-21-1004336348-1177238915-682003330-"
 #define DOMAIN "S-1-5-21-3623811015-3361044348-30300820-"
 #define CLOUD "S-1-12-1-3263140453-1154358745-2153125515-2571702613"
@@ -58,13 +59,13 @@ struct Computer {
     path(std::string(kBruno) + ".bak", Text("C:\\Users\\Bruno"));
     path("S-1-5-21-1004336348-1177238915-682003330-1001-copy", Text("C:\\Users\\Ana"));
     path("Temp", Text("C:\\Users\\TEMP"));
-    path(LOCAL "1004", Dword(1));                                   // not a string
-    path(LOCAL "1005", Text(std::string(40000, 'x')));              // no path is that long
-    path(LOCAL "1006", Text("C:\\Users\\Eve\x1b[2J"));              // a terminal's escape
-    path(LOCAL "1007", Text(""));                                   // empty
-    path(LOCAL "1008", Text("C:\\Users\\Gil"));                     // unreadable, see below
+    path(LOCAL "1004", Dword(1));                       // not a string
+    path(LOCAL "1005", Text(std::string(40000, 'x')));  // no path is that long
+    path(LOCAL "1006", Text("C:\\Users\\Eve\x1b[2J"));  // a terminal's escape
+    path(LOCAL "1007", Text(""));                       // empty
+    path(LOCAL "1008", Text("C:\\Users\\Gil"));         // unreadable, see below
     log.fail_reads[PROFILES LOCAL "1008\\ProfileImagePath"] = 5;
-    log.typed[PROFILES LOCAL "1003\\Flags"] = Dword(0);             // no ProfileImagePath
+    log.typed[PROFILES LOCAL "1003\\Flags"] = Dword(0);  // no ProfileImagePath
     // Hives Windows has loaded: the services', and Ana's, who is signed in (with her classes
     // hive beside it, whose name only starts with her SID).
     for (const char* hive : {"S-1-5-18", "S-1-5-19", "S-1-5-20", kAna})
@@ -78,7 +79,8 @@ struct Computer {
       std::string s = text;
       for (const auto& [var, value] : {std::pair<std::string, std::string>{"%SystemDrive%", "C:"},
                                        {"%systemroot%", "C:\\Windows"}})
-        if (const size_t at = s.find(var); at != std::string::npos) s.replace(at, var.size(), value);
+        if (const size_t at = s.find(var); at != std::string::npos)
+          s.replace(at, var.size(), value);
       return s;
     };
     l.account = [this](const std::string& sid) -> std::optional<AccountName> {
@@ -216,8 +218,8 @@ TEST(Profiles, AFolderAsLongAsAnyWindowsPathIsKeptOneMoreIsNot) {
 TEST(Profiles, AProfileListThatCannotBeListedIsAnError) {
   mem::RegistryLog log;
   log.typed[PROFILES LOCAL "1001\\ProfileImagePath"] = Text("C:\\Users\\Ana");
-  log.fail_reads["HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\ProfileList"] =
-      5;
+  log.fail_reads
+      ["HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\ProfileList"] = 5;
   mem::RecordingRegistry registry(log);
   EXPECT_THROW(ReadProfiles(registry, {}), RegistryError);
 }
