@@ -163,6 +163,17 @@ class Run {
     return env_.write_file(path, *bytes, &error) ? std::string() : error;
   }
 
+  // Writes what the registry keeps in memory (offline hives); the reason when it could not.
+  std::string Commit(RegistryAccess& registry) {
+    if (!env_.commit) return {};
+    try {
+      env_.commit(registry);
+      return {};
+    } catch (const RegistryError& e) {
+      return e.what();
+    }
+  }
+
   // The writers that likely put a value back.
   std::string LikelyWriters(const PolicyLocation& loc) const {
     std::string writers = t_.writer_program;
@@ -509,6 +520,9 @@ class Run {
       }
     }
 
+    std::string commit_error;
+    if (!o.dry_run) commit_error = Commit(*registry);
+
     std::vector<LogLine> log_lines;
     {
       size_t i = 0;
@@ -530,8 +544,9 @@ class Run {
 
     const bool unreachable =
         std::any_of(scopes.begin(), scopes.end(), [](const Scope& s) { return !s.error.empty(); });
-    const bool failed =
-        AnyFailure(outcomes) || !log_error.empty() || unreachable || !left_loaded_.empty();
+    if (!commit_error.empty()) r.err += "quillmar-cli: " + Printable(commit_error) + "\n";
+    const bool failed = AnyFailure(outcomes) || !log_error.empty() || unreachable ||
+                        !left_loaded_.empty() || !commit_error.empty();
     r.exit_code = failed ? kExitError : returned > 0 ? kExitCameBack : kExitClear;
     if (!log_error.empty())
       r.err += "quillmar-cli: " + FormatText(t_.log_failed, {Printable(log_error)}) + "\n";
@@ -741,9 +756,11 @@ class Run {
                              OutcomeKey(v.outcome)});
       }
     }
+    const std::string commit_error = Commit(*registry);
+    if (!commit_error.empty()) r.err += "quillmar-cli: " + Printable(commit_error) + "\n";
     const std::string log_error = AppendLog(o, log_lines);
     ReleaseHives(scopes, r);
-    failed = failed || !log_error.empty() || !left_loaded_.empty();
+    failed = failed || !log_error.empty() || !left_loaded_.empty() || !commit_error.empty();
     r.exit_code = failed ? kExitError : kExitClear;
     if (!log_error.empty())
       r.err += "quillmar-cli: " + FormatText(t_.log_failed, {Printable(log_error)}) + "\n";
@@ -813,7 +830,7 @@ CliResult RunCli(const std::vector<std::string>& args, const CliEnvironment& env
   Run run(env, parsed.language);
   switch (parsed.action) {
     case Action::kHelp:
-      return {kExitClear, t.usage, {}};
+      return {kExitClear, t.usage + env.usage_extra, {}};
     case Action::kVersion:
       return {kExitClear, std::string("quillmar-cli ") + kCliVersion + "\n", {}};
     case Action::kNoCommand:
@@ -823,9 +840,12 @@ CliResult RunCli(const std::vector<std::string>& args, const CliEnvironment& env
     case Action::kRun:
       break;
   }
-  if (o.command == "status") return run.Status(o);
-  if (o.command == "fix") return run.Fix(o);
-  return run.Undo(o);
+  CliOptions with_user = o;
+  if (!with_user.user && !env.default_user.empty() && env.default_user != "current")
+    with_user.user = env.default_user;
+  if (o.command == "status") return run.Status(with_user);
+  if (o.command == "fix") return run.Fix(with_user);
+  return run.Undo(with_user);
 }
 
 CliResult OutOfMemory(const std::vector<std::string>& args, CliLanguage language) {

@@ -52,6 +52,15 @@ struct CliEnvironment {
   bool runs_as_system = false;
   std::string console_user;  // DOMAIN\name
   ProfileLookups profile_lookups;
+  // The --user word when none is given: "current" on a running Windows; an offline one has no
+  // current user, so its front end says "all".
+  std::string default_user;
+  // Called once after fix or undo changed the registry, before it is released: where changes
+  // are kept in memory until then (offline hive files), this writes them. A RegistryError it
+  // throws is reported (exit 2).
+  std::function<void(RegistryAccess& registry)> commit;
+  // Lines the front end adds to --help (its own options).
+  std::string usage_extra;
 };
 
 struct CliResult {

@@ -10,6 +10,10 @@
 namespace qm {
 namespace {
 
+// A run list's switch is on when it is a DWORD other than 0, or of a type Explorer may read as
+// one (the verdict "may disable"): only a DWORD 0 is surely off.
+bool SwitchOn(const RegValue& v) { return VerdictOf(v) != Verdict::kClear; }
+
 constexpr char kMachine[] = "HKEY_LOCAL_MACHINE";
 constexpr char kUser[] = "HKEY_CURRENT_USER";
 
@@ -135,7 +139,7 @@ void FindRunLists(Scan& scan, const std::vector<int>& features) {
     for (const char* root : kRunListRoots) {
       const std::string name = ExplorerKey(root) + "\\" + names[s];
       std::optional<RegValue> v = scan.Read(name, kinds[s], features);
-      if (v && Disables(*v)) switches[s].push_back({name, std::move(*v)});
+      if (v && SwitchOn(*v)) switches[s].push_back({name, std::move(*v)});
     }
 
   if (!switches[0].empty()) {
@@ -294,7 +298,7 @@ std::vector<int> FeaturesBlockedBySetting(std::string_view root_and_key, std::st
       return program != nullptr ? program->features : std::vector<int>{};
     }
     case BlockerKind::kRestrictRun:
-      return Disables(data) ? AllFeatures() : std::vector<int>{};
+      return SwitchOn(data) ? AllFeatures() : std::vector<int>{};
     case BlockerKind::kAssociation:
     case BlockerKind::kUserAssociation:
       for (const Association& a : Associations()) {
