@@ -1,15 +1,15 @@
 #include "policy/user_hive.h"
 
-#include <algorithm>
-
 #include "platform/text_util.h"
 
 namespace qm {
 namespace {
 
-bool Listed(const std::vector<std::string>& names, const std::string& name) {
-  return std::any_of(names.begin(), names.end(),
-                     [&](const std::string& n) { return AsciiLower(n) == AsciiLower(name); });
+// The key of this name below HKEY_USERS as the registry spells it; nullopt when there is none.
+std::optional<std::string> Listed(const std::vector<std::string>& names, const std::string& name) {
+  for (const std::string& n : names)
+    if (AsciiLower(n) == AsciiLower(name)) return n;
+  return std::nullopt;
 }
 
 }  // namespace
@@ -26,12 +26,16 @@ UserHive::UserHive(RegistryAccess& registry, const Profile& profile,
   if (!file_.empty() && file_.back() != '\\') file_ += '\\';
   file_ += "NTUSER.DAT";
   const std::vector<std::string> loaded = registry_.SubkeyNames("HKEY_USERS");
-  if (Listed(loaded, sid_)) {
-    name_ = sid_;
+  if (const auto windows = Listed(loaded, sid_)) {
+    name_ = *windows;
     return;
   }
-  name_ = PrivateHiveName(sid_);
-  if (!Listed(loaded, name_)) registry_.LoadHive(name_, file_);
+  if (const auto leftover = Listed(loaded, PrivateHiveName(sid_))) {
+    name_ = *leftover;
+  } else {
+    name_ = PrivateHiveName(sid_);
+    registry_.LoadHive(name_, file_);
+  }
   ours_ = true;
 }
 

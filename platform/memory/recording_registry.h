@@ -24,7 +24,8 @@ struct RegistryLog {
   // When set, a write of this value fails with ERROR_ACCESS_DENIED.
   std::optional<std::string> deny_write;
   // Writes, typed writes and deletions of these values fail with the given system error code;
-  // reads of the values in `fail_reads` likewise. A failing call is not recorded.
+  // reads of the values in `fail_reads` likewise, and listings of the keys named there. A
+  // failing call is not recorded.
   std::map<std::string, long> fail_changes;
   std::map<std::string, long> fail_reads;
 

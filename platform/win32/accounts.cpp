@@ -1,15 +1,17 @@
 #include "platform/win32/accounts.h"
 
-#include <vector>
-
-// <windows.h> first: the headers after it need its types.
+// <windows.h> (through win32_base.h) first: the headers after it need its types.
+// clang-format off
+#include "platform/win32/win32_base.h"
 #include <lm.h>
 #include <sddl.h>
 #include <wtsapi32.h>
+// clang-format on
+
+#include <vector>
 
 #include "platform/win32/dll_safety.h"
 #include "platform/win32/scoped.h"
-#include "platform/win32/win32_base.h"
 
 namespace qm::win32 {
 namespace {

@@ -217,22 +217,21 @@ std::string EnableHivePrivileges() {
   ScopedHandle token;
   if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, token.out()))
     return SystemMessage(GetLastError());
-  // TOKEN_PRIVILEGES has room for one; the second follows it in the same block.
-  struct {
-    TOKEN_PRIVILEGES head;
-    LUID_AND_ATTRIBUTES second;
-  } wanted{};
-  wanted.head.PrivilegeCount = 2;
-  LUID_AND_ATTRIBUTES* privileges = wanted.head.Privileges;
-  if (!LookupPrivilegeValueW(nullptr, SE_BACKUP_NAME, &privileges[0].Luid) ||
-      !LookupPrivilegeValueW(nullptr, SE_RESTORE_NAME, &privileges[1].Luid))
-    return SystemMessage(GetLastError());
-  privileges[0].Attributes = privileges[1].Attributes = SE_PRIVILEGE_ENABLED;
-  // Succeeds, with ERROR_NOT_ALL_ASSIGNED, when the token lacks one of them.
-  if (!AdjustTokenPrivileges(token.get(), FALSE, &wanted.head, sizeof wanted, nullptr, nullptr))
-    return SystemMessage(GetLastError());
-  const DWORD result = GetLastError();
-  return result == ERROR_SUCCESS ? std::string() : SystemMessage(result);
+  // One at a time, so that the message can name the one that is missing.
+  for (const wchar_t* privilege : {SE_BACKUP_NAME, SE_RESTORE_NAME}) {
+    TOKEN_PRIVILEGES wanted{};
+    wanted.PrivilegeCount = 1;
+    wanted.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
+    const bool adjusted =
+        LookupPrivilegeValueW(nullptr, privilege, &wanted.Privileges[0].Luid) &&
+        AdjustTokenPrivileges(token.get(), FALSE, &wanted, sizeof wanted, nullptr, nullptr);
+    // AdjustTokenPrivileges also succeeds, with ERROR_NOT_ALL_ASSIGNED, when the token does not
+    // hold the privilege.
+    const DWORD result = GetLastError();
+    if (!adjusted || result != ERROR_SUCCESS)
+      return Narrow(privilege) + ": " + SystemMessage(result);
+  }
+  return {};
 }
 
 }  // namespace win32
