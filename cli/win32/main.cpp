@@ -12,6 +12,7 @@
 
 #include "cli/cli.h"
 #include "platform/std_files.h"
+#include "platform/win32/accounts.h"
 #include "platform/win32/dll_safety.h"
 #include "platform/win32/registry_win32.h"
 #include "platform/win32/win32_base.h"
@@ -22,57 +23,16 @@ namespace {
 using qm::win32::Narrow;
 using qm::win32::Wide;
 
-std::string DnsDomain() {
-  wchar_t name[256] = {};
-  DWORD size = 256;
-  if (!GetComputerNameExW(ComputerNameDnsDomain, name, &size)) return {};
-  return Narrow(name);
-}
-
 std::string KnownFolder(int csidl) {
   wchar_t path[MAX_PATH] = {};
   if (FAILED(SHGetFolderPathW(nullptr, csidl, nullptr, SHGFP_TYPE_CURRENT, path))) return {};
   return Narrow(path);
 }
 
-bool Elevated() {
-  HANDLE token = nullptr;
-  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return false;
-  TOKEN_ELEVATION elevation = {};
-  DWORD size = 0;
-  const bool ok =
-      GetTokenInformation(token, TokenElevation, &elevation, sizeof elevation, &size) != 0;
-  CloseHandle(token);
-  return ok && elevation.TokenIsElevated != 0;
-}
-
 std::string ComputerName() {
   wchar_t name[MAX_COMPUTERNAME_LENGTH + 1] = {};
   DWORD size = MAX_COMPUTERNAME_LENGTH + 1;
   return GetComputerNameW(name, &size) ? Narrow(name) : std::string();
-}
-
-// DOMAIN\user of the process's own token, as the log names who made a change.
-std::string ProcessUser() {
-  HANDLE token = nullptr;
-  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, &token)) return {};
-  std::vector<BYTE> buffer(256);
-  DWORD size = 0;
-  BOOL ok = GetTokenInformation(token, TokenUser, buffer.data(), static_cast<DWORD>(buffer.size()),
-                                &size);
-  if (!ok && GetLastError() == ERROR_INSUFFICIENT_BUFFER) {
-    buffer.resize(size);
-    ok = GetTokenInformation(token, TokenUser, buffer.data(), size, &size);
-  }
-  CloseHandle(token);
-  if (!ok) return {};
-  wchar_t name[256] = {}, domain[256] = {};
-  DWORD name_size = 256, domain_size = 256;
-  SID_NAME_USE use;
-  if (!LookupAccountSidW(nullptr, reinterpret_cast<TOKEN_USER*>(buffer.data())->User.Sid, name,
-                         &name_size, domain, &domain_size, &use))
-    return {};
-  return Narrow(domain) + "\\" + Narrow(name);
 }
 
 std::string LocalTime() {
@@ -155,8 +115,26 @@ void Write(DWORD which, const std::string& utf8) {
 qm::CliResult Run(const std::vector<std::string>& args, qm::CliLanguage language) {
   qm::CliEnvironment env;
   env.open_registry = qm::OpenWin32Registry;
-  env.domain = DnsDomain();
-  env.elevated = Elevated();
+  const qm::WhoIsWho who = qm::win32::GatherWhoIsWho();
+  // Group Policy comes from a domain the computer is joined to, not from a DNS suffix, which a
+  // workgroup PC may have too.
+  env.domain = who.joined_domain;
+  env.elevated = who.elevated;
+  env.runs_as_system = who.system;
+  const auto full_name = [](const qm::Account& a) {
+    return a.domain.empty() ? a.name : a.domain + "\\" + a.name;
+  };
+  if (who.process_user) {
+    env.user = full_name(*who.process_user);
+    env.current_sid = who.process_user->sid;
+  }
+  if (who.console_user) env.console_user = full_name(*who.console_user);
+  env.profile_lookups.expand = qm::win32::ExpandEnvironment;
+  env.profile_lookups.account = [](const std::string& sid) -> std::optional<qm::AccountName> {
+    const std::optional<qm::Account> a = qm::win32::AccountOfSid(sid);
+    if (!a || a->name.empty()) return std::nullopt;
+    return qm::AccountName{a->name, a->domain};
+  };
   env.documents = KnownFolder(CSIDL_PERSONAL | CSIDL_FLAG_CREATE);
   env.windows_folder = KnownFolder(CSIDL_WINDOWS);
   env.program_data = KnownFolder(CSIDL_COMMON_APPDATA);
@@ -165,7 +143,6 @@ qm::CliResult Run(const std::vector<std::string>& args, qm::CliLanguage language
   env.absolute_path = AbsolutePath;
   env.make_folders = MakeFolders;
   env.computer = ComputerName();
-  env.user = ProcessUser();
   env.local_time = LocalTime;
   env.sleep = [](int seconds) { Sleep(static_cast<DWORD>(seconds) * 1000); };
   env.file_exists = [](const std::string& path) {
