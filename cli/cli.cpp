@@ -6,6 +6,7 @@
 #include "cli/arguments.h"
 #include "cli/output.h"
 #include "platform/text_util.h"
+#include "policy/blockers.h"
 #include "policy/locations.h"
 #include "policy/reg_file.h"
 #include "policy/undo.h"
@@ -50,9 +51,18 @@ struct Scope {
   std::unique_ptr<UserHive> hive;
   std::unique_ptr<UserRegistryView> view;
   RegistryAccess* registry = nullptr;
-  std::string error;     // the user's hive could not be reached
-  bool skipped = false;  // undo: a user of the backup that --user did not choose
+  std::string error;       // the user's hive could not be reached
+  bool skipped = false;    // undo: a user of the backup that --user did not choose
+  bool from_file = false;  // the user's hive file was loaded for this run
   std::vector<LocationState> states;
+  std::vector<Blocker> blockers;  // what else keeps a feature from starting
+
+  // The blockers of this scope's roots among those found through its registry.
+  void KeepBlockers(std::vector<Blocker> found) {
+    for (Blocker& b : found)
+      if ((b.name.rfind("HKEY_LOCAL_MACHINE\\", 0) == 0) ? machine : user)
+        blockers.push_back(std::move(b));
+  }
 
   bool Wants(const PolicyLocation& loc) const {
     return loc.root == "HKEY_LOCAL_MACHINE" ? machine : user;
@@ -250,6 +260,7 @@ class Run {
       user.profile = p;
       try {
         user.hive = std::make_unique<UserHive>(registry, p, left_loaded_);
+        user.from_file = user.hive->ours();
         user.view = std::make_unique<UserRegistryView>(registry, *user.hive);
         user.registry = user.view.get();
       } catch (const RegistryError& e) {
@@ -276,9 +287,71 @@ class Run {
     if (scope.profile)
       return {{"sid", scope.profile->sid},
               {"name", scope.profile->name},
-              {"hive", scope.hive && scope.hive->ours() ? "file" : "loaded"}};
+              {"hive", scope.from_file ? "file" : "loaded"}};
     if (!scope.user) return nullptr;
     return {{"sid", env_.current_sid}, {"name", ProcessUserName()}, {"hive", "loaded"}};
+  }
+
+  // A blocker's value belongs to the user of the scope when it lies in HKEY_CURRENT_USER.
+  Json UserJson(const Scope& scope, const std::string& name) const {
+    return name.rfind("HKEY_LOCAL_MACHINE\\", 0) == 0 ? Json(nullptr) : UserJson(scope);
+  }
+
+  static const char* BlockerKindKey(BlockerKind k) {
+    switch (k) {
+      case BlockerKind::kDebugger:
+        return "debugger";
+      case BlockerKind::kDisallowRun:
+        return "disallow_run";
+      case BlockerKind::kRestrictRun:
+        return "restrict_run";
+      case BlockerKind::kAssociation:
+        return "association";
+      case BlockerKind::kUserAssociation:
+        return "user_association";
+    }
+    return "debugger";
+  }
+
+  static const char* BlockerActionKey(BlockerAction a) {
+    switch (a) {
+      case BlockerAction::kDelete:
+        return "delete";
+      case BlockerAction::kWriteWindowsValue:
+        return "write_windows_value";
+      case BlockerAction::kKeep:
+        return "keep";
+    }
+    return "keep";
+  }
+
+  Json BlockerJson(const Blocker& b) const {
+    Json record = {{"kind", BlockerKindKey(b.kind)},
+                   {"features", b.features},
+                   {"name", b.name},
+                   {"detail", b.detail},
+                   {"action", BlockerActionKey(b.action)}};
+    AddValueJson(record, b.value);
+    record["twin"] = b.twin.empty() ? Json(nullptr) : Json(b.twin);
+    record["error"] = b.error ? Json(b.error->reason()) : Json(nullptr);
+    return record;
+  }
+
+  std::string BlockerLine(const Blocker& b) const {
+    const char* const kinds[] = {t_.kind_debugger, t_.kind_disallow_run, t_.kind_restrict_run,
+                                 t_.kind_association, t_.kind_user_association};
+    std::string line = std::string(kinds[static_cast<int>(b.kind)]) + ": " + Printable(b.name);
+    if (b.value) line += " = " + DataText(*b.value);
+    if (b.error) line += " (" + FormatText(t_.read_failed, {b.error->reason()}) + ")";
+    if (!b.features.empty()) {
+      std::string names;
+      for (int f : b.features) names += (names.empty() ? "" : ", ") + std::to_string(f);
+      line += " [" + names + "]";
+    }
+    line += b.action == BlockerAction::kDelete              ? std::string(" - ") + t_.will_delete
+            : b.action == BlockerAction::kWriteWindowsValue ? std::string(" - ") + t_.will_repair
+                                                            : std::string(" - ") + t_.kept;
+    return line;
   }
 
   std::string ProcessUserName() const {
@@ -288,9 +361,8 @@ class Run {
 
   std::string SectionHeading(const Scope& scope) const {
     if (!scope.profile) return std::string(t_.machine_section) + "\n";
-    return FormatText(t_.user_section,
-                      {scope.profile->name, scope.profile->sid,
-                       scope.hive && scope.hive->ours() ? t_.hive_file : t_.hive_loaded}) +
+    return FormatText(t_.user_section, {scope.profile->name, scope.profile->sid,
+                                        scope.from_file ? t_.hive_file : t_.hive_loaded}) +
            "\n";
   }
 
@@ -318,9 +390,13 @@ class Run {
     std::string text;
     std::vector<LocationState> everything;
     Json features = Json::array();
-    for (Scope& scope : scopes)
-      if (scope.registry)
-        scope.states = ReadLocations(*scope.registry, scope.Filter(AllLocations()));
+    std::vector<int> all_features;
+    for (int f = 1; f <= 12; ++f) all_features.push_back(f);
+    for (Scope& scope : scopes) {
+      if (!scope.registry) continue;
+      scope.states = ReadLocations(*scope.registry, scope.Filter(AllLocations()));
+      scope.KeepBlockers(FindBlockers(*scope.registry, all_features));
+    }
     for (int feature = 1; feature <= 12; ++feature) {
       bool blocked = false;
       Json records = Json::array();
@@ -338,12 +414,23 @@ class Run {
           records.push_back(std::move(record));
         }
       }
+      Json blocked_by = Json::array();
+      for (const Scope& scope : scopes)
+        for (const Blocker& b : scope.blockers) {
+          if (std::find(b.features.begin(), b.features.end(), feature) == b.features.end())
+            continue;
+          blocked = blocked || b.planned();
+          Json record = BlockerJson(b);
+          record["user"] = UserJson(scope, b.name);
+          blocked_by.push_back(std::move(record));
+        }
       if (blocked) ++disabled;
       features.push_back({{"number", feature},
                           {"name", kPolicyFeatures[feature - 1].short_name},
                           {"title", FeatureTitle(feature, lang_)},
                           {"disabled", blocked},
-                          {"locations", std::move(records)}});
+                          {"locations", std::move(records)},
+                          {"blockers", std::move(blocked_by)}});
     }
     Json users = Json::array();
     for (const Scope& scope : scopes) {
@@ -374,6 +461,11 @@ class Run {
         if (!any) continue;
         const char* verdict = surely ? t_.disabled : blocked ? t_.may_be_disabled : t_.not_disabled;
         text += FeatureHeading(feature, lang_) + ": " + verdict + "\n" + lines;
+      }
+      if (!scope.blockers.empty()) text += std::string(t_.blockers_heading) + "\n";
+      for (const Blocker& b : scope.blockers) {
+        any_error = any_error || b.error.has_value();
+        text += "    " + std::string(b.planned() ? "* " : "  ") + BlockerLine(b) + "\n";
       }
     }
     ReleaseHives(scopes, r);
@@ -466,6 +558,12 @@ class Run {
       everything.insert(everything.end(), scope.states.begin(), scope.states.end());
       for (const LocationState& s : scope.states)
         if (s.value) backup.push_back({scope.BackupKey(*s.where), s.where->value, *s.value});
+      // What else keeps these features from starting: cleared too with --deep.
+      if (o.deep) scope.KeepBlockers(FindBlockers(*scope.registry, features));
+      for (RegFileEntry& e : BlockerBackupEntries(scope.blockers)) {
+        if (scope.profile) e.key = UserBackupName(e.key, scope.profile->sid);
+        backup.push_back(std::move(e));
+      }
     }
     const std::string warning = GroupPolicyWarning(everything);
 
@@ -477,6 +575,13 @@ class Run {
     std::string backup_note;
     // One outcome per state of every scope, in the scopes' order.
     std::vector<ValueOutcome> outcomes;
+    struct BlockerDone {
+      const Scope* scope;
+      const Blocker* blocker;
+      Outcome outcome;
+      std::string reason;
+    };
+    std::vector<BlockerDone> blocker_outcomes;
     if (o.dry_run) {
       for (const Scope& scope : scopes)
         for (const LocationState& s : scope.states)
@@ -498,7 +603,17 @@ class Run {
         if (scope.registry)
           for (ValueOutcome& v : ApplyFix(*scope.registry, scope.states))
             outcomes.push_back(Judged(std::move(v)));
+      for (Scope& scope : scopes)
+        if (scope.registry)
+          for (const BlockerOutcome& b : ApplyBlockerFix(*scope.registry, scope.blockers)) {
+            ValueOutcome judged = Judged({nullptr, b.outcome, b.reason, std::nullopt});
+            blocker_outcomes.push_back({&scope, b.blocker, judged.outcome, judged.reason});
+          }
     }
+    if (o.dry_run)
+      for (Scope& scope : scopes)
+        for (const Blocker& b : scope.blockers)
+          if (b.planned()) blocker_outcomes.push_back({&scope, &b, Outcome::kWouldClear, {}});
 
     // A program still running, or Group Policy, may write a value back within moments: look
     // again after a while at every value that is now clear.
@@ -539,14 +654,28 @@ class Run {
         }
       }
     }
+    for (const BlockerDone& b : blocker_outcomes) {
+      if (o.dry_run) break;
+      const std::string name = b.scope->profile
+                                   ? UserBackupName(b.blocker->name, b.scope->profile->sid)
+                                   : b.blocker->name;
+      log_lines.push_back({name, b.blocker->value ? DataText(*b.blocker->value) : "(none)",
+                           IsFailure(b.outcome)       ? "(unchanged)"
+                           : b.blocker->windows_value ? DataText(*b.blocker->windows_value)
+                                                      : "(none)",
+                           OutcomeKey(b.outcome)});
+    }
     const std::string log_error = AppendLog(o, log_lines);
     ReleaseHives(scopes, r);
 
     const bool unreachable =
         std::any_of(scopes.begin(), scopes.end(), [](const Scope& s) { return !s.error.empty(); });
     if (!commit_error.empty()) r.err += "quillmar-cli: " + Printable(commit_error) + "\n";
+    const bool blocker_failed =
+        std::any_of(blocker_outcomes.begin(), blocker_outcomes.end(),
+                    [](const BlockerDone& b) { return IsFailure(b.outcome); });
     const bool failed = AnyFailure(outcomes) || !log_error.empty() || unreachable ||
-                        !left_loaded_.empty() || !commit_error.empty();
+                        !left_loaded_.empty() || !commit_error.empty() || blocker_failed;
     r.exit_code = failed ? kExitError : returned > 0 ? kExitCameBack : kExitClear;
     if (!log_error.empty())
       r.err += "quillmar-cli: " + FormatText(t_.log_failed, {Printable(log_error)}) + "\n";
@@ -589,6 +718,15 @@ class Run {
       doc["settle"] = o.dry_run ? 0 : o.settle;
       doc["came_back"] = returned;
       doc["values"] = std::move(values);
+      Json blockers = Json::array();
+      for (const BlockerDone& b : blocker_outcomes) {
+        Json record = BlockerJson(*b.blocker);
+        record["user"] = UserJson(*b.scope, b.blocker->name);
+        record["outcome"] = OutcomeKey(b.outcome);
+        record["reason"] = IsFailure(b.outcome) ? Json(b.reason) : Json(nullptr);
+        blockers.push_back(std::move(record));
+      }
+      doc["blockers"] = std::move(blockers);
       doc["exit_code"] = r.exit_code;
       r.out = JsonText(doc);
       return r;
@@ -613,6 +751,10 @@ class Run {
         r.out += "\n";
       }
     }
+    if (!blocker_outcomes.empty()) r.out += std::string(t_.blockers_heading) + "\n";
+    for (const BlockerDone& b : blocker_outcomes)
+      r.out += "    " + BlockerLine(*b.blocker) + ": " +
+               OutcomeText({nullptr, b.outcome, b.reason, std::nullopt}, t_) + "\n";
     r.out += o.dry_run  ? t_.dry_run
              : failed   ? t_.fix_incomplete
              : returned ? t_.fix_came_back
@@ -723,6 +865,7 @@ class Run {
       if (scope.error.empty()) {
         try {
           scope.hive = std::make_unique<UserHive>(*registry, *scope.profile, left_loaded_);
+          scope.from_file = scope.hive->ours();
           scope.view = std::make_unique<UserRegistryView>(*registry, *scope.hive);
           scope.registry = scope.view.get();
         } catch (const RegistryError& e) {
@@ -733,6 +876,18 @@ class Run {
     }
 
     std::vector<std::vector<ValueOutcome>> outcomes(groups.size());
+    // What outcome i of group g wrote, and how it is named: the known locations first, then the
+    // blockers' values, as ApplyUndo does them.
+    const auto written = [&groups](size_t g, size_t i) -> const RegValue& {
+      const UndoPlan& plan = groups[g].plan;
+      return i < plan.values.size() ? plan.values[i].second
+                                    : plan.others[i - plan.values.size()].data;
+    };
+    const auto full_name = [&scopes](size_t g, const ValueOutcome& v) {
+      if (!v.where)
+        return scopes[g].profile ? UserBackupName(v.name, scopes[g].profile->sid) : v.name;
+      return scopes[g].BackupKey(*v.where) + "\\" + v.where->value;
+    };
     std::vector<LogLine> log_lines;
     bool failed = false;
     for (size_t g = 0; g < groups.size(); ++g) {
@@ -748,11 +903,11 @@ class Run {
         const ValueOutcome& v = outcomes[g][i];
         const bool failure = IsFailure(v.outcome);
         failed = failed || failure;
-        log_lines.push_back({scope.BackupKey(*v.where) + "\\" + v.where->value,
+        log_lines.push_back({full_name(g, v),
                              v.previous ? DataText(*v.previous)
                              : failure  ? "?"
                                         : "(none)",
-                             failure ? "(unchanged)" : DataText(groups[g].plan.values[i].second),
+                             failure ? "(unchanged)" : DataText(written(g, i)),
                              OutcomeKey(v.outcome)});
       }
     }
@@ -776,11 +931,12 @@ class Run {
         }
         for (size_t i = 0; i < outcomes[g].size(); ++i) {
           const ValueOutcome& v = outcomes[g][i];
-          Json record = LocationJson(*v.where);
-          record["user"] = groups[g].sid.empty() && v.where->root == "HKEY_LOCAL_MACHINE"
+          Json record = v.where ? LocationJson(*v.where) : Json{{"name", v.name}};
+          const std::string& root = v.where ? v.where->root : v.name;
+          record["user"] = groups[g].sid.empty() && root.rfind("HKEY_LOCAL_MACHINE", 0) == 0
                                ? Json(nullptr)
                                : UserJson(scopes[g]);
-          AddValueJson(record, groups[g].plan.values[i].second);
+          AddValueJson(record, written(g, i));
           record["outcome"] = OutcomeKey(v.outcome);
           record["reason"] = IsFailure(v.outcome) ? Json(v.reason) : Json(nullptr);
           if (v.outcome == Outcome::kReplaced) {
@@ -805,9 +961,10 @@ class Run {
       if (!scopes[g].error.empty())
         r.out += "    " + FormatText(t_.user_unreachable, {scopes[g].error}) + "\n";
       for (size_t i = 0; i < outcomes[g].size(); ++i)
-        r.out += "    " + ShortName(*outcomes[g][i].where) + " = " +
-                 DataText(groups[g].plan.values[i].second) + ": " +
-                 OutcomeText(outcomes[g][i], t_) + "\n";
+        r.out += "    " +
+                 (outcomes[g][i].where ? ShortName(*outcomes[g][i].where)
+                                       : Printable(outcomes[g][i].name)) +
+                 " = " + DataText(written(g, i)) + ": " + OutcomeText(outcomes[g][i], t_) + "\n";
     }
     r.out += std::string(failed ? t_.undo_incomplete : t_.undo_done) + "\n";
     return r;

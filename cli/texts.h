@@ -68,16 +68,25 @@ struct CliTexts {
   const char* fix_came_back;
   const char* log_failed;  // %1 reason
   const char* nothing_changed;
-  const char* machine_section;    // heading of the machine-wide values
-  const char* user_section;       // %1 name, %2 SID, %3 how its hive was reached
-  const char* hive_loaded;        // the hive Windows has loaded
-  const char* hive_file;          // the hive file we loaded for this run
-  const char* user_unreachable;   // %1 reason
-  const char* left_loaded;        // %1 hive, %2 name, %3 reason
-  const char* console_warning;    // %1 who runs the tool, %2 the console user
-  const char* user_problem;       // %1 word, %2 what is wrong
-  const char* no_profile_for;     // %1 SID (undo)
-  const char* not_chosen;         // undo: a user --user did not choose
+  const char* machine_section;   // heading of the machine-wide values
+  const char* user_section;      // %1 name, %2 SID, %3 how its hive was reached
+  const char* hive_loaded;       // the hive Windows has loaded
+  const char* hive_file;         // the hive file we loaded for this run
+  const char* user_unreachable;  // %1 reason
+  const char* left_loaded;       // %1 hive, %2 name, %3 reason
+  const char* console_warning;   // %1 who runs the tool, %2 the console user
+  const char* user_problem;      // %1 word, %2 what is wrong
+  const char* no_profile_for;    // %1 SID (undo)
+  const char* not_chosen;        // undo: a user --user did not choose
+  const char* blockers_heading;
+  const char* kind_debugger;
+  const char* kind_disallow_run;
+  const char* kind_restrict_run;
+  const char* kind_association;
+  const char* kind_user_association;
+  const char* will_delete;        // fix --deep deletes it
+  const char* will_repair;        // fix --deep writes Windows' own value
+  const char* kept;               // reported, left alone
   const char* outside_locations;  // %1 path, %2 key\value
   const char* registry_failed;    // %1 reason
 };

@@ -9,8 +9,11 @@ bool IsFailure(Outcome o) {
 }
 
 ValueOutcome Refused(const PolicyLocation* where, const RegistryError& e) {
-  return {where, e.access_denied() ? Outcome::kNeedsAdmin : Outcome::kFailed, e.reason(),
-          std::nullopt};
+  return {where,
+          e.access_denied() ? Outcome::kNeedsAdmin : Outcome::kFailed,
+          e.reason(),
+          std::nullopt,
+          {}};
 }
 
 std::vector<const PolicyLocation*> PlanFix(const std::vector<int>& features, bool deep) {

@@ -34,6 +34,8 @@ struct ValueOutcome {
   Outcome outcome = Outcome::kFailed;
   std::string reason;                // the system's message for kNeedsAdmin, kDenied and kFailed
   std::optional<RegValue> previous;  // undo: what was there before (nullopt: nothing)
+  std::string name;  // undo: the value's full name where it is not a known location (`where`
+                     // is null then): a blocker's value
 };
 
 bool IsFailure(Outcome o);

@@ -2,6 +2,8 @@
 
 #include <string>
 
+#include "policy/blockers.h"
+
 namespace qm {
 namespace {
 
@@ -19,45 +21,61 @@ UndoPlan PlanUndo(const std::vector<RegFileEntry>& entries) {
   UndoPlan plan;
   for (const RegFileEntry& e : entries) {
     const PolicyLocation* loc = FindLocation(e.key, e.value);
-    if (loc == nullptr) {
+    const bool other = loc == nullptr && BlockerLocationKind(e.key, e.value).has_value();
+    if (loc == nullptr && !other) {
       plan.values.clear();
+      plan.others.clear();
       plan.outside = &e;
       return plan;
     }
     if (!UndoableType(e.data.type) || e.data.data.size() > kMaxUndoBytes) {
       plan.values.clear();
+      plan.others.clear();
       plan.unsupported = &e;
       return plan;
     }
-    plan.values.push_back({loc, e.data});
+    if (other)
+      plan.others.push_back(e);
+    else
+      plan.values.push_back({loc, e.data});
   }
   return plan;
 }
 
+namespace {
+
+// Writes one value back and reads it again; `where` (or `name` when it is null) names it.
+ValueOutcome Restore(RegistryAccess& registry, const PolicyLocation* where, const std::string& name,
+                     const RegValue& value) {
+  const std::string other_name = where == nullptr ? name : std::string();
+  try {
+    const std::optional<RegValue> before = registry.ReadValue(name);
+    registry.WriteValue(name, value);
+    // What lands may differ from what was asked (a system that adds a terminator to a
+    // string): only what is really stored counts as restored.
+    const std::optional<RegValue> after = registry.ReadValue(name);
+    if (after != value)
+      return {where, Outcome::kFailed,
+              "stored as " + (after ? Described(*after) : "nothing") + " instead of " +
+                  Described(value),
+              std::nullopt, other_name};
+    if (before && *before != value) return {where, Outcome::kReplaced, {}, before, other_name};
+    return {where, Outcome::kRestored, {}, before, other_name};
+  } catch (const RegistryError& e) {
+    ValueOutcome refused = Refused(where, e);
+    refused.name = other_name;
+    return refused;
+  }
+}
+
+}  // namespace
+
 std::vector<ValueOutcome> ApplyUndo(RegistryAccess& registry, const UndoPlan& plan) {
   std::vector<ValueOutcome> outcomes;
-  for (const auto& [loc, value] : plan.values) {
-    const std::string name = loc->FullName();
-    try {
-      const std::optional<RegValue> before = registry.ReadValue(name);
-      registry.WriteValue(name, value);
-      // What lands may differ from what was asked (a system that adds a terminator to a
-      // string): only what is really stored counts as restored.
-      const std::optional<RegValue> after = registry.ReadValue(name);
-      if (after != value) {
-        outcomes.push_back({loc, Outcome::kFailed,
-                            "stored as " + (after ? Described(*after) : "nothing") +
-                                " instead of " + Described(value),
-                            std::nullopt});
-      } else if (before && *before != value) {
-        outcomes.push_back({loc, Outcome::kReplaced, {}, before});
-      } else {
-        outcomes.push_back({loc, Outcome::kRestored, {}, before});
-      }
-    } catch (const RegistryError& e) {
-      outcomes.push_back(Refused(loc, e));
-    }
-  }
+  for (const auto& [loc, value] : plan.values)
+    outcomes.push_back(Restore(registry, loc, loc->FullName(), value));
+  for (const RegFileEntry& e : plan.others)
+    outcomes.push_back(Restore(registry, nullptr, e.key + "\\" + e.value, e.data));
   return outcomes;
 }
 

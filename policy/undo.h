@@ -24,6 +24,9 @@ struct UndoPlan {
   std::vector<std::pair<const PolicyLocation*, RegValue>> values;
   const RegFileEntry* outside = nullptr;
   const RegFileEntry* unsupported = nullptr;
+  // Values of the other things that keep a feature blocked (a debugger, a run list's entry or
+  // switch, how programs open), which fix --deep changes and backs up: put back by name.
+  std::vector<RegFileEntry> others;
 };
 UndoPlan PlanUndo(const std::vector<RegFileEntry>& entries);
 
