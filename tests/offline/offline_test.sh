@@ -50,8 +50,13 @@ run --help; [ "$rc" = 0 ] && grep -q -- "--force" "$work/out" && grep -q -- "--o
 # status: exactly the planted values that disable something, lower case: root|user|value.
 run status --offline "$m" --json
 [ "$rc" = 1 ] || fail "status rc $rc: $(cat "$work/err")"
-jq -r '.features[].locations[] | select(.exists) | "\(.root)|\(.user.name // "")|\(.value)|\(.verdict)"' \
-  "$work/out" | tr A-Z a-z | sort -u > "$work/found"
+python3 -c '
+import json, sys
+for f in json.load(open(sys.argv[1]))["features"]:
+    for l in f["locations"]:
+        if l["exists"]:
+            print("|".join([l["root"], (l["user"] or {}).get("name", ""), l["value"], l["verdict"]]))
+' "$work/out" | tr A-Z a-z | sort -u > "$work/found"
 sort > "$work/expected" <<'LIST'
 hkey_current_user|ana|disableregistrytools|disables
 hkey_current_user|ana|norun|disables
