@@ -136,6 +136,7 @@ if mount -t tmpfs -o size=16m tmpfs "$r" 2>/dev/null; then
       [ "$rc" = 2 ] && [ -s "$work/err" ] || fail "read-only mount, $command: rc $rc"
     done
     [ -e "$work/r.reg" ] && fail "read-only mount: a backup was written"
+    run status --offline "$r"; [ "$rc" = 1 ] || fail "read-only mount, status: rc $rc"
     run fix --dry-run --offline "$r"
     [ "$rc" != 2 ] && grep -q "NoRun" "$work/out" || fail "read-only mount, fix --dry-run: rc $rc"
     same_hives "$r" "$work/ro_saved" "read-only mount"
