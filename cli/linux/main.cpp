@@ -77,7 +77,8 @@ qm::CliResult Run(std::vector<std::string> args, qm::CliLanguage language) {
       force = true;
       args.erase(args.begin() + i);
     } else if (args[i] == "--offline") {
-      if (i + 1 >= args.size()) return Fail("--offline needs the folder the Windows partition is mounted at");
+      if (i + 1 >= args.size())
+        return Fail("--offline needs the folder the Windows partition is mounted at");
       mount = args[i + 1];
       args.erase(args.begin() + i, args.begin() + i + 2);
     } else {
@@ -123,19 +124,21 @@ qm::CliResult Run(std::vector<std::string> args, qm::CliLanguage language) {
   env.sleep = [](int seconds) { ::sleep(static_cast<unsigned>(seconds)); };
   char host[256] = {};
   if (gethostname(host, sizeof host - 1) == 0) env.computer = host;
-  if (const char* login = getlogin()) env.user = login;
-  else if (const char* user = getenv("USER")) env.user = user;
+  if (const char* login = getlogin())
+    env.user = login;
+  else if (const char* user = getenv("USER"))
+    env.user = user;
   env.profile_lookups.expand = [](const std::string& text) {
-    return ReplaceNoCase(ReplaceNoCase(text, "%SystemRoot%", "C:\\Windows"), "%SystemDrive%",
-                         "C:");
+    return ReplaceNoCase(ReplaceNoCase(text, "%SystemRoot%", "C:\\Windows"), "%SystemDrive%", "C:");
   };
 
   const qm::ParsedArguments parsed = qm::ParseArguments(args, language);
   if (parsed.action != qm::ParsedArguments::Action::kRun) return qm::RunCli(args, env);
   const qm::CliOptions& o = parsed.options;
   if (!mount)
-    return Fail("This build of quillmar-cli works only on an offline Windows: add --offline MOUNT, "
-                "the folder its partition is mounted at.");
+    return Fail(
+        "This build of quillmar-cli works only on an offline Windows: add --offline MOUNT, "
+        "the folder its partition is mounted at.");
 
   std::string error;
   const auto windows = qm::hive::FindWindows(*mount, &error);
@@ -157,8 +160,9 @@ qm::CliResult Run(std::vector<std::string> args, qm::CliLanguage language) {
   for (const qm::RegistryError& e : hives.OpenAll()) {
     std::string message = e.reason();
     if (e.code() == qm::hive::kHiveNotClean)
-      message += "\n(--force opens it anyway, at the risk of losing what Windows had not yet "
-                 "written; better start that Windows once and shut it down fully.)";
+      message +=
+          "\n(--force opens it anyway, at the risk of losing what Windows had not yet "
+          "written; better start that Windows once and shut it down fully.)";
     return Fail(message);
   }
   const std::string mount_folder = *mount;

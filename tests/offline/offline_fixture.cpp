@@ -51,24 +51,23 @@ int main(int argc, char** argv) {
   }
   const std::string mount = argv[1];
   const std::string p = kPolicies, u = kUserPolicies, l = kProfiles;
-  const bool ok =
-      MakeHive(mount + "/Windows/System32/config/SOFTWARE",
-               {{p + "System", "DisableTaskMgr", kDword, Dword(1)},
-                {p + "System", "QmNeighbour", kDword, Dword(7)},
-                {"Vendor\\App", "Setting", kSz, Text("keep me")},
-                {l + "S-1-5-18", "ProfileImagePath", kExpandSz,
-                 Text("%SystemRoot%\\System32\\config\\systemprofile")},
-                {l + "S-1-5-21-1111-2222-3333-1001", "ProfileImagePath", kExpandSz,
-                 Text("%SystemDrive%\\Users\\Ana")},
-                {l + "S-1-5-21-1111-2222-3333-1002", "ProfileImagePath", kExpandSz,
-                 Text("C:\\Users\\Ben")}}) &&
-      MakeHive(mount + "/Users/Ana/NTUSER.DAT",
-               {{u + "System", "DisableRegistryTools", kDword, Dword(1)},
-                {u + "Explorer", "NoRun", kDword, Dword(1)},
-                {u + "Explorer", "QmNeighbour", kSz, Text("stay")},
-                {"Control Panel\\Desktop", "Wallpaper", kSz, Text("C:\\ana.bmp")}}) &&
-      MakeHive(mount + "/Users/Ben/NTUSER.DAT",
-               {{u + "System", "DisableTaskMgr", kDword, Dword(1)},
-                {"Control Panel\\Desktop", "Wallpaper", kSz, Text("C:\\ben.bmp")}});
+  const bool ok = MakeHive(mount + "/Windows/System32/config/SOFTWARE",
+                           {{p + "System", "DisableTaskMgr", kDword, Dword(1)},
+                            {p + "System", "QmNeighbour", kDword, Dword(7)},
+                            {"Vendor\\App", "Setting", kSz, Text("keep me")},
+                            {l + "S-1-5-18", "ProfileImagePath", kExpandSz,
+                             Text("%SystemRoot%\\System32\\config\\systemprofile")},
+                            {l + "S-1-5-21-1111-2222-3333-1001", "ProfileImagePath", kExpandSz,
+                             Text("%SystemDrive%\\Users\\Ana")},
+                            {l + "S-1-5-21-1111-2222-3333-1002", "ProfileImagePath", kExpandSz,
+                             Text("C:\\Users\\Ben")}}) &&
+                  MakeHive(mount + "/Users/Ana/NTUSER.DAT",
+                           {{u + "System", "DisableRegistryTools", kDword, Dword(1)},
+                            {u + "Explorer", "NoRun", kDword, Dword(1)},
+                            {u + "Explorer", "QmNeighbour", kSz, Text("stay")},
+                            {"Control Panel\\Desktop", "Wallpaper", kSz, Text("C:\\ana.bmp")}}) &&
+                  MakeHive(mount + "/Users/Ben/NTUSER.DAT",
+                           {{u + "System", "DisableTaskMgr", kDword, Dword(1)},
+                            {"Control Panel\\Desktop", "Wallpaper", kSz, Text("C:\\ben.bmp")}});
   return ok ? 0 : 1;
 }
