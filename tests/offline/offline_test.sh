@@ -7,7 +7,7 @@ set -u
 cli="$QM_BUILD/cli/quillmar-cli"
 fixture="$QM_BUILD/tests/qm_offline_fixture"
 command -v hivexregedit >/dev/null || { echo "hivexregedit is missing"; exit 77; }
-reged=$(command -v reged || echo /usr/sbin/reged)
+reged=$(PATH="$PATH:/usr/sbin:/sbin" command -v reged)
 work=$(mktemp -d)
 mounted=""
 cleanup() { [ -n "$mounted" ] && umount "$mounted"; rm -rf "$work"; }
