@@ -1,0 +1,45 @@
+// The registry of an offline Windows as the policy engine sees it: values go to one HiveRegistry,
+// and a user's NTUSER.DAT, which the engine "loads" by its Windows path, is found on the mount
+// and added to that HiveRegistry. Nothing is unloaded: changes stay in memory until the front end
+// commits them, all hives together.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "platform/hive/hive_registry.h"
+
+namespace qm {
+
+class OfflineRegistry : public RegistryAccess {
+ public:
+  // `hives` must outlive this object; `mount` is where the Windows partition is mounted.
+  OfflineRegistry(hive::HiveRegistry& hives, std::string mount)
+      : hives_(hives), mount_(std::move(mount)) {}
+
+  void WriteString(const std::string& name, const std::string& data) override {
+    hives_.WriteString(name, data);
+  }
+  void DeleteValue(const std::string& name) override { hives_.DeleteValue(name); }
+  std::optional<RegValue> ReadValue(const std::string& name) override {
+    return hives_.ReadValue(name);
+  }
+  void WriteValue(const std::string& name, const RegValue& value) override {
+    hives_.WriteValue(name, value);
+  }
+  // HKEY_USERS lists the hives added so far (none at first, so that every user's NTUSER.DAT is
+  // "loaded", i.e. added); other keys are the HiveRegistry's.
+  std::vector<std::string> SubkeyNames(const std::string& key) override;
+  std::vector<std::string> ValueNames(const std::string& key) override {
+    return hives_.ValueNames(key);
+  }
+  void LoadHive(const std::string& name, const std::string& file) override;
+  // Nothing to do: the hive stays reachable and its changes wait for the commit.
+  void UnloadHive(const std::string&) override {}
+
+ private:
+  hive::HiveRegistry& hives_;
+  std::string mount_;
+  std::vector<std::string> added_;
+};
+
+}  // namespace qm

@@ -1,0 +1,73 @@
+// Writes a small offline Windows for offline_test.sh under the folder given: the SOFTWARE hive
+// with a ProfileList of two people (Ana, Ben) and a planted machine policy value, and each
+// person's NTUSER.DAT with planted policy values, all beside values that are none of ours.
+//   offline_fixture MOUNT
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "tests/hive/hive_fixture.h"
+#include "tests/hive/hive_plant.h"
+
+namespace {
+
+using qm::test_hive::Planted;
+
+constexpr uint32_t kSz = 1, kExpandSz = 2, kDword = 4;
+
+std::vector<uint8_t> Dword(uint32_t v) {
+  return {uint8_t(v), uint8_t(v >> 8), uint8_t(v >> 16), uint8_t(v >> 24)};
+}
+// UTF-16LE with its terminator, as the registry keeps a string (ASCII text only here).
+std::vector<uint8_t> Text(const std::string& text) {
+  std::vector<uint8_t> bytes;
+  for (char c : text) bytes.insert(bytes.end(), {uint8_t(c), 0});
+  bytes.insert(bytes.end(), {0, 0});
+  return bytes;
+}
+
+constexpr char kPolicies[] = "Microsoft\\Windows\\CurrentVersion\\Policies\\";
+constexpr char kUserPolicies[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Policies\\";
+constexpr char kProfiles[] = "Microsoft\\Windows NT\\CurrentVersion\\ProfileList\\";
+
+bool MakeHive(const std::string& path, const std::vector<Planted>& values) {
+  std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+  qm::test_hive::WriteBytes(path, qm::test_hive::EmptyHive());
+  std::string error;
+  if (!qm::test_hive::Plant(path, values, &error)) {
+    std::cerr << path << ": " << error << "\n";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  if (argc != 2) {
+    std::cerr << "usage: offline_fixture MOUNT\n";
+    return 2;
+  }
+  const std::string mount = argv[1];
+  const std::string p = kPolicies, u = kUserPolicies, l = kProfiles;
+  const bool ok = MakeHive(mount + "/Windows/System32/config/SOFTWARE",
+                           {{p + "System", "DisableTaskMgr", kDword, Dword(1)},
+                            {p + "System", "QmNeighbour", kDword, Dword(7)},
+                            {"Vendor\\App", "Setting", kSz, Text("keep me")},
+                            {l + "S-1-5-18", "ProfileImagePath", kExpandSz,
+                             Text("%SystemRoot%\\System32\\config\\systemprofile")},
+                            {l + "S-1-5-21-1111-2222-3333-1001", "ProfileImagePath", kExpandSz,
+                             Text("%SystemDrive%\\Users\\Ana")},
+                            {l + "S-1-5-21-1111-2222-3333-1002", "ProfileImagePath", kExpandSz,
+                             Text("C:\\Users\\Ben")}}) &&
+                  MakeHive(mount + "/Users/Ana/NTUSER.DAT",
+                           {{u + "System", "DisableRegistryTools", kDword, Dword(1)},
+                            {u + "Explorer", "NoRun", kDword, Dword(1)},
+                            {u + "Explorer", "QmNeighbour", kSz, Text("stay")},
+                            {"Control Panel\\Desktop", "Wallpaper", kSz, Text("C:\\ana.bmp")}}) &&
+                  MakeHive(mount + "/Users/Ben/NTUSER.DAT",
+                           {{u + "System", "DisableTaskMgr", kDword, Dword(1)},
+                            {"Control Panel\\Desktop", "Wallpaper", kSz, Text("C:\\ben.bmp")}});
+  return ok ? 0 : 1;
+}

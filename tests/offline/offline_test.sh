@@ -1,0 +1,151 @@
+#!/bin/bash
+# The Linux quillmar-cli on a fake offline Windows (offline_fixture): status reports exactly the
+# planted policy values, fix clears exactly them (checked with hivexregedit and chntpw's reged,
+# not with our own reader), undo brings every one back, and refusals change no byte.
+# Needs QM_BUILD (the native build tree). Exit 77 (skipped) when hivexregedit is missing.
+set -u
+cli="$QM_BUILD/cli/quillmar-cli"
+fixture="$QM_BUILD/tests/qm_offline_fixture"
+command -v hivexregedit >/dev/null || { echo "hivexregedit is missing"; exit 77; }
+reged=$(PATH="$PATH:/usr/sbin:/sbin" command -v reged)
+work=$(mktemp -d)
+mounted=""
+cleanup() { [ -n "$mounted" ] && umount "$mounted"; rm -rf "$work"; }
+trap cleanup EXIT
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+hives() { echo "$1/Windows/System32/config/SOFTWARE" "$1/Users/Ana/NTUSER.DAT" "$1/Users/Ben/NTUSER.DAT"; }
+export_hives() {  # MOUNT OUT_PREFIX: one hivexregedit export per hive
+  local i=0
+  for h in $(hives "$1"); do hivexregedit --export "$h" '\' > "$2.$i" || fail "export $h"; i=$((i + 1)); done
+}
+# An export's values key by key, without keys that hold none: fix writes and deletes each value
+# the window shows, as the window does, so its key may stay behind empty. With "names", value
+# names in lower case: undo writes a value back under the name the tool knows it by
+# ("DisableTaskmgr"), which Windows takes for the same name whatever the case.
+values_of() {
+  awk -v names="${2:-}" '
+    /^\[/ { key = $0; next }
+    /^$/ { next }
+    { line = $0
+      if (names != "" && match(line, /^"[^"]*"=/)) line = tolower(substr(line, 1, RLENGTH)) substr(line, RLENGTH + 1)
+      print key " " line }' "$1"
+}
+save_hives() { local i=0; for h in $(hives "$1"); do cp "$h" "$2.$i"; i=$((i + 1)); done; }
+same_hives() {  # MOUNT SAVED_PREFIX WHAT: every hive file unchanged, byte for byte
+  local i=0
+  for h in $(hives "$1"); do cmp -s "$h" "$2.$i" || fail "$3: $h changed"; i=$((i + 1)); done
+}
+# Runs the tool, keeping its output and its exit code.
+run() { "$cli" "$@" > "$work/out" 2> "$work/err"; rc=$?; }
+
+m="$work/win"
+mkdir -p "$m" && "$fixture" "$m" || { echo "fixture failed"; exit 1; }
+
+# Without --offline this build refuses the commands, but --help works and documents both options.
+run status; [ "$rc" = 2 ] && grep -q -- "--offline MOUNT" "$work/err" || fail "status without --offline: rc $rc"
+run --help; [ "$rc" = 0 ] && grep -q -- "--force" "$work/out" && grep -q -- "--offline MOUNT" "$work/out" ||
+  fail "--help: rc $rc"
+
+# status: exactly the planted values that disable something, lower case: root|user|value.
+run status --offline "$m" --json
+[ "$rc" = 1 ] || fail "status rc $rc: $(cat "$work/err")"
+python3 -c '
+import json, sys
+for f in json.load(open(sys.argv[1]))["features"]:
+    for l in f["locations"]:
+        if l["exists"]:
+            print("|".join([l["root"], (l["user"] or {}).get("name", ""), l["value"], l["verdict"]]))
+' "$work/out" | tr A-Z a-z | sort -u > "$work/found"
+sort > "$work/expected" <<'LIST'
+hkey_current_user|ana|disableregistrytools|disables
+hkey_current_user|ana|norun|disables
+hkey_current_user|ben|disabletaskmgr|disables
+hkey_local_machine||disabletaskmgr|disables
+LIST
+diff "$work/expected" "$work/found" >/dev/null || fail "status found: $(cat "$work/found")"
+
+# fix clears exactly the planted values: each export after equals the one before without them.
+export_hives "$m" "$work/before"
+run fix --offline "$m" --deep --backup "$work/b.reg"
+[ "$rc" = 0 ] || fail "fix rc $rc: $(cat "$work/err")"
+export_hives "$m" "$work/after"
+planted='"(DisableTaskMgr|DisableRegistryTools|NoRun)"=dword:00000001$'
+for i in 0 1 2; do
+  values_of "$work/before.$i" | grep -Evi " $planted" > "$work/kept.$i"
+  values_of "$work/after.$i" > "$work/after_values.$i"
+  [ "$(wc -l < "$work/kept.$i")" -lt "$(values_of "$work/before.$i" | wc -l)" ] ||
+    fail "hive $i: nothing planted before the fix"
+  diff "$work/kept.$i" "$work/after_values.$i" >/dev/null ||
+    fail "hive $i after fix: $(diff "$work/kept.$i" "$work/after_values.$i")"
+done
+grep -q '"QmNeighbour"=dword:00000007' "$work/after.0" || fail "machine neighbour lost"
+# chntpw's reged reads the hive we wrote.
+if [ -x "$reged" ]; then
+  "$reged" -x "$m/Windows/System32/config/SOFTWARE" 'HKEY_LOCAL_MACHINE\SOFTWARE' '\' "$work/reged.reg" \
+    >/dev/null 2>&1 || fail "reged cannot export the fixed SOFTWARE hive"
+  grep -qi 'QmNeighbour' "$work/reged.reg" && ! grep -qi 'DisableTaskMgr' "$work/reged.reg" ||
+    fail "reged's export of the fixed SOFTWARE hive"
+else
+  echo "reged is missing: the second reader was not run"
+fi
+
+# undo brings every value back: the exports equal the originals.
+run undo "$work/b.reg" --offline "$m"
+[ "$rc" = 0 ] || fail "undo rc $rc: $(cat "$work/err")"
+export_hives "$m" "$work/undone"
+for i in 0 1 2; do
+  diff <(values_of "$work/before.$i" names) <(values_of "$work/undone.$i" names) >/dev/null ||
+    fail "hive $i after undo: $(diff <(values_of "$work/before.$i" names) <(values_of "$work/undone.$i" names))"
+done
+
+# A SOFTWARE hive Windows did not finish writing (sequence numbers differ, checksum right) is
+# refused before anything is planned, with the --force hint; --force reads it.
+u="$work/unclean"
+mkdir -p "$u" && "$fixture" "$u"
+python3 - "$u/Windows/System32/config/SOFTWARE" <<'PY'
+import struct, sys
+path = sys.argv[1]
+b = bytearray(open(path, "rb").read())
+b[4:8] = struct.pack("<I", struct.unpack("<I", b[8:12])[0] + 1)
+s = 0
+for at in range(0, 0x1FC, 4):
+    s ^= struct.unpack("<I", b[at:at + 4])[0]
+s = 0xFFFFFFFE if s == 0xFFFFFFFF else (1 if s == 0 else s)
+b[0x1FC:0x200] = struct.pack("<I", s)
+open(path, "wb").write(bytes(b))
+PY
+save_hives "$u" "$work/unclean_saved"
+for command in status "fix --deep --backup $work/u.reg" "undo $work/b.reg"; do
+  run $command --offline "$u"
+  [ "$rc" = 2 ] && grep -q -- "--force" "$work/err" || fail "unclean hive, $command: rc $rc $(cat "$work/err")"
+done
+[ -e "$work/u.reg" ] && fail "unclean hive: a backup was written"
+same_hives "$u" "$work/unclean_saved" "unclean hive"
+run status --offline "$u" --force --json; [ "$rc" = 1 ] || fail "unclean hive with --force: rc $rc"
+
+# A read-only mount: fix and undo refuse before planning; status still reads it.
+r="$work/ro"
+mkdir -p "$r"
+if mount -t tmpfs -o size=16m tmpfs "$r" 2>/dev/null; then
+  mounted="$r"
+  "$fixture" "$r" && save_hives "$r" "$work/ro_saved"
+  if mount -o remount,ro "$r" 2>/dev/null; then
+    for command in "fix --deep --backup $work/r.reg" "undo $work/b.reg"; do
+      run $command --offline "$r"
+      [ "$rc" = 2 ] && [ -s "$work/err" ] || fail "read-only mount, $command: rc $rc"
+    done
+    [ -e "$work/r.reg" ] && fail "read-only mount: a backup was written"
+    run status --offline "$r"; [ "$rc" = 1 ] || fail "read-only mount, status: rc $rc"
+    run fix --dry-run --offline "$r"
+    [ "$rc" != 2 ] && grep -q "NoRun" "$work/out" || fail "read-only mount, fix --dry-run: rc $rc"
+    same_hives "$r" "$work/ro_saved" "read-only mount"
+  else
+    echo "SKIP read-only mount: cannot remount tmpfs read-only here"
+  fi
+else
+  echo "SKIP read-only mount: cannot mount tmpfs here"
+fi
+
+[ "$failures" = 0 ] && echo "offline: all passed"
+exit $((failures > 0))
