@@ -10,10 +10,11 @@
 #include "platform/registry.h"
 #include "policy/fix.h"
 #include "policy/locations.h"
+#include "qm_version.h"
 
 namespace qm {
 
-constexpr char kCliVersion[] = "1.00";
+constexpr char kCliVersion[] = QM_VERSION_TEXT;
 
 // "REG_SZ", "REG_DWORD", ...; "REG_TYPE_<n>" for a number without a name.
 std::string TypeName(uint32_t type);
