@@ -50,10 +50,9 @@ function(qm_program_resources target description)
     set(name ${target})
   endif()
 
-  # The manifest's assemblyIdentity names the program; its version is the product's, in the
-  # four numbers a manifest takes.
+  # The manifest's assemblyIdentity names the program; its version is QM_VERSION_DOTTED, set
+  # with the project's version.
   set(QM_MANIFEST_NAME "QuillmarLabs.${name}")
-  set(QM_VERSION_DOTTED "${PROJECT_VERSION_MAJOR}.${PROJECT_VERSION_MINOR}.${PROJECT_VERSION_PATCH}.0")
   set(QM_FILE_DESCRIPTION "${description}")
   configure_file(${here}/quillmar.manifest ${dir}/qm_program.manifest @ONLY)
 
