@@ -64,7 +64,7 @@ function(qm_program_resources target description)
     string(APPEND program_h "#define QM_COMMENTS \"${arg_COMMENTS}\"\n")
   endif()
   set(depends ${assets}/quillmar.ico ${dir}/qm_program.manifest ${dir}/qm_program.h
-      ${CMAKE_BINARY_DIR}/generated/qm_version.h ${here}/resource_ids.h)
+      ${QM_GENERATED_DIR}/qm_version.h ${here}/resource_ids.h)
   if(arg_WINDOW)
     string(APPEND program_h "#define QM_WINDOW_RESOURCES 1\n")
     list(APPEND depends ${assets}/background.bmp ${assets}/warning.bmp
@@ -77,7 +77,7 @@ function(qm_program_resources target description)
   set_source_files_properties(${here}/quillmar.rc PROPERTIES OBJECT_DEPENDS "${depends}")
   # Only the resource compiler looks in these folders: the program's code keeps its own.
   target_include_directories(${target} PRIVATE
-    "$<$<COMPILE_LANGUAGE:RC>:${dir};${CMAKE_BINARY_DIR}/generated;${assets};${here}>")
+    "$<$<COMPILE_LANGUAGE:RC>:${dir};${QM_GENERATED_DIR};${assets};${here}>")
   add_dependencies(${target} qm_assets)
 endfunction()
 
