@@ -13,13 +13,14 @@
 #include "policy/fix.h"
 #include "policy/locations.h"
 #include "policy/verdict.h"
+#include "qm_version.h"
 
 namespace qm {
 
 // Keys stay in the order they are added: the documented order.
 using Json = nlohmann::ordered_json;
 
-constexpr char kCliVersion[] = "1.00";
+constexpr char kCliVersion[] = QM_VERSION_TEXT;
 
 // "REG_SZ", "REG_DWORD", ...; "REG_TYPE_<n>" for a number without a name.
 std::string TypeName(uint32_t type);

@@ -72,7 +72,8 @@ qm_apt_install() {
 qm_setup() {
   local want=(cmake make g++ binutils libgtest-dev libbenchmark-dev
     g++-mingw-w64-i686 g++-mingw-w64-x86-64 wine wine64 xvfb xdotool imagemagick x11-utils
-    python3 nlohmann-json3-dev libhivex-dev libwin-hivex-perl chntpw
+    python3 nlohmann-json3-dev libhivex-dev libwin-hivex-perl chntpw python3-pefile osslsigncode
+    openssl
     "$@")
   local missing
   missing=$(qm_missing_packages "${want[@]}")
