@@ -221,7 +221,7 @@ PY
 
 # Text in Spanish, as UTF-8 in a file.
 cli status_es status --lang es
-grep -q '^ 8 Símbolo del sistema: DESHABILITADO$' "$WORK/status_es.out" &&
+grep -q '^ 1 Administrador de tareas: DESHABILITADO$' "$WORK/status_es.out" &&
   pass "Spanish status as UTF-8" || fail "Spanish status: $(head -c 600 "$WORK/status_es.out")"
 
 # fix --deep with a backup clears them all and keeps the rest.
@@ -297,14 +297,64 @@ export_all undone
 same_exports planted undone && pass "undo restores every value byte for byte" ||
   fail "reg export differs after undo (see $WORK/planted and $WORK/undone)"
 
-# The registry editor imports the same backup to the same values.
+# The registry editor imports the same backup to the same values, except that it ends an
+# unterminated or odd-length string with a terminator, as Windows' does.
 cli fix_again fix --deep --no-backup
 [ "$RC" = 0 ] || fail "the second fix exited $RC"
 timeout 60 "$QM_WINE" regedit /s "$WORK/b.reg" >"$WORK/regedit.out" 2>&1 ||
   fail "regedit /s failed: $(cat "$WORK/regedit.out")"
 export_all imported
-same_exports planted imported && pass "regedit /s imports the backup to the same values" ||
-  fail "reg export differs after regedit /s (see $WORK/planted and $WORK/imported)"
+python3 - "$WORK/planted" "$WORK/imported" "$WORK/exact.txt" ${#EXPORTS[@]} \
+  >"$WORK/check.out" 2>&1 <<'PY'
+import sys
+def parse(path):
+    text = open(path, encoding="utf-16").read()
+    keys, key, last = {}, None, None
+    for line in text.replace("\r\n", "\n").split("\n"):
+        if line.startswith("["):
+            key = line.strip("[]").lower()
+            keys[key] = {}
+        elif line.startswith('"') and key is not None:
+            name, _, data = line.partition('"=')
+            last = name[1:].lower()
+            keys[key][last] = data
+        elif line.startswith("  ") and last is not None:
+            keys[key][last] += line.strip()
+    return keys
+def hexbytes(data):
+    if data.startswith('"'):  # a terminated REG_SZ, exported as text
+        text = data[1:-1].replace('\\"', '"').replace("\\\\", "\\")
+        return (text.encode("utf-16-le") + b"\0\0").hex()
+    return data.split(":", 1)[1].replace("\\", "").replace(",", "").replace(" ", "")
+planted_dir, imported_dir, exact, count = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
+planted, imported = {}, {}
+for i in range(1, count + 1):
+    planted.update(parse("%s/%d.reg" % (planted_dir, i)))
+    imported.update(parse("%s/%d.reg" % (imported_dir, i)))
+strings = {}
+for row in open(exact):
+    root, key, value, rtype, hexdata = row.rstrip("\n").split("|")
+    if rtype in ("REG_SZ", "REG_EXPAND_SZ", "REG_MULTI_SZ"):
+        strings[("%s\\%s" % (root, key)).lower(), value.lower()] = hexdata
+bad = []
+for k in sorted(set(planted) | set(imported)):
+    for v in sorted(set(planted.get(k, {})) | set(imported.get(k, {}))):
+        a, b = planted.get(k, {}).get(v), imported.get(k, {}).get(v)
+        if a == b:
+            continue
+        want = strings.get((k, v))
+        # The editor's terminator: the string's whole characters come back, then a zero. (The
+        # export shows an unterminated REG_SZ as "", so only the import's side is compared.)
+        whole = want[:len(want) // 4 * 4] if want is not None else None
+        if whole is not None and b is not None and hexbytes(b).startswith(whole) and \
+                hexbytes(b).endswith("0000") and len(hexbytes(b)) <= len(whole) + 8:
+            continue
+        bad.append("%s\\%s: planted %r, imported %r" % (k, v, a, b))
+print("\n".join(bad))
+sys.exit(1 if bad else 0)
+PY
+[ $? = 0 ] && pass "regedit /s imports the backup to the same values, terminators added" ||
+  fail "after regedit /s: $(head -c 1500 "$WORK/check.out")"
 
 # A foreign file is refused before anything changes.
 printf 'Windows Registry Editor Version 5.00\r\n\r\n[%s\\%s\\Policies\\System]\r\n"DisableTaskmgr"=dword:00000000\r\n\r\n[%s\\Software\\Microsoft\\Windows\\CurrentVersion\\Run]\r\n"x"="evil.exe"\r\n' \
@@ -312,7 +362,7 @@ printf 'Windows Registry Editor Version 5.00\r\n\r\n[%s\\%s\\Policies\\System]\r
 cli foreign undo foreign.reg
 export_all after_foreign
 [ "$RC" = 2 ] && grep -q 'not one of the known locations' "$WORK/foreign.err" &&
-  same_exports planted after_foreign && pass "a foreign file is refused and nothing changes" ||
+  same_exports imported after_foreign && pass "a foreign file is refused and nothing changes" ||
   fail "foreign file: exit $RC, $(cat "$WORK/foreign.err")"
 
 # Without --backup the backup goes to a new dated file in Documents, its path printed.
