@@ -285,8 +285,11 @@ PY
   fail "after the fix: $(head -c 2000 "$WORK/check.out")"
 
 # The backup is the editor's format: UTF-16LE with a byte-order mark, CRLF.
+# (No pipe into grep -q here: under pipefail, the writer killed by SIGPIPE when grep has seen
+# enough fails the whole line now and then.)
+iconv -f UTF-16LE -t UTF-8 "$WORK/b.reg" >"$WORK/b.txt" 2>/dev/null
 [ "$(head -c 2 "$WORK/b.reg" | od -An -tx1 | tr -d ' ')" = fffe ] &&
-  iconv -f UTF-16LE -t UTF-8 "$WORK/b.reg" | head -1 | grep -q $'^\xef\xbb\xbfWindows Registry Editor Version 5.00\r$' &&
+  [ "$(head -n 1 "$WORK/b.txt")" = $'\xef\xbb\xbfWindows Registry Editor Version 5.00\r' ] &&
   pass "the backup is UTF-16LE with the version 5.00 header" ||
   fail "the backup's header: $(head -c 80 "$WORK/b.reg" | od -c | head -3)"
 
