@@ -516,11 +516,11 @@ class Run {
     if (o.backup) {
       *path = env_.absolute_path(*o.backup);
       switch (env_.write_new_file(*path, bytes, &error)) {
-        case WriteResult::kWritten:
+        case NewFileResult::kWritten:
           return std::nullopt;
-        case WriteResult::kExists:
+        case NewFileResult::kExists:
           return Fail(o, FormatText(t_.backup_exists, {Printable(*path)}));
-        case WriteResult::kFailed:
+        case NewFileResult::kFailed:
           return Fail(o, FormatText(t_.backup_failed, {Printable(error)}));
       }
     }
@@ -532,9 +532,9 @@ class Run {
         env_.absolute_path(Joined(*folder, "quillmar-backup-" + env_.timestamp, env_.separator));
     for (int n = 1; n < 1000; ++n) {
       *path = base + (n == 1 ? "" : "-" + std::to_string(n)) + ".reg";
-      const WriteResult written = env_.write_new_file(*path, bytes, &error);
-      if (written == WriteResult::kWritten) return std::nullopt;
-      if (written == WriteResult::kFailed)
+      const NewFileResult written = env_.write_new_file(*path, bytes, &error);
+      if (written == NewFileResult::kWritten) return std::nullopt;
+      if (written == NewFileResult::kFailed)
         return Fail(o, FormatText(t_.backup_failed, {Printable(error)}));
     }
     return Fail(o, FormatText(t_.backup_exists, {Printable(base + "-999.reg")}));

@@ -10,11 +10,10 @@
 
 #include "cli/texts.h"
 #include "platform/registry.h"
+#include "platform/std_files.h"
 #include "policy/users.h"
 
 namespace qm {
-
-enum class WriteResult { kWritten, kExists, kFailed };
 
 struct CliEnvironment {
   std::function<std::unique_ptr<RegistryAccess>()> open_registry;
@@ -35,7 +34,7 @@ struct CliEnvironment {
       read_file;
   // Writes a new file as every file is written (a temporary file renamed), never replacing one
   // that exists: kExists then, and the other file stays as it was.
-  std::function<WriteResult(const std::string& path, const std::vector<uint8_t>& bytes,
+  std::function<NewFileResult(const std::string& path, const std::vector<uint8_t>& bytes,
                             std::string* error)>
       write_new_file;
   // Replaces a file (the technician's log) as every file is written.

@@ -109,18 +109,7 @@ qm::CliResult Run(std::vector<std::string> args, qm::CliLanguage language) {
   };
   env.write_file = [](const std::string& path, const std::vector<uint8_t>& bytes,
                       std::string* error) { return qm::WriteAll(path, bytes, error); };
-  env.write_new_file = [](const std::string& path, const std::vector<uint8_t>& bytes,
-                          std::string* error) {
-    switch (qm::WriteNewFile(path, bytes, error)) {
-      case qm::NewFileResult::kWritten:
-        return qm::WriteResult::kWritten;
-      case qm::NewFileResult::kExists:
-        return qm::WriteResult::kExists;
-      case qm::NewFileResult::kFailed:
-        break;
-    }
-    return qm::WriteResult::kFailed;
-  };
+  env.write_new_file = qm::WriteNewFile;
   env.sleep = [](int seconds) { ::sleep(static_cast<unsigned>(seconds)); };
   char host[256] = {};
   if (gethostname(host, sizeof host - 1) == 0) env.computer = host;

@@ -161,15 +161,7 @@ qm::CliResult Run(const std::vector<std::string>& args, qm::CliLanguage language
   env.write_new_file = [](const std::string& path, const std::vector<uint8_t>& bytes,
                           std::string* error) {
     FileSystemRedirectionOff redirection_off;
-    switch (qm::WriteNewFile(path, bytes, error)) {
-      case qm::NewFileResult::kWritten:
-        return qm::WriteResult::kWritten;
-      case qm::NewFileResult::kExists:
-        return qm::WriteResult::kExists;
-      case qm::NewFileResult::kFailed:
-        break;
-    }
-    return qm::WriteResult::kFailed;
+    return qm::WriteNewFile(path, bytes, error);
   };
   return qm::RunCli(args, env);
 }

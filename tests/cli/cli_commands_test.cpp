@@ -114,13 +114,13 @@ struct Tool {
                                 std::string* error) {
       if (refuse_files) {
         *error = "disk full";
-        return WriteResult::kFailed;
+        return NewFileResult::kFailed;
       }
-      if (files.count(p)) return WriteResult::kExists;
+      if (files.count(p)) return NewFileResult::kExists;
       ++backups_written;
       registry_changed_at_backup = !Changes().empty();
       files[p] = bytes;
-      return WriteResult::kWritten;
+      return NewFileResult::kWritten;
     };
   }
   CliResult Run(std::vector<std::string> args) { return RunCli(args, env); }
