@@ -35,7 +35,7 @@ struct CliEnvironment {
   // Writes a new file as every file is written (a temporary file renamed), never replacing one
   // that exists: kExists then, and the other file stays as it was.
   std::function<NewFileResult(const std::string& path, const std::vector<uint8_t>& bytes,
-                            std::string* error)>
+                              std::string* error)>
       write_new_file;
   // Replaces a file (the technician's log) as every file is written.
   std::function<bool(const std::string& path, const std::vector<uint8_t>& bytes,
