@@ -987,11 +987,11 @@ CliResult RunCli(const std::vector<std::string>& args, const CliEnvironment& env
   Run run(env, parsed.language);
   switch (parsed.action) {
     case Action::kHelp:
-      return {kExitClear, t.usage + env.usage_extra, {}};
+      return {kExitClear, FormatText(t.usage, {kCliVersion}) + env.usage_extra, {}};
     case Action::kVersion:
       return {kExitClear, std::string("quillmar-cli ") + kCliVersion + "\n", {}};
     case Action::kNoCommand:
-      return {kExitError, {}, t.usage};
+      return {kExitError, {}, FormatText(t.usage, {kCliVersion})};
     case Action::kError:
       return run.Fail(o, Printable(parsed.error));
     case Action::kRun:

@@ -5,7 +5,7 @@ namespace {
 
 const CliTexts kEnglish = {
     .usage =
-        "quillmar-cli 1.00: shows and clears the registry policies that disable Windows\n"
+        "quillmar-cli %1: shows and clears the registry policies that disable Windows\n"
         "features, with a backup and an undo.\n"
         "\n"
         "  quillmar-cli status [--json] [--lang es|en]\n"
@@ -127,7 +127,7 @@ const CliTexts kEnglish = {
 
 const CliTexts kSpanish = {
     .usage =
-        "quillmar-cli 1.00: muestra y elimina las directivas del registro que deshabilitan\n"
+        "quillmar-cli %1: muestra y elimina las directivas del registro que deshabilitan\n"
         "funciones de Windows, con copia de seguridad y deshacer.\n"
         "\n"
         "  quillmar-cli status [--json] [--lang es|en]\n"

@@ -1007,6 +1007,9 @@ TEST(CliArguments, HelpVersionAndLanguage) {
   const CliResult help = tool.Run({"--help"});
   EXPECT_EQ(help.exit_code, 0);
   EXPECT_NE(help.out.find("undo FILE"), std::string::npos);
+  // The help's first words name the same version.
+  EXPECT_EQ(help.out.rfind("quillmar-cli 1.00: ", 0), 0u) << help.out.substr(0, 40);
+  EXPECT_EQ(tool.Run({}).err.rfind("quillmar-cli 1.00: ", 0), 0u);
   tool.env.language = CliLanguage::kSpanish;
   tool.registry.typed[kWindowValues[0]] = Dword(1);
   EXPECT_NE(tool.Run({"status"}).out.find(" 1 Administrador de tareas: DESHABILITADO\n"),

@@ -150,7 +150,12 @@ qm_build() {
 }
 
 qm_build_native() { qm_build build; }
-qm_build_win32() { qm_build build-win32 -DCMAKE_TOOLCHAIN_FILE="$QM_ROOT/cmake/mingw-i686.cmake"; }
+# The 32-bit tree's benchmarks only where ./benchmark runs them (where IA-32 is native).
+qm_build_win32() {
+  local bench=OFF
+  ! qm_machine_runs_32bit || bench=ON
+  qm_build build-win32 -DCMAKE_TOOLCHAIN_FILE="$QM_ROOT/cmake/mingw-i686.cmake" -DQM_BENCH=$bench
+}
 qm_build_win64() { qm_build build-win64 -DCMAKE_TOOLCHAIN_FILE="$QM_ROOT/cmake/mingw-x86_64.cmake"; }
 
 # The build tree whose Windows programs run under Wine here.
