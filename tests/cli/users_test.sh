@@ -317,7 +317,7 @@ hive left_loaded load "Quillmar-$CAROL" 'C:\users\carol\NTUSER.DAT' ||
 cli status_carol status --user "$CAROL" --json
 grep -q '"hive": "file"' "$WORK/status_carol.out" && hives_listed after_leftover &&
   pass "a hive left loaded is taken over and unloaded" ||
-  fail "left loaded: exit $RC, HKEY_USERS holds $(tr '\n' ' ' <"$WORK/after_leftover.txt")"
+  fail "left loaded: exit $RC, HKEY_USERS holds $(tr '\n' ' ' <"$WORK/after_leftover.txt" 2>/dev/null)"
 
 # Without --user, the tool's own account is also the one at Wine's console: no warning. (Wine
 # derives both from the same user name, so the warning itself cannot be shown here.)
