@@ -3,34 +3,17 @@
 // profile hives are made here with RegSaveKeyW.
 //   qm_save_hive save KEY FILE   saves HKEY_USERS\KEY to FILE (a new file), then deletes the
 //                                key, so that its values live only in the file
-//   qm_save_hive load NAME FILE  loads FILE as HKEY_USERS\NAME
-//   qm_save_hive unload NAME     unloads HKEY_USERS\NAME
+//   qm_save_hive load NAME FILE  loads FILE as HKEY_USERS\NAME (as a run cut short leaves it)
 // Exit status 0 on success; otherwise the system's error code, with a line on standard error.
 #include <windows.h>
 
 #include <cstdio>
 #include <cwchar>
-#include <initializer_list>
+#include <string>
+
+#include "platform/win32/registry_win32.h"
 
 namespace {
-
-// Saving and loading hives needs the backup and restore privileges enabled in the token.
-bool EnablePrivileges() {
-  HANDLE token = nullptr;
-  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &token))
-    return false;
-  bool ok = true;
-  for (const wchar_t* name : {SE_BACKUP_NAME, SE_RESTORE_NAME}) {
-    TOKEN_PRIVILEGES p{};
-    p.PrivilegeCount = 1;
-    p.Privileges[0].Attributes = SE_PRIVILEGE_ENABLED;
-    ok = ok && LookupPrivilegeValueW(nullptr, name, &p.Privileges[0].Luid) &&
-         AdjustTokenPrivileges(token, FALSE, &p, sizeof p, nullptr, nullptr) &&
-         GetLastError() == ERROR_SUCCESS;
-  }
-  CloseHandle(token);
-  return ok;
-}
 
 int Failed(const char* what, LONG rc) {
   std::fwprintf(stderr, L"qm_save_hive: %hs failed with error %ld\n", what, rc);
@@ -52,16 +35,16 @@ int Save(const wchar_t* key_name, const wchar_t* file) {
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
-  if (!EnablePrivileges()) return Failed("AdjustTokenPrivileges", static_cast<LONG>(GetLastError()));
+  // Saving and loading hives needs the backup and restore privileges enabled in the token.
+  if (const std::string why = qm::win32::EnableHivePrivileges(); !why.empty()) {
+    std::fwprintf(stderr, L"qm_save_hive: %hs\n", why.c_str());
+    return 1;
+  }
   if (argc == 4 && std::wcscmp(argv[1], L"save") == 0) return Save(argv[2], argv[3]);
   if (argc == 4 && std::wcscmp(argv[1], L"load") == 0) {
     const LONG rc = RegLoadKeyW(HKEY_USERS, argv[2], argv[3]);
     return rc == ERROR_SUCCESS ? 0 : Failed("RegLoadKeyW", rc);
   }
-  if (argc == 3 && std::wcscmp(argv[1], L"unload") == 0) {
-    const LONG rc = RegUnLoadKeyW(HKEY_USERS, argv[2]);
-    return rc == ERROR_SUCCESS ? 0 : Failed("RegUnLoadKeyW", rc);
-  }
-  std::fwprintf(stderr, L"usage: qm_save_hive save KEY FILE | load NAME FILE | unload NAME\n");
+  std::fwprintf(stderr, L"usage: qm_save_hive save KEY FILE | load NAME FILE\n");
   return 2;
 }
