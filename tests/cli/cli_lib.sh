@@ -1,8 +1,19 @@
-# Shared by the scripts that run quillmar-cli.exe under Wine (after tests/wine_lib.sh and
-# use_wine): the registry tool, the program, and whole keys exported for comparison. Sourced, not
+# Shared by the scripts that run quillmar-cli.exe under Wine (after tests/wine_lib.sh): the
+# prefix, the registry tool, the program, and whole keys exported for comparison. Sourced, not
 # run.
 #   WORK  the script's work folder: outputs go there
 #   CLI   the quillmar-cli.exe under test
+
+# start_wine: the work folder made fresh with a booted prefix in it, the current folder. The
+# prefix's home is ours too, so the Documents folder Wine links to lies inside the work folder.
+start_wine() {
+  use_wine "$CLI" "$WORK/prefix"
+  rm -rf "$WORK"
+  mkdir -p "$WORK/home"
+  export HOME="$WORK/home"
+  boot_wine
+  cd "$WORK" || die "no work folder"
+}
 
 # Wine's output always goes to a file: a pipe would wait for Wine's helper processes.
 wreg() { timeout 60 "$QM_WINE" reg "$@" >"$WORK/reg.out" 2>&1; }

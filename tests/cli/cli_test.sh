@@ -13,18 +13,9 @@ WORK="$QM_BUILD/cli-test"
 [ -f "$CLI" ] || die "$CLI is not built"
 command -v python3 >/dev/null || die "python3 is missing"
 
-use_wine "$CLI" "$WORK/prefix"
-
-# The prefix's home is ours too, so the Documents folder Wine links to lies inside the work
-# folder.
-rm -rf "$WORK"
-mkdir -p "$WORK/home"
-export HOME="$WORK/home"
-boot_wine
-cd "$WORK" || die "no work folder"
-
-# wreg, cli, export_keys, same_exports
+# start_wine, wreg, cli, export_keys, same_exports
 . "$QM_SOURCE/tests/cli/cli_lib.sh"
+start_wine
 
 CU='HKEY_CURRENT_USER'
 LM='HKEY_LOCAL_MACHINE'

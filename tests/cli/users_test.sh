@@ -21,14 +21,9 @@ WORK="$QM_BUILD/users-test"
 [ -f "$SAVE_HIVE" ] || die "$SAVE_HIVE is not built"
 command -v python3 >/dev/null || die "python3 is missing"
 
-use_wine "$CLI" "$WORK/prefix"
-rm -rf "$WORK"
-mkdir -p "$WORK/home"
-export HOME="$WORK/home"
-boot_wine
-cd "$WORK" || die "no work folder"
-# wreg, cli, export_keys, same_exports
+# start_wine, wreg, cli, export_keys, same_exports
 . "$QM_SOURCE/tests/cli/cli_lib.sh"
+start_wine
 export PYTHONPATH="$QM_SOURCE/tests/cli"
 # hive NAME ARGS...: the hive helper, its messages in NAME.out.
 hive() {
