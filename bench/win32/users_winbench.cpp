@@ -35,14 +35,14 @@ constexpr wchar_t kTemplate[] = L"QuillmarBenchHive";
 std::wstring Sid(int i) { return L"S-1-5-21-4444-5555-6666-" + std::to_wstring(2000 + i); }
 std::wstring Folder(int i) { return L"C:\\users\\qmbench" + std::to_wstring(i); }
 
-bool SetValue(HKEY root, const std::wstring& key, const wchar_t* name, DWORD type,
-              const void* data, DWORD size) {
+bool SetValue(HKEY root, const std::wstring& key, const wchar_t* name, DWORD type, const void* data,
+              DWORD size) {
   HKEY k = nullptr;
   if (RegCreateKeyExW(root, key.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &k, nullptr) !=
       ERROR_SUCCESS)
     return false;
-  const bool ok = RegSetValueExW(k, name, 0, type, static_cast<const BYTE*>(data), size) ==
-                  ERROR_SUCCESS;
+  const bool ok =
+      RegSetValueExW(k, name, 0, type, static_cast<const BYTE*>(data), size) == ERROR_SUCCESS;
   RegCloseKey(k);
   return ok;
 }
@@ -143,8 +143,8 @@ Run Time(const std::wstring& exe, const std::wstring& arguments, const std::wstr
   std::wstring command = L"\"" + exe + L"\" " + arguments;
   Run run;
   const double t0 = WallMs();
-  if (CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr,
-                     &si, &pi)) {
+  if (CreateProcessW(exe.c_str(), command.data(), nullptr, nullptr, TRUE, 0, nullptr, nullptr, &si,
+                     &pi)) {
     if (WaitForSingleObject(pi.hProcess, 60000) == WAIT_OBJECT_0) {
       run.ms = WallMs() - t0;
       GetExitCodeProcess(pi.hProcess, &run.exit_code);
@@ -194,8 +194,8 @@ int main(int argc, char** argv) {
     RemoveProfiles();
     return 1;
   }
-  std::printf("made %d profiles (%d signed in, %d hive files) in %.0f ms\n",
-              kSignedIn + kFromFile, kSignedIn, kFromFile, WallMs() - setup_start);
+  std::printf("made %d profiles (%d signed in, %d hive files) in %.0f ms\n", kSignedIn + kFromFile,
+              kSignedIn, kFromFile, WallMs() - setup_start);
 
   // One run whose report is read: every made-up person is there, the file users' hives loaded
   // from their files, none unreachable; it also brings the program into the file cache.
@@ -207,9 +207,10 @@ int main(int argc, char** argv) {
   DeleteFileIfThere(report);
   if (check.exit_code != 1 || people != kSignedIn + kFromFile || from_file != kFromFile ||
       unreachable != 0) {
-    std::printf("status --user all did not report the profiles: exit %lu, %d people, %d from "
-                "their files, %d unreachable\n",
-                check.exit_code, people, from_file, unreachable);
+    std::printf(
+        "status --user all did not report the profiles: exit %lu, %d people, %d from "
+        "their files, %d unreachable\n",
+        check.exit_code, people, from_file, unreachable);
     RemoveProfiles();
     return 1;
   }
@@ -250,8 +251,7 @@ int main(int argc, char** argv) {
               Median(all) <= limit ? "met" : "NOT MET", all.size(),
               failures ? ", some runs failed" : "");
   qm::bench::SummaryRow("status --user all, 50 profiles: 20 signed in, 30 hive files (Wine)",
-                        qm::bench::Fixed(Median(all), 1, " ms"),
-                        qm::bench::Fixed(limit, 0, " ms"),
+                        qm::bench::Fixed(Median(all), 1, " ms"), qm::bench::Fixed(limit, 0, " ms"),
                         qm::bench::Fixed(Median(all) / limit, 2, "x"), "<= 2000 ms",
                         Median(all) <= limit);
   return failures ? 1 : 0;
