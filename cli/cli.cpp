@@ -258,6 +258,9 @@ class Run {
       Scope user;
       user.machine = false;
       user.profile = p;
+      // What it is said to be when it cannot be reached: a hive Windows did not have loaded was
+      // to be loaded from its file.
+      user.from_file = !p.loaded;
       try {
         user.hive = std::make_unique<UserHive>(registry, p, left_loaded_);
         user.from_file = user.hive->ours();
@@ -863,6 +866,7 @@ class Run {
         continue;
       }
       if (scope.error.empty()) {
+        scope.from_file = !scope.profile->loaded;
         try {
           scope.hive = std::make_unique<UserHive>(*registry, *scope.profile, left_loaded_);
           scope.from_file = scope.hive->ours();

@@ -146,14 +146,7 @@ qm::CliResult Run(std::vector<std::string> args, qm::CliLanguage language) {
   options.force = force;
   qm::hive::HiveRegistry hives(options);
   hives.SetSoftwareHive(windows->software_hive);
-  for (const qm::RegistryError& e : hives.OpenAll()) {
-    std::string message = e.reason();
-    if (e.code() == qm::hive::kHiveNotClean)
-      message +=
-          "\n(--force opens it anyway, at the risk of losing what Windows had not yet "
-          "written; better start that Windows once and shut it down fully.)";
-    return Fail(message);
-  }
+  for (const qm::RegistryError& e : hives.OpenAll()) return Fail(qm::RefusalText(e));
   const std::string mount_folder = *mount;
   env.open_registry = [&hives, mount_folder]() -> std::unique_ptr<qm::RegistryAccess> {
     return std::make_unique<qm::OfflineRegistry>(hives, mount_folder);

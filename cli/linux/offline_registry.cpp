@@ -15,7 +15,18 @@ void OfflineRegistry::LoadHive(const std::string& name, const std::string& file)
   const auto mapped = hive::MapWindowsPath(mount_, file, &error);
   if (!mapped) throw RegistryError("HKEY_USERS\\" + name, hive::kHiveCannotOpen, error);
   hives_.AddUserHive(name, *mapped);
+  const std::string key = "HKEY_USERS\\" + name;
+  for (const RegistryError& e : hives_.OpenAll())
+    if (AsciiLower(e.value_name()) == AsciiLower(key))
+      throw RegistryError(e.value_name(), e.code(), RefusalText(e));
   added_.push_back(name);
+}
+
+std::string RefusalText(const RegistryError& refusal) {
+  if (refusal.code() != hive::kHiveNotClean) return refusal.reason();
+  return refusal.reason() +
+         "\n(--force opens it anyway, at the risk of losing what Windows had not yet written; "
+         "better start that Windows once and shut it down fully.)";
 }
 
 }  // namespace qm

@@ -32,6 +32,9 @@ class OfflineRegistry : public RegistryAccess {
   std::vector<std::string> ValueNames(const std::string& key) override {
     return hives_.ValueNames(key);
   }
+  // Adds the user's NTUSER.DAT and opens it at once, so that a hive it refuses (not closed
+  // cleanly, damaged) makes the user unreachable, said once with its reason, rather than every
+  // value of theirs failing with it.
   void LoadHive(const std::string& name, const std::string& file) override;
   // Nothing to do: the hive stays reachable and its changes wait for the commit.
   void UnloadHive(const std::string&) override {}
@@ -41,5 +44,9 @@ class OfflineRegistry : public RegistryAccess {
   std::string mount_;
   std::vector<std::string> added_;
 };
+
+// A hive's refusal as the technician reads it: for a hive Windows did not close cleanly, with
+// the word that --force opens it anyway and what that risks.
+std::string RefusalText(const RegistryError& refusal);
 
 }  // namespace qm

@@ -99,11 +99,10 @@ for i in 0 1 2; do
     fail "hive $i after undo: $(diff <(values_of "$work/before.$i" names) <(values_of "$work/undone.$i" names))"
 done
 
-# A SOFTWARE hive Windows did not finish writing (sequence numbers differ, checksum right) is
-# refused before anything is planned, with the --force hint; --force reads it.
-u="$work/unclean"
-mkdir -p "$u" && "$fixture" "$u"
-python3 - "$u/Windows/System32/config/SOFTWARE" <<'PY'
+# make_unclean HIVE: the hive as Windows leaves one it did not finish writing: its two sequence
+# numbers differ, its header's checksum is right.
+make_unclean() {
+  python3 - "$1" <<'PY'
 import struct, sys
 path = sys.argv[1]
 b = bytearray(open(path, "rb").read())
@@ -115,6 +114,13 @@ s = 0xFFFFFFFE if s == 0xFFFFFFFF else (1 if s == 0 else s)
 b[0x1FC:0x200] = struct.pack("<I", s)
 open(path, "wb").write(bytes(b))
 PY
+}
+
+# A SOFTWARE hive Windows did not finish writing is refused before anything is planned, with the
+# --force hint; --force reads it.
+u="$work/unclean"
+mkdir -p "$u" && "$fixture" "$u"
+make_unclean "$u/Windows/System32/config/SOFTWARE"
 save_hives "$u" "$work/unclean_saved"
 for command in status "fix --deep --backup $work/u.reg" "undo $work/b.reg"; do
   run $command --offline "$u"
@@ -123,6 +129,46 @@ done
 [ -e "$work/u.reg" ] && fail "unclean hive: a backup was written"
 same_hives "$u" "$work/unclean_saved" "unclean hive"
 run status --offline "$u" --force --json; [ "$rc" = 1 ] || fail "unclean hive with --force: rc $rc"
+
+# A user's hive Windows did not finish writing: that user cannot be reached, said once with the
+# same --force hint, and the others go on; --force reads it.
+uu="$work/unclean_user"
+mkdir -p "$uu" && "$fixture" "$uu"
+make_unclean "$uu/Users/Ana/NTUSER.DAT"
+save_hives "$uu" "$work/unclean_user_saved"
+run status --offline "$uu"
+[ "$rc" = 2 ] || fail "unclean user hive, status: rc $rc"
+grep -A1 '^User Ana ' "$work/out" | grep -q 'could not be reached: ' &&
+  [ "$(grep -c -- '--force opens it anyway' "$work/out")" = 1 ] ||
+  fail "unclean user hive, status text: $(grep -A2 '^User Ana ' "$work/out")"
+run status --offline "$uu" --json
+python3 - "$work/out" > "$work/check" 2>&1 <<'PY' || fail "unclean user hive, status --json: $(cat "$work/check")"
+import json, sys
+report = json.load(open(sys.argv[1]))
+users = {u["name"]: u for u in report["users"]}
+ana, ben = users["Ana"], users["Ben"]
+problems = []
+if "--force" not in (ana["error"] or "") or ana["hive"] != "file":
+    problems.append("Ana: %r" % ana)
+if ben["error"] is not None:
+    problems.append("Ben: %r" % ben)
+found = {((l["user"] or {}).get("name"), l["value"].lower(), l["exists"], l["error"])
+         for f in report["features"] for l in f["locations"]
+         if l["exists"] or l["error"] is not None}
+want = {("Ben", "disabletaskmgr", True, None), (None, "disabletaskmgr", True, None)}
+if found != want:
+    problems.append("values found: %r" % sorted(found, key=str))
+print("\n".join(problems))
+sys.exit(1 if problems else 0)
+PY
+run fix --offline "$uu" --deep --backup "$work/uu.reg"
+[ "$rc" = 2 ] && grep -q -- '--force opens it anyway' "$work/out" || fail "unclean user hive, fix: rc $rc"
+cmp -s "$uu/Users/Ana/NTUSER.DAT" "$work/unclean_user_saved.1" || fail "unclean user hive: fix changed it"
+hivexregedit --export "$uu/Users/Ben/NTUSER.DAT" '\' > "$work/ben_after" || fail "export Ben's hive"
+grep -qi '"DisableTaskMgr"' "$work/ben_after" && fail "unclean user hive: Ben's value was not cleared"
+run status --offline "$uu" --force --json
+[ "$rc" = 1 ] && grep -q '"DisableRegistryTools"' "$work/out" && ! grep -q -- '--force opens' "$work/out" ||
+  fail "unclean user hive with --force: rc $rc"
 
 # A read-only mount: fix and undo refuse before planning; status still reads it.
 r="$work/ro"
