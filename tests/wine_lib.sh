@@ -51,3 +51,44 @@ boot_wine() {
   timeout 900 "$QM_SOURCE/cmake/wine-prefix" || die "the Wine prefix did not boot"
   ("$WINESERVER" -p >/dev/null 2>&1 &)
 }
+
+# cli_session NAME: for a script that runs quillmar-cli.exe of the build $QM_BUILD: CLI (the
+# program), WORK ($QM_BUILD/NAME, made fresh, the current folder), the prefix in WORK/prefix
+# booted with its home in WORK/home (so the Documents folder Wine links to lies inside WORK).
+cli_session() {
+  CLI="$QM_BUILD/cli/quillmar-cli.exe"
+  WORK="$QM_BUILD/$1"
+  [ -f "$CLI" ] || die "$CLI is not built"
+  command -v python3 >/dev/null || die "python3 is missing"
+  use_wine "$CLI" "$WORK/prefix"
+  rm -rf "$WORK"
+  mkdir -p "$WORK/home"
+  export HOME="$WORK/home"
+  boot_wine
+  cd "$WORK" || die "no work folder"
+}
+
+# Wine's output always goes to a file: a pipe would wait for Wine's helper processes.
+wreg() { timeout 60 "$QM_WINE" reg "$@" >"$WORK/reg.out" 2>&1; }
+# cli NAME ARGS...: runs the tool, its standard output in NAME.out, errors in NAME.err; sets RC.
+cli() {
+  local name=$1
+  shift
+  RC=0
+  timeout 60 "$QM_WINE" "$CLI" "$@" >"$WORK/$name.out" 2>"$WORK/$name.err" </dev/null || RC=$?
+}
+
+# export_all NAME: reg export of each key of the caller's EXPORTS array into WORK/NAME/1.reg, ...
+export_all() {
+  local dir="$WORK/$1" i=0
+  mkdir -p "$dir"
+  for key in "${EXPORTS[@]}"; do
+    i=$((i + 1))
+    wreg export "$key" "$dir/$i.reg" /y && continue
+    # Seen once on a fresh clone: an export that failed without a word. Exporting changes
+    # nothing, so it is tried again; the first failure stays in the log.
+    echo "reg export $key failed ($(cat "$WORK/reg.out")); once more" >&2
+    sleep 1
+    wreg export "$key" "$dir/$i.reg" /y || fail "reg export $key: $(cat "$WORK/reg.out")"
+  done
+}

@@ -8,30 +8,7 @@
 #   QM_SOURCE  the source tree (holds cmake/wine-env)
 . "$QM_SOURCE/tests/wine_lib.sh"
 
-CLI="$QM_BUILD/cli/quillmar-cli.exe"
-WORK="$QM_BUILD/cli-test"
-[ -f "$CLI" ] || die "$CLI is not built"
-command -v python3 >/dev/null || die "python3 is missing"
-
-use_wine "$CLI" "$WORK/prefix"
-
-# The prefix's home is ours too, so the Documents folder Wine links to lies inside the work
-# folder.
-rm -rf "$WORK"
-mkdir -p "$WORK/home"
-export HOME="$WORK/home"
-boot_wine
-cd "$WORK" || die "no work folder"
-
-# Wine's output always goes to a file: a pipe would wait for Wine's helper processes.
-wreg() { timeout 60 "$QM_WINE" reg "$@" >"$WORK/reg.out" 2>&1; }
-# cli NAME ARGS...: runs the tool, its standard output in NAME.out, errors in NAME.err; sets RC.
-cli() {
-  local name=$1
-  shift
-  RC=0
-  timeout 60 "$QM_WINE" "$CLI" "$@" >"$WORK/$name.out" 2>"$WORK/$name.err" </dev/null || RC=$?
-}
+cli_session cli-test
 
 CU='HKEY_CURRENT_USER'
 LM='HKEY_LOCAL_MACHINE'
@@ -119,19 +96,6 @@ EXPORTS=(
   "$LM\\Software\\Policies"
   "$LM\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\SystemRestore"
 )
-export_all() {
-  local dir="$WORK/$1" i=0
-  mkdir -p "$dir"
-  for key in "${EXPORTS[@]}"; do
-    i=$((i + 1))
-    wreg export "$key" "$dir/$i.reg" /y && continue
-    # Seen once on a fresh clone: an export that failed without a word. Exporting changes
-    # nothing, so it is tried again; the first failure stays in the log.
-    echo "reg export $key failed ($(cat "$WORK/reg.out")); once more" >&2
-    sleep 1
-    wreg export "$key" "$dir/$i.reg" /y || fail "reg export $key: $(cat "$WORK/reg.out")"
-  done
-}
 same_exports() {
   local i
   for i in $(seq ${#EXPORTS[@]}); do
