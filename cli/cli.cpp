@@ -5,9 +5,12 @@
 
 #include "cli/arguments.h"
 #include "cli/output.h"
+#include "cli/policy_files.h"
 #include "platform/text_util.h"
 #include "policy/blockers.h"
+#include "policy/local_policy.h"
 #include "policy/locations.h"
+#include "policy/pol_cleanup.h"
 #include "policy/reg_file.h"
 #include "policy/undo.h"
 #include "policy/user_hive.h"
@@ -55,7 +58,8 @@ struct Scope {
   bool skipped = false;    // undo: a user of the backup that --user did not choose
   bool from_file = false;  // the user's hive file was loaded for this run
   std::vector<LocationState> states;
-  std::vector<Blocker> blockers;  // what else keeps a feature from starting
+  std::vector<Blocker> blockers;           // what else keeps a feature from starting
+  std::vector<PolicyFileState> pol_files;  // the local Group Policy files of its roots
 
   // The blockers of this scope's roots among those found through its registry.
   void KeepBlockers(std::vector<Blocker> found) {
@@ -79,6 +83,28 @@ struct Scope {
     return profile && loc.root == "HKEY_CURRENT_USER" ? UserBackupName(key, profile->sid) : key;
   }
 };
+
+// An entry of a local Group Policy file that sets one of our places.
+struct PolSetting {
+  const PolicyFileState* file;
+  const PolEntry* entry;
+  std::vector<int> features;
+  bool disables;
+};
+
+// The entries of the scope's files that set a place of this feature.
+std::vector<PolSetting> PolSettings(const Scope& scope, int feature) {
+  std::vector<PolSetting> found;
+  for (const PolicyFileState& f : scope.pol_files) {
+    if (!f.entries) continue;
+    for (const PolEntry& e : *f.entries) {
+      std::vector<int> features = PolEntryFeatures(e, f.which.scope);
+      if (std::find(features.begin(), features.end(), feature) == features.end()) continue;
+      found.push_back({&f, &e, std::move(features), PolEntryDisables(e, f.which.scope)});
+    }
+  }
+  return found;
+}
 
 // One change, as the technician's log keeps it.
 struct LogLine {
@@ -184,12 +210,39 @@ class Run {
     }
   }
 
-  // The writers that likely put a value back.
-  std::string LikelyWriters(const PolicyLocation& loc) const {
+  // The writers that likely put a value back: a local Group Policy file that set it before the
+  // fix (the scope's own, or one shared by every user), the domain's Group Policy, a program.
+  std::string LikelyWriters(const PolicyLocation& loc, const Scope& scope,
+                            const std::vector<Scope>& scopes) const {
     std::string writers = t_.writer_program;
     if (!env_.domain.empty() && UnderPolicyTree(loc.key))
       writers = FormatText(t_.writer_policy, {env_.domain}) + ", " + writers;
-    return writers;
+    std::string files;
+    for (const Scope& other : scopes)
+      for (const PolicyFileState& f : other.pol_files) {
+        if ((&other != &scope && !f.which.sid.empty()) || !f.entries) continue;
+        if (std::any_of(f.entries->begin(), f.entries->end(), [&](const PolEntry& e) {
+              return PolEntryLocation(e, f.which.scope) == &loc;
+            }))
+          files += FormatText(t_.writer_local_policy, {Printable(f.path)}) + ", ";
+      }
+    return files + writers;
+  }
+
+  // The local Group Policy files of a scope: without --user the machine's, the one every user
+  // gets and the current user's own; with it, the first two once with the machine's values and
+  // each chosen user's own with that user.
+  void ReadPolicyFiles(Scope& scope) const {
+    if (!env_.system_file || !scope.registry) return;
+    std::vector<LocalPolicyFile> files;
+    if (scope.machine) {
+      files.push_back({PolScope::kMachine, {}});
+      files.push_back({PolScope::kUser, {}});
+    }
+    const std::string sid = scope.profile ? scope.profile->sid : env_.current_sid;
+    if (scope.user && !sid.empty()) files.push_back({PolScope::kUser, sid});
+    for (const LocalPolicyFile& which : files)
+      scope.pol_files.push_back(ReadPolicyFile(env_, t_, which));
   }
 
   std::string SelectionMessage(const CliOptions& o, const UserSelection& u) const {
@@ -399,6 +452,7 @@ class Run {
       if (!scope.registry) continue;
       scope.states = ReadLocations(*scope.registry, scope.Filter(AllLocations()));
       scope.KeepBlockers(FindBlockers(*scope.registry, all_features));
+      ReadPolicyFiles(scope);
     }
     for (int feature = 1; feature <= 12; ++feature) {
       bool blocked = false;
@@ -427,16 +481,33 @@ class Run {
           record["user"] = UserJson(scope, b.name);
           blocked_by.push_back(std::move(record));
         }
+      // Set by a local Group Policy file: written again at every refresh.
+      Json set_by_files = Json::array();
+      for (const Scope& scope : scopes)
+        for (const PolSetting& p : PolSettings(scope, feature)) {
+          blocked = blocked || p.disables;
+          Json record = PolEntryJson(*p.file, *p.entry, p.features);
+          record["disables"] = p.disables;
+          record["user"] = p.file->which.sid.empty() ? Json(nullptr) : UserJson(scope);
+          set_by_files.push_back(std::move(record));
+        }
       if (blocked) ++disabled;
       features.push_back({{"number", feature},
                           {"name", kPolicyFeatures[feature - 1].short_name},
                           {"title", FeatureTitle(feature, lang_)},
                           {"disabled", blocked},
                           {"locations", std::move(records)},
-                          {"blockers", std::move(blocked_by)}});
+                          {"blockers", std::move(blocked_by)},
+                          {"group_policy_entries", std::move(set_by_files)}});
     }
     Json users = Json::array();
+    Json policy_files = Json::array();
     for (const Scope& scope : scopes) {
+      for (const PolicyFileState& f : scope.pol_files) {
+        Json record = PolFileJson(f);
+        record["user"] = f.which.sid.empty() ? Json(nullptr) : UserJson(scope);
+        policy_files.push_back(std::move(record));
+      }
       if (o.user) text += SectionHeading(scope);
       if (!scope.error.empty()) {
         any_error = true;
@@ -461,6 +532,15 @@ class Run {
                    (s.where->in_window() ? std::string(" [") + t_.window_value + "]" : "") + ": " +
                    StateText(s) + "\n";
         }
+        for (const PolSetting& p : PolSettings(scope, feature)) {
+          any = true;
+          blocked = blocked || p.disables;
+          surely = surely || p.disables;
+          lines += std::string("    ") + (p.disables ? "* " : "  ") +
+                   PolEntryName(*p.file, *p.entry) + " = " +
+                   DataText(RegValue{p.entry->type, p.entry->data}) + ": " +
+                   FormatText(t_.pol_set_by, {Printable(p.file->path)}) + "\n";
+        }
         if (!any) continue;
         const char* verdict = surely ? t_.disabled : blocked ? t_.may_be_disabled : t_.not_disabled;
         text += FeatureHeading(feature, lang_) + ": " + verdict + "\n" + lines;
@@ -469,6 +549,12 @@ class Run {
       for (const Blocker& b : scope.blockers) {
         any_error = any_error || b.error.has_value();
         text += "    " + std::string(b.planned() ? "* " : "  ") + BlockerLine(b) + "\n";
+      }
+      // A damaged or unreadable file is said and left alone; the rest of the report stands.
+      for (const PolicyFileState& f : scope.pol_files) {
+        if (f.error.empty()) continue;
+        any_error = true;
+        text += "    " + FormatText(t_.pol_file_problem, {Printable(f.path), f.error}) + "\n";
       }
     }
     ReleaseHives(scopes, r);
@@ -484,6 +570,7 @@ class Run {
       if (o.user) doc["users"] = std::move(users);
       doc["disabled_features"] = disabled;
       doc["features"] = std::move(features);
+      doc["group_policy_files"] = std::move(policy_files);
       doc["exit_code"] = r.exit_code;
       r.out = JsonText(doc);
     } else {
@@ -512,13 +599,15 @@ class Run {
   }
 
   // Writes the backup to a new file: the one named, or a new dated one (-2, -3, ... when the
-  // name is taken, even by a run in the same second). Never over an existing file.
-  std::optional<CliResult> WriteBackup(const CliOptions& o, const std::vector<uint8_t>& bytes,
-                                       std::string* path, std::string* note) {
+  // name is taken, even by a run in the same second). Never over an existing file. Its bytes
+  // depend on its path, which names the copies of the Group Policy files beside it.
+  std::optional<CliResult> WriteBackup(
+      const CliOptions& o, const std::function<std::vector<uint8_t>(const std::string&)>& bytes,
+      std::string* path, std::string* note) {
     std::string error;
     if (o.backup) {
       *path = env_.absolute_path(*o.backup);
-      switch (env_.write_new_file(*path, bytes, &error)) {
+      switch (env_.write_new_file(*path, bytes(*path), &error)) {
         case NewFileResult::kWritten:
           return std::nullopt;
         case NewFileResult::kExists:
@@ -535,12 +624,111 @@ class Run {
         env_.absolute_path(Joined(*folder, "quillmar-backup-" + env_.timestamp, env_.separator));
     for (int n = 1; n < 1000; ++n) {
       *path = base + (n == 1 ? "" : "-" + std::to_string(n)) + ".reg";
-      const NewFileResult written = env_.write_new_file(*path, bytes, &error);
+      const NewFileResult written = env_.write_new_file(*path, bytes(*path), &error);
       if (written == NewFileResult::kWritten) return std::nullopt;
       if (written == NewFileResult::kFailed)
         return Fail(o, FormatText(t_.backup_failed, {Printable(error)}));
     }
     return Fail(o, FormatText(t_.backup_exists, {Printable(base + "-999.reg")}));
+  }
+
+  // Copies each Group Policy file the fix will change beside the backup, as a new file; a copy
+  // that cannot be written stops the fix before any change.
+  std::optional<CliResult> CopyPolicyFiles(const CliOptions& o, const std::string& backup_path,
+                                           std::vector<Scope>& scopes) {
+    for (Scope& scope : scopes)
+      for (PolicyFileState& f : scope.pol_files) {
+        if (!f.planned()) continue;
+        f.copy = PolCopyPath(backup_path, f.which);
+        std::string error;
+        switch (env_.write_new_file(f.copy, f.bytes, &error)) {
+          case NewFileResult::kWritten:
+            break;
+          case NewFileResult::kExists:
+            return Fail(o, FormatText(t_.pol_copy_exists, {Printable(f.copy)}));
+          case NewFileResult::kFailed:
+            return Fail(o, FormatText(t_.pol_copy_failed, {Printable(f.copy), Printable(error)}));
+        }
+      }
+    return std::nullopt;
+  }
+
+  // With --deep: writes each Group Policy file without the entries that go (a dry run only
+  // says so); a file that could not be read is a failure, and one that cannot be copied first
+  // (--no-backup) is left as it is, also a failure: the fix is not complete.
+  void CleanPolicyFiles(const CliOptions& o, std::vector<Scope>& scopes) {
+    if (!o.deep) return;
+    for (Scope& scope : scopes)
+      for (PolicyFileState& f : scope.pol_files) {
+        std::string error;
+        if (!f.error.empty()) {
+          f.outcome = "failed";
+          f.outcome_text = FormatText(t_.pol_failed, {f.error});
+          f.failed = true;
+        } else if (!f.planned()) {
+          continue;
+        } else if (o.dry_run) {
+          f.outcome = OutcomeKey(Outcome::kWouldClear);
+          f.outcome_text = t_.pol_would_remove;
+        } else if (o.no_backup) {
+          f.outcome = "kept";
+          f.outcome_text = t_.pol_needs_backup;
+          f.failed = true;
+        } else if (!env_.write_file(f.path, WriteRegistryPol(f.cleanup.kept), &error)) {
+          f.outcome = OutcomeKey(Outcome::kFailed);
+          f.outcome_text = FormatText(t_.pol_failed, {Printable(error)});
+          f.failed = true;
+        } else {
+          f.outcome = OutcomeKey(Outcome::kCleared);
+          f.outcome_text = FormatText(t_.pol_removed, {Printable(f.copy)});
+        }
+      }
+  }
+
+  // The files a fix or undo did something with (or failed to), each with the entries that go.
+  std::string PolicyFilesText(const std::vector<const PolicyFileState*>& files) const {
+    std::string text;
+    for (const PolicyFileState* f : files) {
+      if (f->outcome.empty()) continue;
+      text += "    " + Printable(f->path) + ": " + f->outcome_text + "\n";
+      for (const PolRemoval& e : f->cleanup.removed) {
+        std::string numbers;
+        for (int n : e.features) numbers += (numbers.empty() ? "" : ", ") + std::to_string(n);
+        text += "        " + PolEntryName(*f, e.entry) + " = " +
+                DataText(RegValue{e.entry.type, e.entry.data}) + " [" + numbers + "]\n";
+      }
+    }
+    return text.empty() ? text : t_.pol_heading + std::string("\n") + text;
+  }
+  std::string PolicyFilesText(const std::vector<Scope>& scopes) const {
+    std::vector<const PolicyFileState*> files;
+    for (const Scope& scope : scopes)
+      for (const PolicyFileState& f : scope.pol_files) files.push_back(&f);
+    return PolicyFilesText(files);
+  }
+
+  // Puts back a Group Policy file from its copy beside the backup: only a copy that reads as a
+  // sound file, written as every file is.
+  void RestorePolicyFile(PolicyFileState& f) {
+    const auto failed = [&f](std::string text) {
+      f.outcome = OutcomeKey(Outcome::kFailed);
+      f.outcome_text = std::move(text);
+      f.failed = true;
+    };
+    std::string error;
+    const std::optional<std::vector<uint8_t>> bytes = env_.read_file(f.copy, &error);
+    if (!bytes) return failed(FormatText(t_.pol_failed, {Printable(error)}));
+    PolError damage{};
+    if (!ReadRegistryPol(*bytes, &damage))
+      return failed(
+          FormatText(t_.pol_copy_damaged, {Printable(f.copy), PolDamageText(damage, t_)}));
+    // The folder of a user's own file may have gone since the fix.
+    std::string folder_error;
+    (void)env_.make_folders(FolderOf(f.path), &folder_error);
+    if (!env_.write_file(f.path, *bytes, &error))
+      return failed(FormatText(t_.pol_failed, {Printable(error)}));
+    f.outcome = OutcomeKey(Outcome::kRestored);
+    f.outcome_text = FormatText(t_.pol_restored, {Printable(f.copy)});
   }
 
   CliResult Fix(const CliOptions& o) {
@@ -563,6 +751,12 @@ class Run {
         if (s.value) backup.push_back({scope.BackupKey(*s.where), s.where->value, *s.value});
       // What else keeps these features from starting: cleared too with --deep.
       if (o.deep) scope.KeepBlockers(FindBlockers(*scope.registry, features));
+      // The local Group Policy files: read to name them when a value comes back; with --deep
+      // their entries that set these features' places are taken out.
+      ReadPolicyFiles(scope);
+      if (o.deep)
+        for (PolicyFileState& f : scope.pol_files)
+          if (f.entries) f.cleanup = CleanRegistryPol(*f.entries, f.which.scope, features);
       for (RegFileEntry& e : BlockerBackupEntries(scope.blockers)) {
         if (scope.profile) e.key = UserBackupName(e.key, scope.profile->sid);
         backup.push_back(std::move(e));
@@ -576,6 +770,18 @@ class Run {
     }
     std::optional<std::string> backup_path;
     std::string backup_note;
+    // The backup's comments say which copy beside it holds which Group Policy file.
+    const auto backup_bytes = [&backup, &scopes](const std::string& path) {
+      std::vector<std::string> comments;
+      for (const Scope& scope : scopes)
+        for (const PolicyFileState& f : scope.pol_files) {
+          if (!f.planned()) continue;
+          if (comments.empty()) comments.push_back(PolCopyHeading());
+          comments.push_back(
+              PolCopyLine({f.which, FileNameOf(PolCopyPath(path, f.which)), f.path}));
+        }
+      return WriteRegFile(backup, comments);
+    };
     // One outcome per state of every scope, in the scopes' order.
     std::vector<ValueOutcome> outcomes;
     struct BlockerDone {
@@ -596,12 +802,19 @@ class Run {
     } else {
       if (!o.no_backup) {
         std::string path;
-        if (auto failure = WriteBackup(o, WriteRegFile(backup), &path, &backup_note)) {
+        if (auto failure = WriteBackup(o, backup_bytes, &path, &backup_note)) {
           ReleaseHives(scopes, *failure);
           return *failure;
         }
         backup_path = path;
+        if (auto failure = CopyPolicyFiles(o, path, scopes)) {
+          ReleaseHives(scopes, *failure);
+          return *failure;
+        }
       }
+      // The files first: a Group Policy refresh in the middle of the fix then has nothing of
+      // ours left to write back.
+      CleanPolicyFiles(o, scopes);
       for (const Scope& scope : scopes)
         if (scope.registry)
           for (ValueOutcome& v : ApplyFix(*scope.registry, scope.states))
@@ -613,10 +826,12 @@ class Run {
             blocker_outcomes.push_back({&scope, b.blocker, judged.outcome, judged.reason});
           }
     }
-    if (o.dry_run)
+    if (o.dry_run) {
       for (Scope& scope : scopes)
         for (const Blocker& b : scope.blockers)
           if (b.planned()) blocker_outcomes.push_back({&scope, &b, Outcome::kWouldClear, {}});
+      CleanPolicyFiles(o, scopes);
+    }
 
     // A program still running, or Group Policy, may write a value back within moments: look
     // again after a while at every value that is now clear.
@@ -668,6 +883,13 @@ class Run {
                                                       : "(none)",
                            OutcomeKey(b.outcome)});
     }
+    for (const Scope& scope : scopes)
+      for (const PolicyFileState& f : scope.pol_files)
+        if (!o.dry_run && f.planned() && (f.outcome == "cleared" || f.outcome == "failed"))
+          log_lines.push_back(
+              {f.path, std::to_string(f.entries->size()) + " entries",
+               f.failed ? "(unchanged)" : std::to_string(f.cleanup.kept.size()) + " entries",
+               f.outcome});
     const std::string log_error = AppendLog(o, log_lines);
     ReleaseHives(scopes, r);
 
@@ -677,8 +899,12 @@ class Run {
     const bool blocker_failed =
         std::any_of(blocker_outcomes.begin(), blocker_outcomes.end(),
                     [](const BlockerDone& b) { return IsFailure(b.outcome); });
+    bool policy_file_failed = false;
+    for (const Scope& scope : scopes)
+      for (const PolicyFileState& f : scope.pol_files) policy_file_failed |= f.failed;
     const bool failed = AnyFailure(outcomes) || !log_error.empty() || unreachable ||
-                        !left_loaded_.empty() || !commit_error.empty() || blocker_failed;
+                        !left_loaded_.empty() || !commit_error.empty() || blocker_failed ||
+                        policy_file_failed;
     r.exit_code = failed ? kExitError : returned > 0 ? kExitCameBack : kExitClear;
     if (!log_error.empty())
       r.err += "quillmar-cli: " + FormatText(t_.log_failed, {Printable(log_error)}) + "\n";
@@ -702,7 +928,7 @@ class Run {
           record["reason"] =
               IsFailure(outcomes[i].outcome) ? Json(outcomes[i].reason) : Json(nullptr);
           record["came_back"] = static_cast<bool>(came_back[i]);
-          if (came_back[i]) record["likely_writers"] = LikelyWriters(*s.where);
+          if (came_back[i]) record["likely_writers"] = LikelyWriters(*s.where, scope, scopes);
           values.push_back(std::move(record));
           ++i;
         }
@@ -730,6 +956,22 @@ class Run {
         blockers.push_back(std::move(record));
       }
       doc["blockers"] = std::move(blockers);
+      Json policy_files = Json::array();
+      for (const Scope& scope : scopes)
+        for (const PolicyFileState& f : scope.pol_files) {
+          if (f.outcome.empty()) continue;
+          Json record = PolFileJson(f);
+          record["user"] = f.which.sid.empty() ? Json(nullptr) : UserJson(scope);
+          record["copy"] = f.copy.empty() ? Json(nullptr) : Json(f.copy);
+          record["outcome"] = f.outcome;
+          record["reason"] = f.failed ? Json(f.outcome_text) : Json(nullptr);
+          Json removed = Json::array();
+          for (const PolRemoval& e : f.cleanup.removed)
+            removed.push_back(PolEntryJson(f, e.entry, e.features));
+          record["removed"] = std::move(removed);
+          policy_files.push_back(std::move(record));
+        }
+      doc["group_policy_files"] = std::move(policy_files);
       doc["exit_code"] = r.exit_code;
       r.out = JsonText(doc);
       return r;
@@ -750,7 +992,8 @@ class Run {
           r.out += FeatureHeading(feature, lang_) + "\n";
         }
         r.out += "    " + ShortName(*v.where) + ": " + OutcomeText(v, t_);
-        if (came_back[i]) r.out += "; " + FormatText(t_.came_back, {LikelyWriters(*v.where)});
+        if (came_back[i])
+          r.out += "; " + FormatText(t_.came_back, {LikelyWriters(*v.where, scope, scopes)});
         r.out += "\n";
       }
     }
@@ -758,6 +1001,7 @@ class Run {
     for (const BlockerDone& b : blocker_outcomes)
       r.out += "    " + BlockerLine(*b.blocker) + ": " +
                OutcomeText({nullptr, b.outcome, b.reason, std::nullopt}, t_) + "\n";
+    r.out += PolicyFilesText(scopes);
     r.out += o.dry_run  ? t_.dry_run
              : failed   ? t_.fix_incomplete
              : returned ? t_.fix_came_back
@@ -775,7 +1019,8 @@ class Run {
     const auto bytes = env_.read_file(path, &error);
     if (!bytes) return Fail(o, Printable(error));
     RegFileError problem{};
-    const auto entries = ReadRegFile(*bytes, &problem);
+    std::vector<std::string> comments;
+    const auto entries = ReadRegFile(*bytes, &problem, &comments);
     if (!entries) {
       const char* const what[] = {
           t_.problem_not_unicode, t_.problem_no_header,   t_.problem_bad_key,
@@ -783,6 +1028,20 @@ class Run {
           t_.problem_bad_data,    t_.problem_duplicate,   t_.problem_too_large};
       return Fail(o, FormatText(t_.not_our_file, {Printable(path), std::to_string(problem.line),
                                                   what[static_cast<int>(problem.problem)]}));
+    }
+    // The Group Policy files the fix changed, each copied beside the backup.
+    std::vector<PolicyFileState> pol_files;
+    for (const std::string& c : comments) {
+      const PolCopyLineRead read = ReadPolCopyLine(c);
+      if (read.bad) return Fail(o, FormatText(t_.pol_bad_record, {Printable(path), Printable(c)}));
+      if (!read.record) continue;
+      PolicyFileState f;
+      f.which = read.record->file;
+      f.copy = FolderOf(path) + read.record->copy_name;
+      f.path = env_.system_file ? env_.system_file(f.which.BelowSystem32()) : std::string();
+      if (f.path.empty())
+        return Fail(o, FormatText(t_.pol_bad_record, {Printable(path), Printable(c)}));
+      pol_files.push_back(std::move(f));
     }
     // Per-user values of a backup are HKEY_USERS\<SID>\...: each goes back to that user, as
     // that user's HKEY_CURRENT_USER. Groups in the file's order, the registry as it is first.
@@ -878,6 +1137,23 @@ class Run {
       }
       scopes.push_back(std::move(scope));
     }
+    // With --user, a user's own Group Policy file goes back only for a chosen user.
+    const bool user_files =
+        std::any_of(pol_files.begin(), pol_files.end(),
+                    [](const PolicyFileState& f) { return !f.which.sid.empty(); });
+    if (o.user && user_files && !chosen) {
+      try {
+        if (!profiles) profiles = ReadProfiles(*registry, env_.profile_lookups);
+        chosen = SelectUsers(*profiles, *o.user, env_.current_sid);
+      } catch (const RegistryError& e) {
+        ReleaseHives(scopes, r);
+        return Fail(o, FormatText(t_.user_problem, {Printable(*o.user), e.reason()}));
+      }
+      if (!chosen->ok()) {
+        ReleaseHives(scopes, r);
+        return Fail(o, SelectionMessage(o, *chosen));
+      }
+    }
 
     std::vector<std::vector<ValueOutcome>> outcomes(groups.size());
     // What outcome i of group g wrote, and how it is named: the known locations first, then the
@@ -914,6 +1190,19 @@ class Run {
                              failure ? "(unchanged)" : DataText(written(g, i)),
                              OutcomeKey(v.outcome)});
       }
+    }
+    for (PolicyFileState& f : pol_files) {
+      if (o.user && !f.which.sid.empty() &&
+          std::none_of(chosen->profiles.begin(), chosen->profiles.end(), [&f](const Profile& p) {
+            return AsciiLower(p.sid) == AsciiLower(f.which.sid);
+          })) {
+        f.outcome = "skipped";
+        f.outcome_text = t_.not_chosen;
+        continue;
+      }
+      RestorePolicyFile(f);
+      failed = failed || f.failed;
+      log_lines.push_back({f.path, "(file)", f.failed ? "(unchanged)" : f.copy, f.outcome});
     }
     const std::string commit_error = Commit(*registry);
     if (!commit_error.empty()) r.err += "quillmar-cli: " + Printable(commit_error) + "\n";
@@ -955,6 +1244,14 @@ class Run {
       doc["file"] = path;
       if (groups.size() > 1) doc["users"] = std::move(users);
       doc["values"] = std::move(values);
+      Json policy_files = Json::array();
+      for (const PolicyFileState& f : pol_files)
+        policy_files.push_back({{"file", f.path},
+                                {"which", f.which.Tag()},
+                                {"copy", f.copy},
+                                {"outcome", f.outcome},
+                                {"reason", f.failed ? Json(f.outcome_text) : Json(nullptr)}});
+      doc["group_policy_files"] = std::move(policy_files);
       doc["exit_code"] = r.exit_code;
       r.out = JsonText(doc);
       return r;
@@ -970,6 +1267,9 @@ class Run {
                                        : Printable(outcomes[g][i].name)) +
                  " = " + DataText(written(g, i)) + ": " + OutcomeText(outcomes[g][i], t_) + "\n";
     }
+    std::vector<const PolicyFileState*> files;
+    for (const PolicyFileState& f : pol_files) files.push_back(&f);
+    r.out += PolicyFilesText(files);
     r.out += std::string(failed ? t_.undo_incomplete : t_.undo_done) + "\n";
     return r;
   }

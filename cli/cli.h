@@ -41,6 +41,10 @@ struct CliEnvironment {
   std::function<bool(const std::string& path, const std::vector<uint8_t>& bytes,
                      std::string* error)>
       write_file;
+  // The path of a file below the system folder (System32 as a 64-bit program sees it) given as
+  // "GroupPolicy\Machine\Registry.pol": where the local Group Policy files are read and
+  // written. Unset: they are not looked at.
+  std::function<std::string(const std::string& below_system32)> system_file;
   std::function<void(int seconds)> sleep;
   std::string computer;                     // the computer's name, for the log
   std::string user;                         // DOMAIN\user the tool runs as, for the log

@@ -16,12 +16,14 @@ const CliTexts kEnglish = {
         "  quillmar-cli fix [FEATURE...] [--deep] [--backup FILE | --no-backup] [--dry-run]\n"
         "                   [--json] [--lang es|en]\n"
         "      Clears the values the Quillmar window clears for these features (all 12 when none\n"
-        "      is named); --deep also clears their other known locations. Before changing\n"
-        "      anything it writes a backup of the values it will change, by default a new dated\n"
-        "      .reg file in your Documents folder. --dry-run only tells what it would do.\n"
+        "      is named); --deep also clears their other known locations, what else keeps\n"
+        "      their programs from starting, and their settings in the local Group Policy\n"
+        "      files. Before changing anything it writes a backup of the values it will change,\n"
+        "      by default a new dated .reg file in your Documents folder (and a copy of each\n"
+        "      Group Policy file beside it). --dry-run only tells what it would do.\n"
         "      Exit status: 0 everything asked for is clear, 2 something failed.\n"
         "  quillmar-cli undo FILE [--json] [--lang es|en]\n"
-        "      Puts back the values of a backup written by fix.\n"
+        "      Puts back the values (and Group Policy files) of a backup written by fix.\n"
         "      Exit status: 0 every value restored, 2 something failed or the file was refused.\n"
         "  quillmar-cli --help | --version\n"
         "\n"
@@ -123,6 +125,30 @@ const CliTexts kEnglish = {
     .outside_locations =
         "%1 names %2, which is not one of the known locations. Nothing was changed.",
     .registry_failed = "the registry could not be opened: %1",
+    .pol_set_by = "set by the local Group Policy file %1",
+    .pol_heading = "Local Group Policy files:",
+    .pol_file_problem = "local Group Policy file %1: %2; left as it is",
+    .pol_damaged = "damaged at byte %1: %2",
+    .pol_bad_header = "not a Group Policy registry file (no \"PReg\" version 1 header)",
+    .pol_truncated = "the file ends inside an entry",
+    .pol_size_past_end = "an entry's size reaches past the end of the file",
+    .pol_missing_separator = "a '[', ';' or ']' is missing",
+    .pol_removed = "the entries below removed (the original copied to %1)",
+    .pol_would_remove = "the entries below would be removed",
+    .pol_needs_backup =
+        "left as it is: fix changes a Group Policy file only with a copy of it beside the "
+        "backup (run without --no-backup)",
+    .pol_failed = "failed: %1; left as it is",
+    .pol_copy_failed = "the copy %1 could not be written (%2). Nothing was changed.",
+    .pol_copy_exists =
+        "%1 already exists; the copy of a Group Policy file goes to a new file. Nothing was "
+        "changed.",
+    .pol_restored = "put back from %1",
+    .pol_copy_damaged = "%1 is not a sound Group Policy file (%2); left as it is",
+    .pol_bad_record =
+        "%1 has a Group Policy file record that undo does not take: \"%2\". Nothing was "
+        "changed.",
+    .writer_local_policy = "the local Group Policy file %1",
 };
 
 const CliTexts kSpanish = {
@@ -138,13 +164,16 @@ const CliTexts kSpanish = {
         "  quillmar-cli fix [FUNCIÓN...] [--deep] [--backup ARCHIVO | --no-backup] [--dry-run]\n"
         "                   [--json] [--lang es|en]\n"
         "      Elimina los valores que elimina la ventana de Quillmar para esas funciones (las 12\n"
-        "      si no se nombra ninguna); --deep elimina también sus otras ubicaciones conocidas.\n"
+        "      si no se nombra ninguna); --deep elimina también sus otras ubicaciones conocidas,\n"
+        "      lo demás que impide iniciar sus programas y sus entradas en los archivos locales\n"
+        "      de directiva de grupo.\n"
         "      Antes de cambiar nada escribe una copia de los valores que va a cambiar, por\n"
         "      omisión un archivo .reg nuevo con fecha en su carpeta Documentos. --dry-run solo\n"
         "      dice lo que haría.\n"
         "      Código de salida: 0 todo lo pedido quedó limpio, 2 algo falló.\n"
         "  quillmar-cli undo ARCHIVO [--json] [--lang es|en]\n"
-        "      Restaura los valores de una copia escrita por fix.\n"
+        "      Restaura los valores (y archivos de directiva de grupo) de una copia escrita por\n"
+        "      fix.\n"
         "      Código de salida: 0 todos restaurados, 2 algo falló o se rechazó el archivo.\n"
         "  quillmar-cli --help | --version\n"
         "\n"
@@ -249,6 +278,32 @@ const CliTexts kSpanish = {
     .outside_locations =
         "%1 nombra %2, que no es una de las ubicaciones conocidas. No se cambió nada.",
     .registry_failed = "no se pudo abrir el registro: %1",
+    .pol_set_by = "lo fija el archivo local de directiva de grupo %1",
+    .pol_heading = "Archivos locales de directiva de grupo:",
+    .pol_file_problem = "archivo local de directiva de grupo %1: %2; se deja como está",
+    .pol_damaged = "dañado en el byte %1: %2",
+    .pol_bad_header =
+        "no es un archivo de registro de directiva de grupo (falta el encabezado \"PReg\" "
+        "versión 1)",
+    .pol_truncated = "el archivo termina dentro de una entrada",
+    .pol_size_past_end = "el tamaño de una entrada pasa del final del archivo",
+    .pol_missing_separator = "falta un '[', ';' o ']'",
+    .pol_removed = "se quitaron las entradas de abajo (el original se copió en %1)",
+    .pol_would_remove = "se quitarían las entradas de abajo",
+    .pol_needs_backup =
+        "se deja como está: fix solo cambia un archivo de directiva de grupo con una copia de "
+        "él junto a la copia de seguridad (ejecute sin --no-backup)",
+    .pol_failed = "falló: %1; se deja como está",
+    .pol_copy_failed = "no se pudo escribir la copia %1 (%2). No se cambió nada.",
+    .pol_copy_exists =
+        "%1 ya existe; la copia de un archivo de directiva de grupo va a un archivo nuevo. No se "
+        "cambió nada.",
+    .pol_restored = "restaurado desde %1",
+    .pol_copy_damaged = "%1 no es un archivo de directiva de grupo válido (%2); se deja como está",
+    .pol_bad_record =
+        "%1 tiene un registro de archivo de directiva de grupo que undo no admite: \"%2\". No se "
+        "cambió nada.",
+    .writer_local_policy = "el archivo local de directiva de grupo %1",
 };
 
 }  // namespace

@@ -89,6 +89,25 @@ struct CliTexts {
   const char* kept;               // reported, left alone
   const char* outside_locations;  // %1 path, %2 key\value
   const char* registry_failed;    // %1 reason
+  // The local Group Policy files.
+  const char* pol_set_by;  // %1 the file's path
+  const char* pol_heading;
+  const char* pol_file_problem;  // %1 path, %2 what is wrong
+  const char* pol_damaged;       // %1 byte offset, %2 what
+  const char* pol_bad_header;
+  const char* pol_truncated;
+  const char* pol_size_past_end;
+  const char* pol_missing_separator;
+  const char* pol_removed;  // %1 where the original was copied
+  const char* pol_would_remove;
+  const char* pol_needs_backup;
+  const char* pol_failed;           // %1 reason
+  const char* pol_copy_failed;      // %1 copy path, %2 reason
+  const char* pol_copy_exists;      // %1 copy path
+  const char* pol_restored;         // %1 the copy's path
+  const char* pol_copy_damaged;     // %1 the copy's path, %2 what is wrong
+  const char* pol_bad_record;       // %1 backup path, %2 the comment
+  const char* writer_local_policy;  // %1 the file's path
 };
 
 const CliTexts& TextsFor(CliLanguage language);

@@ -1,26 +1,57 @@
 #include "policy/pol_cleanup.h"
 
+#include <optional>
 #include <string>
 
 #include "platform/registry.h"
 #include "platform/text_util.h"
 #include "policy/blockers.h"
 #include "policy/locations.h"
+#include "policy/verdict.h"
 
 namespace qm {
 
-std::vector<int> PolEntryFeatures(const PolEntry& entry, PolScope scope) {
+namespace {
+
+// The place an entry's setting writes: "ROOT\key" and the value's name; nullopt for a marker.
+struct Place {
+  std::string root_and_key;
+  std::string value;
+};
+
+std::optional<Place> PlaceOf(const PolEntry& entry, PolScope scope) {
   std::string value = Utf16ToUtf8(entry.value);
   if (value.starts_with("**")) {
     constexpr std::string_view kSoft = "**soft.";
-    if (AsciiLower(value.substr(0, kSoft.size())) != kSoft) return {};
+    if (AsciiLower(value.substr(0, kSoft.size())) != kSoft) return std::nullopt;
     value.erase(0, kSoft.size());
   }
-  const std::string root_and_key =
+  return Place{
       std::string(scope == PolScope::kMachine ? "HKEY_LOCAL_MACHINE" : "HKEY_CURRENT_USER") + "\\" +
-      Utf16ToUtf8(entry.key);
-  if (const PolicyLocation* loc = FindLocation(root_and_key, value)) return {loc->feature};
-  return FeaturesBlockedBySetting(root_and_key, value, RegValue{entry.type, entry.data});
+          Utf16ToUtf8(entry.key),
+      value};
+}
+
+}  // namespace
+
+const PolicyLocation* PolEntryLocation(const PolEntry& entry, PolScope scope) {
+  const std::optional<Place> place = PlaceOf(entry, scope);
+  return place ? FindLocation(place->root_and_key, place->value) : nullptr;
+}
+
+std::vector<int> PolEntryFeatures(const PolEntry& entry, PolScope scope) {
+  const std::optional<Place> place = PlaceOf(entry, scope);
+  if (!place) return {};
+  if (const PolicyLocation* loc = FindLocation(place->root_and_key, place->value))
+    return {loc->feature};
+  return FeaturesBlockedBySetting(place->root_and_key, place->value,
+                                  RegValue{entry.type, entry.data});
+}
+
+bool PolEntryDisables(const PolEntry& entry, PolScope scope) {
+  if (const PolicyLocation* loc = PolEntryLocation(entry, scope))
+    return LocationState{loc, RegValue{entry.type, entry.data}, std::nullopt}.blocks();
+  return !PolEntryFeatures(entry, scope).empty();
 }
 
 PolCleanup CleanRegistryPol(const std::vector<PolEntry>& entries, PolScope scope,

@@ -4,6 +4,7 @@
 #pragma once
 #include <vector>
 
+#include "policy/locations.h"
 #include "policy/registry_pol.h"
 
 namespace qm {
@@ -19,6 +20,16 @@ enum class PolScope { kMachine, kUser };
 // other "**" name), except "**soft.Name", which sets Name when it is missing. Empty for an entry
 // that blocks nothing of ours.
 std::vector<int> PolEntryFeatures(const PolEntry& entry, PolScope scope);
+
+// The known location the entry's setting writes under the scope's root (nullptr for a marker or
+// any other place), so that a value that comes back can be traced to the file.
+const PolicyLocation* PolEntryLocation(const PolEntry& entry, PolScope scope);
+
+// Whether the setting, once written, disables a feature or may: at a known location, a value
+// whose verdict is not clear (a preference never, a DWORD 0 not); at a blocker's place, any of
+// PolEntryFeatures. An entry that PolEntryFeatures names but that does not disable (a DWORD 0)
+// is still taken out by a fix, as it sets a value the fix clears.
+bool PolEntryDisables(const PolEntry& entry, PolScope scope);
 
 struct PolRemoval {
   PolEntry entry;

@@ -71,9 +71,11 @@ void AppendHexData(std::u16string* line_start, const RegValue& v) {
 
 }  // namespace
 
-std::vector<uint8_t> WriteRegFile(const std::vector<RegFileEntry>& entries) {
+std::vector<uint8_t> WriteRegFile(const std::vector<RegFileEntry>& entries,
+                                  const std::vector<std::string>& comments) {
   std::u16string text = kHeader;
   text += u"\r\n";
+  for (const std::string& c : comments) text += u"; " + Units(c) + u"\r\n";
   const std::string* current_key = nullptr;
   for (const RegFileEntry& e : entries) {
     if (current_key == nullptr || *current_key != e.key) {
@@ -191,7 +193,8 @@ struct Line {
 }  // namespace
 
 std::optional<std::vector<RegFileEntry>> ReadRegFile(const std::vector<uint8_t>& bytes,
-                                                     RegFileError* error) {
+                                                     RegFileError* error,
+                                                     std::vector<std::string>* comments) {
   auto fail = [error](RegFileProblem problem, int line) {
     if (error) *error = {problem, line};
     return std::nullopt;
@@ -231,7 +234,11 @@ std::optional<std::vector<RegFileEntry>> ReadRegFile(const std::vector<uint8_t>&
   for (; i < lines.size(); ++i) {
     const int number = lines[i].number;
     const std::u16string_view line = Trim(lines[i].text);
-    if (line.empty() || line[0] == u';') continue;
+    if (line.empty()) continue;
+    if (line[0] == u';') {
+      if (comments) comments->push_back(Utf16ToUtf8(Trim(line.substr(1))));
+      continue;
+    }
     if (line[0] == u'[') {
       if (line.back() != u']') return fail(RegFileProblem::kBadKey, number);
       const std::u16string_view inside = line.substr(1, line.size() - 2);

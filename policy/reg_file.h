@@ -20,8 +20,10 @@ struct RegFileEntry {
 // The bytes of a .reg file that sets these values; consecutive entries of the same key share
 // one key line, and a value of empty name is the key's default (@). Strings that the quoted form
 // cannot hold exactly (no single terminating zero, a zero or a line break inside) are written as
-// hex(1): so every byte comes back.
-std::vector<uint8_t> WriteRegFile(const std::vector<RegFileEntry>& entries);
+// hex(1): so every byte comes back. Each of `comments` becomes a line "; TEXT" after the header
+// (the registry editor skips such lines); a comment must hold no line break.
+std::vector<uint8_t> WriteRegFile(const std::vector<RegFileEntry>& entries,
+                                  const std::vector<std::string>& comments = {});
 
 enum class RegFileProblem {
   kNotUnicode,  // no UTF-16LE byte-order mark, or an odd number of bytes
@@ -46,8 +48,10 @@ struct RegFileError {
 };
 
 // Reads our .reg subset. Nothing else is accepted: on any problem it returns nullopt and says
-// what and where in *error.
+// what and where in *error. When `comments` is given, it receives the text of every comment line
+// in file order, after the ';' and the blanks that follow it.
 std::optional<std::vector<RegFileEntry>> ReadRegFile(const std::vector<uint8_t>& bytes,
-                                                     RegFileError* error);
+                                                     RegFileError* error,
+                                                     std::vector<std::string>* comments = nullptr);
 
 }  // namespace qm

@@ -5,6 +5,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
@@ -152,6 +153,28 @@ qm::CliResult Run(std::vector<std::string> args, qm::CliLanguage language) {
     return std::make_unique<qm::OfflineRegistry>(hives, mount_folder);
   };
   env.commit = [&hives](qm::RegistryAccess&) { hives.Commit(); };
+  // The local Group Policy files on the mount, each part of the path found without regard to
+  // case as Windows would; the parts that are not there (yet) follow the deepest folder that is,
+  // so that a missing file is found missing and a folder undo makes lands beside its siblings.
+  env.system_file = [mount_folder](const std::string& below) {
+    std::vector<std::string> parts;
+    for (size_t start = 0; start <= below.size();) {
+      const size_t end = std::min(below.find('\\', start), below.size());
+      parts.push_back(below.substr(start, end - start));
+      start = end + 1;
+    }
+    for (size_t found = parts.size() + 1; found-- > 0;) {
+      std::string windows_path = "\\Windows\\System32", rest;
+      for (size_t i = 0; i < parts.size(); ++i)
+        (i < found ? windows_path += "\\" : rest += "/") += parts[i];
+      std::string error;
+      if (const auto mapped = qm::hive::MapWindowsPath(mount_folder, windows_path, &error))
+        return *mapped + rest;
+    }
+    std::string path = mount_folder + "/Windows/System32";
+    for (const std::string& part : parts) path += "/" + part;
+    return path;
+  };
   return qm::RunCli(args, env);
 }
 

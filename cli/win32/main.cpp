@@ -1,6 +1,6 @@
 // quillmar-cli.exe: the console tool. Gathers what it needs from Windows (the registry, the
-// Documents, Windows and ProgramData folders, the user's language, the computer's domain, the
-// process's rights, the time), runs the command and writes its output: UTF-16 to a console,
+// Documents, Windows, System32 and ProgramData folders, the user's language, the computer's domain,
+// the process's rights, the time), runs the command and writes its output: UTF-16 to a console,
 // UTF-8 bytes to a file or pipe.
 #include <shlobj.h>
 #include <windows.h>
@@ -65,9 +65,10 @@ std::string AbsolutePath(const std::string& path) {
 }
 
 // The 32-bit tool on 64-bit Windows sees System32 redirected to SysWOW64. Our own files (the
-// backups) are read and written with that off, so that a path means what it means in a 64-bit
-// prompt, where a technician and the registry editor look for it. Only around our own file
-// calls: the system's DLLs must still come from the 32-bit System32.
+// backups, and the local Group Policy files below System32) are read and written with that off, so
+// that a path means what it means in a 64-bit prompt, where a technician and the registry editor
+// look for it. Only around our own file calls: the system's DLLs must still come from the 32-bit
+// System32.
 class FileSystemRedirectionOff {
  public:
   FileSystemRedirectionOff() { off_ = Wow64DisableWow64FsRedirection(&old_) != 0; }
@@ -81,6 +82,14 @@ class FileSystemRedirectionOff {
   PVOID old_ = nullptr;
   bool off_ = false;
 };
+
+// System32 as a 64-bit program names it: GetSystemDirectoryW gives "...\system32" to a 32-bit
+// program as well, and our file calls turn redirection off, so the path means the real folder.
+std::string SystemFolder() {
+  wchar_t path[MAX_PATH] = {};
+  const UINT n = GetSystemDirectoryW(path, MAX_PATH);
+  return n == 0 || n >= MAX_PATH ? std::string() : Narrow(path);
+}
 
 bool MakeFolders(const std::string& folder, std::string* error) {
   FileSystemRedirectionOff redirection_off;
@@ -145,6 +154,8 @@ qm::CliResult Run(const std::vector<std::string>& args, qm::CliLanguage language
   env.computer = ComputerName();
   env.local_time = LocalTime;
   env.sleep = [](int seconds) { Sleep(static_cast<DWORD>(seconds) * 1000); };
+  if (const std::string system = SystemFolder(); !system.empty())
+    env.system_file = [system](const std::string& below) { return system + "\\" + below; };
   env.file_exists = [](const std::string& path) {
     FileSystemRedirectionOff redirection_off;
     return GetFileAttributesW(qm::win32::FileName(path).c_str()) != INVALID_FILE_ATTRIBUTES;

@@ -1,12 +1,18 @@
 # Shared by the scripts that run quillmar-cli.exe under Wine (after tests/wine_lib.sh): the
 # prefix, the registry tool, the program, and whole keys exported for comparison. Sourced, not
 # run.
-#   WORK  the script's work folder: outputs go there
-#   CLI   the quillmar-cli.exe under test
 
-# start_wine: the work folder made fresh with a booted prefix in it, the current folder. The
-# prefix's home is ours too, so the Documents folder Wine links to lies inside the work folder.
-start_wine() {
+# The export reader for the scripts' Python checks (tests/cli/reg_export.py).
+export PYTHONPATH="$QM_SOURCE/tests/cli"
+
+# cli_session NAME: for a script that runs the quillmar-cli.exe of the build $QM_BUILD: CLI (the
+# program), WORK ($QM_BUILD/NAME, made fresh, the current folder), the prefix in WORK/prefix
+# booted with its home in WORK/home (so the Documents folder Wine links to lies inside WORK).
+cli_session() {
+  CLI="$QM_BUILD/cli/quillmar-cli.exe"
+  WORK="$QM_BUILD/$1"
+  [ -f "$CLI" ] || die "$CLI is not built"
+  command -v python3 >/dev/null || die "python3 is missing"
   use_wine "$CLI" "$WORK/prefix"
   rm -rf "$WORK"
   mkdir -p "$WORK/home"
@@ -50,3 +56,6 @@ same_exports() {
     cmp -s "$f" "$WORK/$2/$(basename "$f")" || return 1
   done
 }
+
+# export_all NAME: export_keys of the keys in the caller's EXPORTS array.
+export_all() { export_keys "$1" "${EXPORTS[@]}"; }

@@ -8,14 +8,9 @@
 #   QM_SOURCE  the source tree (holds cmake/wine-env)
 . "$QM_SOURCE/tests/wine_lib.sh"
 
-CLI="$QM_BUILD/cli/quillmar-cli.exe"
-WORK="$QM_BUILD/cli-test"
-[ -f "$CLI" ] || die "$CLI is not built"
-command -v python3 >/dev/null || die "python3 is missing"
-
-# start_wine, wreg, cli, export_keys, same_exports
+# cli_session, wreg, cli, export_keys, export_all, same_exports
 . "$QM_SOURCE/tests/cli/cli_lib.sh"
-start_wine
+cli_session cli-test
 
 CU='HKEY_CURRENT_USER'
 LM='HKEY_LOCAL_MACHINE'
@@ -103,7 +98,6 @@ EXPORTS=(
   "$LM\\Software\\Policies"
   "$LM\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\SystemRestore"
 )
-export_all() { export_keys "$1" "${EXPORTS[@]}"; }
 
 # Plant every location and, beside it, a value that is none of ours.
 : >"$WORK/expected.txt"
@@ -215,30 +209,17 @@ export_all cleared
 python3 - "$WORK/planted" "$WORK/cleared" "$WORK/expected.txt" ${#EXPORTS[@]} \
   >"$WORK/check.out" 2>&1 <<'PY'
 import sys
-def parse(path):
-    text = open(path, encoding="utf-16").read()
-    keys, key, last = {}, None, None
-    for line in text.replace("\r\n", "\n").split("\n"):
-        if line.startswith("["):
-            key = line.strip("[]").lower()
-            keys[key] = {}
-        elif line.startswith('"') and key is not None:
-            name, _, data = line.partition('"=')
-            last = name[1:].lower()
-            keys[key][last] = data
-        elif line.startswith("  ") and last is not None:
-            keys[key][last] += line
-    return keys
+from reg_export import export_files, folded
 planted_dir, cleared_dir, expected, count = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
-planted, cleared = {}, {}
-for i in range(1, count + 1):
-    planted.update(parse("%s/%d.reg" % (planted_dir, i)))
-    cleared.update(parse("%s/%d.reg" % (cleared_dir, i)))
+planted = folded(export_files(planted_dir, count))
+cleared = folded(export_files(cleared_dir, count))
 known = 0
 for line in open(expected):
     root, key, value = line.split("|")[:3]
     del planted[("%s\\%s" % (root, key)).lower()][value.lower()]
     known += 1
+# A key left without values is not in an export.
+planted = {key: named for key, named in planted.items() if named}
 unrelated = sum(1 for values in planted.values() for name in values if name == "qmunrelated")
 if planted != cleared:
     for k in sorted(set(planted) | set(cleared)):
@@ -276,30 +257,15 @@ export_all imported
 python3 - "$WORK/planted" "$WORK/imported" "$WORK/exact.txt" ${#EXPORTS[@]} \
   >"$WORK/check.out" 2>&1 <<'PY'
 import sys
-def parse(path):
-    text = open(path, encoding="utf-16").read()
-    keys, key, last = {}, None, None
-    for line in text.replace("\r\n", "\n").split("\n"):
-        if line.startswith("["):
-            key = line.strip("[]").lower()
-            keys[key] = {}
-        elif line.startswith('"') and key is not None:
-            name, _, data = line.partition('"=')
-            last = name[1:].lower()
-            keys[key][last] = data
-        elif line.startswith("  ") and last is not None:
-            keys[key][last] += line.strip()
-    return keys
+from reg_export import export_files, folded
 def hexbytes(data):
     if data.startswith('"'):  # a terminated REG_SZ, exported as text
         text = data[1:-1].replace('\\"', '"').replace("\\\\", "\\")
         return (text.encode("utf-16-le") + b"\0\0").hex()
     return data.split(":", 1)[1].replace("\\", "").replace(",", "").replace(" ", "")
 planted_dir, imported_dir, exact, count = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
-planted, imported = {}, {}
-for i in range(1, count + 1):
-    planted.update(parse("%s/%d.reg" % (planted_dir, i)))
-    imported.update(parse("%s/%d.reg" % (imported_dir, i)))
+planted = folded(export_files(planted_dir, count))
+imported = folded(export_files(imported_dir, count))
 strings = {}
 for row in open(exact):
     root, key, value, rtype, hexdata = row.rstrip("\n").split("|")

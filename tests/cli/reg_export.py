@@ -25,3 +25,15 @@ def all_values(paths):
     for path in paths:
         found.update(values(path))
     return found
+
+
+def folded(paths):
+    """all_values with key and value names in lower case: Windows matches both without regard
+    to case, and the export writes a key as it was first created."""
+    return {key.lower(): {name.lower(): data for name, data in named.items()}
+            for key, named in all_values(paths).items()}
+
+
+def export_files(folder, count):
+    """The files export_keys wrote to a folder: 1.reg ... count.reg."""
+    return ["%s/%d.reg" % (folder, i) for i in range(1, count + 1)]

@@ -14,17 +14,12 @@
 # fix waits to look again (--settle); what reaches NTUSER.DAT itself only Windows can show.
 . "$QM_SOURCE/tests/wine_lib.sh"
 
-CLI="$QM_BUILD/cli/quillmar-cli.exe"
 SAVE_HIVE="$QM_BUILD/tests/qm_save_hive.exe"
-WORK="$QM_BUILD/users-test"
-[ -f "$CLI" ] || die "$CLI is not built"
 [ -f "$SAVE_HIVE" ] || die "$SAVE_HIVE is not built"
-command -v python3 >/dev/null || die "python3 is missing"
 
-# start_wine, wreg, cli, export_keys, same_exports
+# cli_session, wreg, cli, export_keys, export_all, same_exports
 . "$QM_SOURCE/tests/cli/cli_lib.sh"
-start_wine
-export PYTHONPATH="$QM_SOURCE/tests/cli"
+cli_session users-test
 # hive NAME ARGS...: the hive helper, its messages in NAME.out.
 hive() {
   local name=$1

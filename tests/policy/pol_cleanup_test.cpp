@@ -162,5 +162,52 @@ TEST(PolCleanup, OnlyTheFeaturesAskedFor) {
       PolScope::kMachine, {2});
 }
 
+// What status counts: a setting that, once written, disables (or may); and the known location
+// an entry writes, by which a value that comes back is traced to its file.
+TEST(PolCleanup, WhichEntriesDisableAndWhereTheyWrite) {
+  const struct {
+    const char* what;
+    std::u16string key, value;
+    uint32_t type;
+    Bytes data;
+    PolScope scope;
+    bool disables;
+    const char* location;  // "ROOT\\key\\value" of the known location it writes, or nullptr
+  } cases[] = {
+      {"a DWORD 1", SYS, u"DisableTaskMgr", 4, Dword(1), PolScope::kMachine, true,
+       "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Policies\\System\\"
+       "DisableTaskMgr"},
+      {"a DWORD 0", SYS, u"DisableTaskMgr", 4, Dword(0), PolScope::kMachine, false,
+       "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Policies\\System\\"
+       "DisableTaskMgr"},
+      // Explorer reads the first bytes of whatever is stored: a string "0" may disable.
+      {"a string 0", SYS, u"DisableTaskmgr", 1, Sz("0"), PolScope::kUser, true,
+       "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Policies\\System\\"
+       "DisableTaskmgr"},
+      {"the taskbar's own lock, a preference",
+       u"Software\\Microsoft\\Windows\\CurrentVersion\\Explorer", u"TaskbarSizeMove", 4, Dword(1),
+       PolScope::kUser, false,
+       "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\"
+       "TaskbarSizeMove"},
+      {"set only when missing", SYS, u"**soft.DisableRegistryTools", 4, Dword(1),
+       PolScope::kMachine, true,
+       "HKEY_LOCAL_MACHINE\\Software\\Microsoft\\Windows\\CurrentVersion\\Policies\\System\\"
+       "DisableRegistryTools"},
+      {"a deletion marker", SYS, u"**del.DisableTaskMgr", 1, Sz(" "), PolScope::kMachine, false,
+       nullptr},
+      {"a debugger", IFEO u"taskmgr.exe", u"Debugger", 1, Sz("x.exe"), PolScope::kMachine, true,
+       nullptr},
+      {"another's policy", SYS, u"EnableLUA", 4, Dword(0), PolScope::kMachine, false, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    const PolEntry entry{c.key, c.value, c.type, c.data, 0};
+    EXPECT_EQ(PolEntryDisables(entry, c.scope), c.disables);
+    const PolicyLocation* loc = PolEntryLocation(entry, c.scope);
+    EXPECT_EQ(loc ? loc->FullName() : std::string("none"),
+              c.location ? std::string(c.location) : std::string("none"));
+  }
+}
+
 }  // namespace
 }  // namespace qm

@@ -157,6 +157,32 @@ TEST(RegFile, ReadsTheEditorsOwnSpellings) {
   EXPECT_EQ((*read)[2].data, (RegValue{kRegSz, Bytes({0, 0})}));
 }
 
+// The backup names the copies of the Group Policy files in comment lines, which the registry
+// editor skips: written after the header, read back in order, with the ';' and its blanks gone.
+TEST(RegFile, CommentsAfterTheHeaderComeBackInOrder) {
+  const std::vector<RegFileEntry> entries = {
+      {"HKEY_CURRENT_USER\\Software\\X", "A", RegValue{kRegDword, Bytes({1, 0, 0, 0})}}};
+  EXPECT_EQ(WriteRegFile(entries, {"first | one", "C:\\b.pol"}),
+            Utf16File(u"Windows Registry Editor Version 5.00\r\n"
+                      u"; first | one\r\n"
+                      u"; C:\\b.pol\r\n"
+                      u"\r\n"
+                      u"[HKEY_CURRENT_USER\\Software\\X]\r\n"
+                      u"\"A\"=dword:00000001\r\n"
+                      u"\r\n"));
+  std::vector<std::string> comments;
+  const auto read = ReadRegFile(Utf16File(u"Windows Registry Editor Version 5.00\r\n"
+                                          u";no blank\r\n"
+                                          u"[HKEY_CURRENT_USER\\Software\\X]\r\n"
+                                          u"  ;   indented, ñ \r\n"
+                                          u"\"A\"=dword:00000001\r\n"
+                                          u";\r\n"),
+                                nullptr, &comments);
+  ASSERT_TRUE(read);
+  EXPECT_EQ(read->size(), 1u);
+  EXPECT_EQ(comments, (std::vector<std::string>{"no blank", "indented, ñ", ""}));
+}
+
 TEST(RegFile, RefusesWhatIsNotOurSubsetAndSaysWhere) {
   const std::u16string head = u"Windows Registry Editor Version 5.00\r\n\r\n";
   const std::u16string key = u"[HKEY_CURRENT_USER\\Software\\X]\r\n";

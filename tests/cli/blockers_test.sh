@@ -1,0 +1,260 @@
+#!/usr/bin/env bash
+# quillmar-cli.exe against what else keeps features blocked, in the real registry and files of a
+# throwaway Wine prefix: a debugger for taskmgr.exe in both registry views, a DisallowRun list
+# naming regedit.exe and another program, RestrictRun, a hijacked exefile command, a per-user
+# .exe override, and the machine's local Group Policy file setting DisableTaskMgr beside two
+# settings of others. status --json must report each exactly; fix --deep clear exactly those
+# (reg export before and after) and take exactly that entry out of the file (byte for byte);
+# undo put everything back; and a value written back while fix waits must make it exit 3.
+# Wine 8 links the two registry views' Image File Execution Options keys (one debugger, reported
+# once with its twin) but does not honour a Debugger value: the program starts as it is, so
+# this cannot show the program starting again after the fix.
+#   QM_BUILD   the cross build tree (holds cli/quillmar-cli.exe)
+#   QM_SOURCE  the source tree (holds cmake/wine-env)
+. "$QM_SOURCE/tests/wine_lib.sh"
+# cli_session, wreg, cli, export_keys, export_all, same_exports
+. "$QM_SOURCE/tests/cli/cli_lib.sh"
+cli_session blockers-test
+
+IFEO='SOFTWARE\Microsoft\Windows NT\CurrentVersion\Image File Execution Options'
+IFEO32='SOFTWARE\WOW6432Node\Microsoft\Windows NT\CurrentVersion\Image File Execution Options'
+EXPLORER='HKEY_CURRENT_USER\Software\Microsoft\Windows\CurrentVersion\Policies\Explorer'
+SYSTEM='HKEY_LOCAL_MACHINE\Software\Microsoft\Windows\CurrentVersion\Policies\System'
+# The keys whose whole contents are compared before and after.
+EXPORTS=(
+  "HKEY_LOCAL_MACHINE\\$IFEO\\taskmgr.exe"
+  "HKEY_LOCAL_MACHINE\\$IFEO32\\taskmgr.exe"
+  "$EXPLORER"
+  "HKEY_LOCAL_MACHINE\\Software\\Classes\\exefile\\shell\\open\\command"
+  "HKEY_CURRENT_USER\\Software\\Classes\\.exe"
+  "$SYSTEM"
+)
+# compare_exports BEFORE AFTER CHANGES: the exports' values, key by key, must differ exactly by
+# CHANGES, lines "key|value|data" (data as the export writes it; "-" for a value that is gone).
+compare_exports() {
+  python3 - "$WORK/$1" "$WORK/$2" "$3" ${#EXPORTS[@]} <<'PY'
+import sys
+from reg_export import export_files, folded
+before_dir, after_dir, changes, count = sys.argv[1], sys.argv[2], sys.argv[3], int(sys.argv[4])
+before = folded(export_files(before_dir, count))
+after = folded(export_files(after_dir, count))
+for line in changes.strip().split("\n") if changes.strip() else []:
+    key, value, data = line.split("|")
+    values = before.setdefault(key.lower(), {})
+    if data == "-":
+        values.pop(value.lower(), None)
+    else:
+        values[value.lower()] = data
+drop_empty = lambda d: {k: v for k, v in d.items() if v}
+bad = ["%s: expected %r, found %r" % (k, before.get(k), after.get(k))
+       for k in sorted(set(before) | set(after))
+       if drop_empty(before).get(k) != drop_empty(after).get(k)]
+print("\n".join(bad))
+sys.exit(1 if bad else 0)
+PY
+}
+
+# Windows' own exefile command as this prefix has it, before anything is planted.
+wreg export 'HKEY_LOCAL_MACHINE\Software\Classes\exefile\shell\open\command' \
+  "$WORK/pristine.reg" /y || die "no exefile command in the prefix: $(cat "$WORK/reg.out")"
+
+# Everything planted through one import: cheaper than a reg add each.
+python3 - "$WORK/plant.reg" <<PY || die "could not write plant.reg"
+import sys
+lines = r'''Windows Registry Editor Version 5.00
+
+[HKEY_LOCAL_MACHINE\\$IFEO\\taskmgr.exe]
+"Debugger"="hijack.exe /quiet"
+"GlobalFlag"=dword:00000000
+
+[HKEY_LOCAL_MACHINE\\$IFEO32\\taskmgr.exe]
+"Debugger"="hijack.exe /quiet"
+
+[$EXPLORER]
+"DisallowRun"=dword:00000001
+"RestrictRun"=dword:00000001
+"NoDesktop"=dword:00000001
+
+[$EXPLORER\\DisallowRun]
+"1"="regedit.exe"
+"2"="game.exe"
+
+[$EXPLORER\\RestrictRun]
+"1"="C:\\\\Windows\\\\regedit.exe"
+
+[HKEY_LOCAL_MACHINE\\Software\\Classes\\exefile\\shell\\open\\command]
+@="hijack.exe \\"%1\\" %*"
+
+[HKEY_CURRENT_USER\\Software\\Classes\\.exe]
+@="virfile"
+"Content Type"="application/x-unrelated"
+
+[$SYSTEM]
+"DisableTaskMgr"=dword:00000001
+"EnableLUA"=dword:00000000
+'''
+open(sys.argv[1], "wb").write(("\ufeff" + lines.replace("\n", "\r\n")).encode("utf-16-le"))
+PY
+timeout 60 "$QM_WINE" regedit /s "$WORK/plant.reg" >"$WORK/regedit.out" 2>&1 ||
+  die "regedit /s plant.reg: $(cat "$WORK/regedit.out")"
+
+# The machine's local Group Policy file: two settings of others around Task Manager's.
+POL="$WINEPREFIX/drive_c/windows/system32/GroupPolicy/Machine/Registry.pol"
+mkdir -p "$(dirname "$POL")"
+python3 - "$POL" "$WORK/pol_expected" <<'PY' || die "could not write Registry.pol"
+import struct, sys
+def entry(key, value, rtype, data):
+    s = lambda t: (t + "\0").encode("utf-16-le")
+    sep = lambda c: c.encode("utf-16-le")
+    return (sep("[") + s(key) + sep(";") + s(value) + sep(";") + struct.pack("<I", rtype) +
+            sep(";") + struct.pack("<I", len(data)) + sep(";") + data + sep("]"))
+head = b"PReg" + struct.pack("<I", 1)
+edge = entry(r"Software\Policies\Microsoft\Edge", "HomepageLocation", 1,
+             "about:blank\0".encode("utf-16-le"))
+ours = entry(r"Software\Microsoft\Windows\CurrentVersion\Policies\System", "DisableTaskMgr", 4,
+             struct.pack("<I", 1))
+lua = entry(r"Software\Microsoft\Windows\CurrentVersion\Policies\System", "EnableLUA", 4,
+            struct.pack("<I", 0))
+open(sys.argv[1], "wb").write(head + edge + ours + lua)
+open(sys.argv[2], "wb").write(head + edge + lua)
+print(len(head + edge), file=open(sys.argv[2] + ".offset", "w"))
+PY
+cp "$POL" "$WORK/pol_original"
+export_all planted
+pass "planted the blockers and the Group Policy file"
+
+# status --json reports each exactly, once.
+cli status status --json
+[ "$RC" = 1 ] && pass "status exits 1" || fail "status exited $RC: $(cat "$WORK/status.err")"
+python3 - "$WORK/status.out" "$(cat "$WORK/pol_expected.offset")" >"$WORK/check.out" 2>&1 <<'PY'
+import json, sys
+report = json.load(open(sys.argv[1], encoding="utf-8"))
+ALL = list(range(1, 13))
+LM, CU = "HKEY_LOCAL_MACHINE", "HKEY_CURRENT_USER"
+IFEO = r"SOFTWARE\Microsoft\Windows NT\CurrentVersion\Image File Execution Options\taskmgr.exe"
+IFEO32 = r"SOFTWARE\WOW6432Node\Microsoft\Windows NT\CurrentVersion\Image File Execution Options\taskmgr.exe"
+EXP = CU + r"\Software\Microsoft\Windows\CurrentVersion\Policies\Explorer"
+# kind, name, features, action, detail, type, data, twin
+expected = [
+    ("debugger", LM + "\\" + IFEO + r"\Debugger", [1], "delete", "hijack.exe /quiet", "REG_SZ",
+     "hijack.exe /quiet", LM + "\\" + IFEO32 + r"\Debugger"),
+    ("disallow_run", EXP + r"\DisallowRun\1", [2], "delete", "regedit.exe", "REG_SZ",
+     "regedit.exe", None),
+    ("restrict_run", EXP + r"\RestrictRun", [f for f in ALL if f != 2], "delete", "regedit.exe",
+     "REG_DWORD", 1, None),
+    ("association", LM + r"\Software\Classes\exefile\shell\open\command" + "\\", ALL,
+     "write_windows_value", 'hijack.exe "%1" %*', "REG_SZ", 'hijack.exe "%1" %*', None),
+    ("user_association", CU + r"\Software\Classes\.exe" + "\\", ALL, "delete", "virfile", "REG_SZ",
+     "virfile", None),
+]
+problems = []
+seen = {}
+for feature in report["features"]:
+    for b in feature["blockers"]:
+        got = (b["kind"], b["name"], tuple(b["features"]), b["action"], b["detail"], b["type"],
+               b["data"], b["twin"])
+        seen.setdefault(got, set()).add(feature["number"])
+for want in expected:
+    want = (want[0], want[1], tuple(want[2]), want[3], want[4], want[5], want[6], want[7])
+    if want not in seen:
+        problems.append("not reported: %r" % (want,))
+    elif seen[want] != set(want[2]):
+        problems.append("%s under features %r" % (want[1], sorted(seen[want])))
+for got in seen:
+    if got[1] not in [w[1] for w in expected]:
+        problems.append("reported besides: %r" % (got,))
+entries = [(f["number"], e) for f in report["features"] for e in f["group_policy_entries"]]
+want_entry = {"which": "Machine", "root": LM,
+              "key": r"Software\Microsoft\Windows\CurrentVersion\Policies\System",
+              "value": "DisableTaskMgr", "type": "REG_DWORD", "data": 1, "hex": "01000000",
+              "offset": int(sys.argv[2]), "features": [1], "disables": True, "user": None}
+if len(entries) != 1 or entries[0][0] != 1:
+    problems.append("Group Policy entries: %r" % entries)
+else:
+    e = dict(entries[0][1])
+    path = e.pop("file")
+    if path.lower() != r"c:\windows\system32\grouppolicy\machine\registry.pol":
+        problems.append("the file named %r" % path)
+    if e != want_entry:
+        problems.append("entry %r" % e)
+files = report["group_policy_files"]
+if [(f["which"], f["exists"], f["error"]) for f in files][:2] != [("Machine", True, None),
+                                                                   ("User", False, None)]:
+    problems.append("files %r" % files)
+for feature in report["features"]:
+    if not feature["disabled"]:
+        problems.append("feature %d not disabled" % feature["number"])
+print("\n".join(problems))
+sys.exit(1 if problems else 0)
+PY
+[ $? = 0 ] && pass "status --json reports each blocker and the file's entry exactly" ||
+  fail "status --json: $(cat "$WORK/check.out")"
+cli status_text status
+grep -q 'DisallowRun entry: .*\\DisallowRun\\2 = REG_SZ "game.exe" - kept' "$WORK/status_text.out" &&
+  grep -qi 'DisableTaskMgr = REG_DWORD 1: set by the local Group Policy file C:\\windows\\system32\\GroupPolicy\\Machine\\Registry.pol' "$WORK/status_text.out" &&
+  pass "status text: the other program's entry kept, the file's entry named with its file" ||
+  fail "status text: $(cat "$WORK/status_text.out")"
+
+# fix --deep clears exactly those, copies the file, and takes out exactly its entry.
+cli fix fix --deep --backup b.reg --settle 0 --json
+[ "$RC" = 0 ] && pass "fix --deep exits 0" || fail "fix exited $RC: $(cat "$WORK/fix.out" "$WORK/fix.err")"
+export_all fixed
+pristine_command=$(python3 -c '
+import sys
+for line in open(sys.argv[1], encoding="utf-16").read().splitlines():
+    if line.startswith("@="): print(line[2:])' "$WORK/pristine.reg")
+compare_exports planted fixed "$(cat <<EOF2
+hkey_local_machine\\$IFEO\\taskmgr.exe|debugger|-
+hkey_local_machine\\$IFEO32\\taskmgr.exe|debugger|-
+$EXPLORER\\DisallowRun|1|-
+$EXPLORER|restrictrun|-
+HKEY_LOCAL_MACHINE\\Software\\Classes\\exefile\\shell\\open\\command|@|$pristine_command
+HKEY_CURRENT_USER\\Software\\Classes\\.exe|@|-
+$SYSTEM|disabletaskmgr|-
+EOF2
+)" >"$WORK/check.out" 2>&1 &&
+  pass "fix --deep cleared exactly the blockers, kept the rest, put back Windows' command ($pristine_command)" ||
+  fail "after fix --deep: $(cat "$WORK/check.out")"
+cmp -s "$POL" "$WORK/pol_expected" && pass "Registry.pol is the original less Task Manager's entry, byte for byte" ||
+  fail "Registry.pol after the fix: $(od -An -tx1 "$POL" | head -5)"
+cmp -s "$WORK/b.Machine.Registry.pol" "$WORK/pol_original" &&
+  pass "the original Registry.pol copied beside the backup" || fail "no exact copy b.Machine.Registry.pol"
+iconv -f UTF-16LE -t UTF-8 "$WORK/b.reg" >"$WORK/b.txt" 2>/dev/null
+grep -qi '^; Group Policy file | Machine | b.Machine.Registry.pol | C:\\windows\\system32\\GroupPolicy\\Machine\\Registry.pol' "$WORK/b.txt" &&
+  pass "the backup records the copy" || fail "the backup's header: $(head -5 "$WORK/b.txt")"
+
+# undo puts everything back: the registry (reg export) and the file (byte for byte).
+cli undo undo b.reg
+[ "$RC" = 0 ] && pass "undo exits 0" || fail "undo exited $RC: $(cat "$WORK/undo.out" "$WORK/undo.err")"
+export_all undone
+compare_exports planted undone "" >"$WORK/check.out" 2>&1 && pass "undo restores every value" ||
+  fail "after undo: $(cat "$WORK/check.out")"
+cmp -s "$POL" "$WORK/pol_original" && pass "undo restores Registry.pol byte for byte" ||
+  fail "Registry.pol after undo differs"
+
+# A program that writes the value back while fix waits: exit 3, the value named with the file
+# that set it before the fix.
+(while :; do
+  timeout 30 "$QM_WINE" reg add "$SYSTEM" /v DisableTaskMgr /t REG_DWORD /d 1 /f >/dev/null 2>&1
+  sleep 0.5
+done) &
+writer=$!
+sleep 2
+cli settle fix taskmgr --deep --backup b2.reg --settle 3 --json
+kill "$writer" 2>/dev/null
+wait "$writer" 2>/dev/null
+python3 - "$WORK/settle.out" >"$WORK/check.out" 2>&1 <<'PY'
+import json, sys
+report = json.load(open(sys.argv[1], encoding="utf-8"))
+back = [(v["value"], v["likely_writers"]) for v in report["values"] if v["came_back"]]
+ok = (report["exit_code"] == 3 and len(back) == 1 and back[0][0] == "DisableTaskMgr" and
+      back[0][1].lower() == r"the local group policy file c:\windows\system32\grouppolicy\machine"
+      r"\registry.pol, a program still running")
+print(report["exit_code"], back)
+sys.exit(0 if ok else 1)
+PY
+checked=$?
+[ "$RC" = 3 ] && [ "$checked" = 0 ] && pass "a value written back makes fix exit 3 and names the file ($(cat "$WORK/check.out"))" ||
+  fail "settle: exit $RC, $(cat "$WORK/check.out" "$WORK/settle.err")"
+
+finish "$WORK"
