@@ -798,7 +798,7 @@ class Run {
               s.error
                   ? Judged(Refused(s.where, *s.error))
                   : ValueOutcome{
-                        s.where, s.value ? Outcome::kWouldClear : Outcome::kWasNotThere, {}, {}});
+                        s.where, s.value ? Outcome::kWouldClear : Outcome::kWasNotThere, {}, {}, {}});
     } else {
       if (!o.no_backup) {
         std::string path;
@@ -822,7 +822,7 @@ class Run {
       for (Scope& scope : scopes)
         if (scope.registry)
           for (const BlockerOutcome& b : ApplyBlockerFix(*scope.registry, scope.blockers)) {
-            ValueOutcome judged = Judged({nullptr, b.outcome, b.reason, std::nullopt});
+            ValueOutcome judged = Judged({nullptr, b.outcome, b.reason, std::nullopt, {}});
             blocker_outcomes.push_back({&scope, b.blocker, judged.outcome, judged.reason});
           }
     }
@@ -1000,7 +1000,7 @@ class Run {
     if (!blocker_outcomes.empty()) r.out += std::string(t_.blockers_heading) + "\n";
     for (const BlockerDone& b : blocker_outcomes)
       r.out += "    " + BlockerLine(*b.blocker) + ": " +
-               OutcomeText({nullptr, b.outcome, b.reason, std::nullopt}, t_) + "\n";
+               OutcomeText({nullptr, b.outcome, b.reason, std::nullopt, {}}, t_) + "\n";
     r.out += PolicyFilesText(scopes);
     r.out += o.dry_run  ? t_.dry_run
              : failed   ? t_.fix_incomplete

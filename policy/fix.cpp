@@ -49,11 +49,11 @@ std::vector<ValueOutcome> ApplyFix(RegistryAccess& registry,
       } else if (was_there) {
         registry.DeleteValue(name);
       }
-      outcomes.push_back({loc, was_there ? Outcome::kCleared : Outcome::kWasNotThere, {}, {}});
+      outcomes.push_back({loc, was_there ? Outcome::kCleared : Outcome::kWasNotThere, {}, {}, {}});
     } catch (const RegistryError& e) {
       // A refused write of a value that was not there leaves nothing behind to clear.
       if (!was_there && !written)
-        outcomes.push_back({loc, Outcome::kWasNotThere, {}, {}});
+        outcomes.push_back({loc, Outcome::kWasNotThere, {}, {}, {}});
       else
         outcomes.push_back(Refused(loc, e));
     }

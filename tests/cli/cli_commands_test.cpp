@@ -1335,7 +1335,9 @@ TEST(CliPolicyFiles, NoFileChangesWithoutItsCopy) {
     EXPECT_EQ(tool.files[kUserPol], tool.user);
     EXPECT_EQ(tool.files[kOwnPol], tool.own);
     EXPECT_EQ(tool.registry.typed.count(kWindowValues[0]) == 0, c.registry_changed);
-    if (!c.registry_changed) EXPECT_TRUE(tool.Changes().empty());
+    if (!c.registry_changed) {
+      EXPECT_TRUE(tool.Changes().empty());
+    }
     if (c.outcome) {
       EXPECT_EQ(tool.files, files_before);
       const Json report = Json::parse(r.out);
