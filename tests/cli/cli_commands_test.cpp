@@ -1018,7 +1018,9 @@ TEST(CliArguments, HelpVersionAndLanguage) {
   tool.registry.typed[kWindowValues[0]] = Dword(1);
   EXPECT_NE(tool.Run({"status"}).out.find(" 1 Administrador de tareas: DESHABILITADO\n"),
             std::string::npos);
-  EXPECT_NE(tool.Run({"--help"}).out.find("undo ARCHIVO"), std::string::npos);
+  const CliResult ayuda = tool.Run({"--help"});
+  EXPECT_NE(ayuda.out.find("undo ARCHIVO"), std::string::npos);
+  EXPECT_EQ(ayuda.out.rfind("quillmar-cli 1.00: ", 0), 0u) << ayuda.out.substr(0, 40);
   EXPECT_NE(tool.Run({"status", "--lang", "en"}).out.find(" 1 Task Manager: DISABLED\n"),
             std::string::npos);
   EXPECT_NE(tool.Run({"status", "--json"}).out.find("\"title\": \"Administrador de tareas\""),
