@@ -353,6 +353,12 @@ class Run {
     return name.rfind("HKEY_LOCAL_MACHINE\\", 0) == 0 ? Json(nullptr) : UserJson(scope);
   }
 
+  // A local Group Policy file belongs to the user of the scope when it is that user's own
+  // (GroupPolicyUsers\<SID>); the machine's and the one for every user belong to nobody.
+  Json UserJson(const Scope& scope, const LocalPolicyFile& which) const {
+    return which.sid.empty() ? Json(nullptr) : UserJson(scope);
+  }
+
   static const char* BlockerKindKey(BlockerKind k) {
     switch (k) {
       case BlockerKind::kDebugger:
@@ -488,7 +494,7 @@ class Run {
           blocked = blocked || p.disables;
           Json record = PolEntryJson(*p.file, *p.entry, p.features);
           record["disables"] = p.disables;
-          record["user"] = p.file->which.sid.empty() ? Json(nullptr) : UserJson(scope);
+          record["user"] = UserJson(scope, p.file->which);
           set_by_files.push_back(std::move(record));
         }
       if (blocked) ++disabled;
@@ -505,7 +511,7 @@ class Run {
     for (const Scope& scope : scopes) {
       for (const PolicyFileState& f : scope.pol_files) {
         Json record = PolFileJson(f);
-        record["user"] = f.which.sid.empty() ? Json(nullptr) : UserJson(scope);
+        record["user"] = UserJson(scope, f.which);
         policy_files.push_back(std::move(record));
       }
       if (o.user) text += SectionHeading(scope);
@@ -961,7 +967,7 @@ class Run {
         for (const PolicyFileState& f : scope.pol_files) {
           if (f.outcome.empty()) continue;
           Json record = PolFileJson(f);
-          record["user"] = f.which.sid.empty() ? Json(nullptr) : UserJson(scope);
+          record["user"] = UserJson(scope, f.which);
           record["copy"] = f.copy.empty() ? Json(nullptr) : Json(f.copy);
           record["outcome"] = f.outcome;
           record["reason"] = f.failed ? Json(f.outcome_text) : Json(nullptr);
