@@ -15,6 +15,15 @@
 
 namespace qm {
 
+// An offline Windows that was hibernated, or shut down with Fast Startup on: its hives belong
+// to the saved session, and a change written from outside is lost, or damages them, when it
+// resumes.
+struct HibernatedWindows {
+  std::string file;       // its hiberfil.sys
+  std::string signature;  // what that file starts with ("HIBR", "wake", ...)
+  std::string error;      // or why it could not be read, which counts as hibernated
+};
+
 struct CliEnvironment {
   std::function<std::unique_ptr<RegistryAccess>()> open_registry;
   std::string domain;          // the domain the computer is joined to; empty when it is in none
@@ -45,6 +54,21 @@ struct CliEnvironment {
   // "GroupPolicy\Machine\Registry.pol": where the local Group Policy files are read and
   // written. Unset: they are not looked at.
   std::function<std::string(const std::string& below_system32)> system_file;
+  // Replaces a local Group Policy file as write_file does, and the new file keeps what the
+  // system keeps about the old one besides its bytes: on Windows its attributes (read-only,
+  // hidden, system) and its owner and permissions, elsewhere its mode. A missing file is
+  // written new.
+  std::function<bool(const std::string& path, const std::vector<uint8_t>& bytes,
+                     std::string* error)>
+      replace_file;
+  // Whether the account `sid` is a member of the local Administrators group, which decides
+  // whether the Group Policy file for administrators or the one for everyone else applies to
+  // it. nullopt when it cannot be told; unset where nobody's groups can be asked (offline).
+  std::function<std::optional<bool>(const std::string& sid)> is_administrator;
+  // Offline: set when the Windows on the mount is hibernated. Its hives are read, never written,
+  // unless `write_hibernated` (--force).
+  std::optional<HibernatedWindows> hibernated;
+  bool write_hibernated = false;
   std::function<void(int seconds)> sleep;
   std::string computer;                     // the computer's name, for the log
   std::string user;                         // DOMAIN\user the tool runs as, for the log

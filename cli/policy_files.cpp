@@ -33,6 +33,37 @@ std::string PolDamageText(const PolError& e, const CliTexts& t) {
   return FormatText(t.pol_damaged, {std::to_string(e.offset), what[static_cast<int>(e.problem)]});
 }
 
+std::string PolFileLabel(const PolicyFileState& f, const CliTexts& t) {
+  switch (f.which.Audience()) {
+    case PolAudience::kAdministrators:
+      return Printable(f.path) + " (" + t.pol_for_administrators + ")";
+    case PolAudience::kNonAdministrators:
+      return Printable(f.path) + " (" + t.pol_for_non_administrators + ")";
+    default:
+      return Printable(f.path);
+  }
+}
+
+namespace {
+
+const char* AudienceKey(PolAudience a) {
+  switch (a) {
+    case PolAudience::kMachine:
+      return "machine";
+    case PolAudience::kEveryUser:
+      return "every_user";
+    case PolAudience::kAdministrators:
+      return "administrators";
+    case PolAudience::kNonAdministrators:
+      return "non_administrators";
+    case PolAudience::kOneUser:
+      return "user";
+  }
+  return "user";
+}
+
+}  // namespace
+
 std::string PolEntryName(const PolicyFileState& f, const PolEntry& e) {
   return std::string(f.which.scope == PolScope::kMachine ? "HKLM\\" : "HKCU\\") +
          Printable(Utf16ToUtf8(e.key)) + "\\" + Printable(Utf16ToUtf8(e.value));
@@ -41,7 +72,10 @@ std::string PolEntryName(const PolicyFileState& f, const PolEntry& e) {
 Json PolFileJson(const PolicyFileState& f) {
   static const char* const kProblems[] = {"bad_header", "truncated", "size_past_end",
                                           "missing_separator"};
-  Json record = {{"file", f.path}, {"which", f.which.Tag()}, {"exists", f.exists}};
+  Json record = {{"file", f.path},
+                 {"which", f.which.Tag()},
+                 {"applies_to", AudienceKey(f.which.Audience())},
+                 {"exists", f.exists}};
   record["error"] = f.error.empty() ? Json(nullptr) : Json(f.error);
   record["problem"] = f.damage          ? Json(kProblems[static_cast<int>(f.damage->problem)])
                       : f.error.empty() ? Json(nullptr)
@@ -54,6 +88,7 @@ Json PolEntryJson(const PolicyFileState& f, const PolEntry& e, const std::vector
   Json record = {
       {"file", f.path},
       {"which", f.which.Tag()},
+      {"applies_to", AudienceKey(f.which.Audience())},
       {"root", f.which.scope == PolScope::kMachine ? "HKEY_LOCAL_MACHINE" : "HKEY_CURRENT_USER"},
       {"key", Utf16ToUtf8(e.key)},
       {"value", Utf16ToUtf8(e.value)}};

@@ -28,6 +28,10 @@ struct PolicyFileState {
   std::string outcome;       // "cleared", "would_clear", "kept", "failed", "restored", ...
   std::string outcome_text;  // the same for a person
   bool failed = false;
+  // The same file as one read for an earlier user of the run (the file for administrators, or
+  // for everyone else, applies to several): its entries are reported for this user too, and
+  // the file is copied, changed and restored once, where it was read first.
+  bool duplicate = false;
   bool planned() const { return !cleanup.removed.empty(); }
 };
 
@@ -39,13 +43,18 @@ PolicyFileState ReadPolicyFile(const CliEnvironment& env, const CliTexts& t,
 // What is damaged and at which byte, in the chosen language.
 std::string PolDamageText(const PolError& e, const CliTexts& t);
 
+// The file's path for a person, with whom it is for when that is a group ("... (for every
+// administrator)").
+std::string PolFileLabel(const PolicyFileState& f, const CliTexts& t);
+
 // "HKLM\key\value" or "HKCU\key\value" of an entry of this file (markers as written).
 std::string PolEntryName(const PolicyFileState& f, const PolEntry& e);
 
-// The file as JSON: file, which, exists, error, problem ("bad_header", "truncated",
+// The file as JSON: file, which, applies_to ("machine", "every_user", "administrators",
+// "non_administrators", "user"), exists, error, problem ("bad_header", "truncated",
 // "size_past_end", "missing_separator", "unreadable" or null), offset (or null).
 Json PolFileJson(const PolicyFileState& f);
-// One entry as JSON: file, which, root, key, value, type, data, hex, offset, features.
+// One entry as JSON: file, which, applies_to, root, key, value, type, data, hex, offset, features.
 Json PolEntryJson(const PolicyFileState& f, const PolEntry& e, const std::vector<int>& features);
 
 }  // namespace qm

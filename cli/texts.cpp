@@ -149,6 +149,22 @@ const CliTexts kEnglish = {
         "%1 has a Group Policy file record that undo does not take: \"%2\". Nothing was "
         "changed.",
     .writer_local_policy = "the local Group Policy file %1",
+    .pol_for_administrators = "for every administrator",
+    .pol_for_non_administrators = "for every user who is not an administrator",
+    .hibernated_signature =
+        "This Windows is hibernated, or was shut down with Fast Startup on: %1 starts with "
+        "\"%2\".",
+    .hibernated_unreadable =
+        "Whether this Windows is hibernated cannot be told: %1 could not be read (%2).",
+    .hibernated_refused =
+        "%1 Its registry hives belong to the saved session: a change written now is lost, or "
+        "damages the hive, when Windows resumes. Nothing was changed. Start that Windows and "
+        "shut it down fully (shutdown /s /t 0, or hold Shift while you choose Shut down), then "
+        "run this again. If that session cannot be resumed, mounting the partition with "
+        "ntfs-3g's remove_hiberfile option throws it away. --force writes anyway (risky).",
+    .hibernated_note =
+        "%1 Reading is safe; fix and undo will not write until it is shut down fully.",
+    .hibernated_forced = "%1 Written all the same, as --force asked.",
 };
 
 const CliTexts kSpanish = {
@@ -304,6 +320,23 @@ const CliTexts kSpanish = {
         "%1 tiene un registro de archivo de directiva de grupo que undo no admite: \"%2\". No se "
         "cambió nada.",
     .writer_local_policy = "el archivo local de directiva de grupo %1",
+    .pol_for_administrators = "para todos los administradores",
+    .pol_for_non_administrators = "para todos los usuarios que no son administradores",
+    .hibernated_signature =
+        "Este Windows está hibernado, o se apagó con el inicio rápido activado: %1 empieza por "
+        "\"%2\".",
+    .hibernated_unreadable =
+        "No se puede saber si este Windows está hibernado: no se pudo leer %1 (%2).",
+    .hibernated_refused =
+        "%1 Sus colmenas del registro forman parte de la sesión guardada: un cambio escrito "
+        "ahora se pierde, o daña la colmena, cuando Windows la reanuda. No se cambió nada. "
+        "Inicie ese Windows y apáguelo por completo (shutdown /s /t 0, o mantenga pulsada Mayús "
+        "mientras elige Apagar) y vuelva a ejecutar esto. Si esa sesión no se puede reanudar, "
+        "montar la partición con la opción remove_hiberfile de ntfs-3g la descarta. --force "
+        "escribe de todos modos (arriesgado).",
+    .hibernated_note =
+        "%1 Leer no entraña riesgo; fix y undo no escribirán hasta que se apague por completo.",
+    .hibernated_forced = "%1 Se escribió de todos modos, como pidió --force.",
 };
 
 }  // namespace

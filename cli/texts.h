@@ -101,13 +101,21 @@ struct CliTexts {
   const char* pol_removed;  // %1 where the original was copied
   const char* pol_would_remove;
   const char* pol_needs_backup;
-  const char* pol_failed;           // %1 reason
-  const char* pol_copy_failed;      // %1 copy path, %2 reason
-  const char* pol_copy_exists;      // %1 copy path
-  const char* pol_restored;         // %1 the copy's path
-  const char* pol_copy_damaged;     // %1 the copy's path, %2 what is wrong
-  const char* pol_bad_record;       // %1 backup path, %2 the comment
-  const char* writer_local_policy;  // %1 the file's path
+  const char* pol_failed;                  // %1 reason
+  const char* pol_copy_failed;             // %1 copy path, %2 reason
+  const char* pol_copy_exists;             // %1 copy path
+  const char* pol_restored;                // %1 the copy's path
+  const char* pol_copy_damaged;            // %1 the copy's path, %2 what is wrong
+  const char* pol_bad_record;              // %1 backup path, %2 the comment
+  const char* writer_local_policy;         // %1 the file's path
+  const char* pol_for_administrators;      // who a file of GroupPolicyUsers\S-1-5-32-544 is for
+  const char* pol_for_non_administrators;  // and one of S-1-5-32-545
+  // A hibernated offline Windows.
+  const char* hibernated_signature;   // %1 hiberfil.sys, %2 what it starts with
+  const char* hibernated_unreadable;  // %1 hiberfil.sys, %2 why it could not be read
+  const char* hibernated_refused;     // %1 one of the two above
+  const char* hibernated_note;        // %1 one of the two above (status, a dry run)
+  const char* hibernated_forced;      // %1 one of the two above (fix and undo with --force)
 };
 
 const CliTexts& TextsFor(CliLanguage language);

@@ -23,6 +23,22 @@ bool PlainFileName(std::string_view name) {
 
 }  // namespace
 
+PolAudience LocalPolicyFile::Audience() const {
+  if (sid.empty())
+    return scope == PolScope::kMachine ? PolAudience::kMachine : PolAudience::kEveryUser;
+  const std::string lower = AsciiLower(sid);
+  if (lower == AsciiLower(kAdministratorsSid)) return PolAudience::kAdministrators;
+  if (lower == AsciiLower(kUsersSid)) return PolAudience::kNonAdministrators;
+  return PolAudience::kOneUser;
+}
+
+std::vector<LocalPolicyFile> GroupFilesFor(std::optional<bool> administrator) {
+  const LocalPolicyFile administrators{PolScope::kUser, std::string(kAdministratorsSid)};
+  const LocalPolicyFile others{PolScope::kUser, std::string(kUsersSid)};
+  if (!administrator) return {administrators, others};
+  return {*administrator ? administrators : others};
+}
+
 std::string LocalPolicyFile::Tag() const {
   if (!sid.empty()) return sid;
   return scope == PolScope::kMachine ? "Machine" : "User";

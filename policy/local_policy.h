@@ -5,17 +5,38 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "policy/pol_cleanup.h"
 
 namespace qm {
 
-// Which file. Windows keeps three kinds below %SystemRoot%\System32: GroupPolicy\Machine (keys
+// The two groups Windows keeps a GroupPolicyUsers file for besides single accounts: the
+// computer's Administrators, whose file applies to every administrator, and its Users, whose
+// file applies to everyone who is not one.
+inline constexpr std::string_view kAdministratorsSid = "S-1-5-32-544";
+inline constexpr std::string_view kUsersSid = "S-1-5-32-545";
+
+// Whose settings a file holds.
+enum class PolAudience {
+  kMachine,            // GroupPolicy\Machine
+  kEveryUser,          // GroupPolicy\User
+  kAdministrators,     // GroupPolicyUsers\S-1-5-32-544
+  kNonAdministrators,  // GroupPolicyUsers\S-1-5-32-545
+  kOneUser,            // GroupPolicyUsers\<an account's SID>
+};
+
+// Which file. Windows keeps them below %SystemRoot%\System32: GroupPolicy\Machine (keys
 // under HKEY_LOCAL_MACHINE), GroupPolicy\User (keys under HKEY_CURRENT_USER of every user it
-// applies to) and GroupPolicyUsers\<SID>\User (that one user's HKEY_CURRENT_USER).
+// applies to) and GroupPolicyUsers\<SID>\User (the HKEY_CURRENT_USER of that one account, or
+// of every member of the group the SID names).
 struct LocalPolicyFile {
   PolScope scope = PolScope::kMachine;
-  std::string sid;  // the user of a GroupPolicyUsers file; empty for the other two
+  std::string sid;  // the account or group of a GroupPolicyUsers file; empty for the other two
+
+  PolAudience Audience() const;
+  // A file whose settings are for one account only.
+  bool ForOneUser() const { return Audience() == PolAudience::kOneUser; }
 
   // "Machine", "User" or the SID: names the copy and the file in the backup's record.
   std::string Tag() const;
@@ -23,6 +44,10 @@ struct LocalPolicyFile {
   // "GroupPolicyUsers\<SID>\User\Registry.pol".
   std::string BelowSystem32() const;
 };
+
+// The file for administrators or the one for everyone else, by whether a user is an
+// administrator; both when that cannot be told (`administrator` nullopt).
+std::vector<LocalPolicyFile> GroupFilesFor(std::optional<bool> administrator);
 
 // The file a tag names ("Machine" and "User" in any letter case, or a SID); nullopt for any
 // other text, so that a record read from a backup can name nothing else.

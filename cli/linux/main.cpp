@@ -31,8 +31,9 @@ constexpr char kUsageExtra[] =
     "  --offline MOUNT  the Windows partition mounted read-write at MOUNT (e.g. with ntfs-3g);\n"
     "                   its SOFTWARE hive and its users' NTUSER.DAT files are read and changed.\n"
     "  --force          RISKY: also opens hives that Windows did not close cleanly (a crash, a\n"
-    "                   hibernated or Fast Startup shutdown); changes Windows had not yet put in\n"
-    "                   them are lost. Better: start that Windows once and shut it down fully.\n";
+    "                   hibernated or Fast Startup shutdown), and writes to a hibernated\n"
+    "                   Windows; changes Windows had not yet put in them, or the ones written\n"
+    "                   now, are lost. Better: start that Windows once and shut it down fully.\n";
 
 std::string Format(const char* pattern, const std::tm& t) {
   char text[32];
@@ -111,6 +112,8 @@ qm::CliResult Run(std::vector<std::string> args, qm::CliLanguage language) {
   env.write_file = [](const std::string& path, const std::vector<uint8_t>& bytes,
                       std::string* error) { return qm::WriteAll(path, bytes, error); };
   env.write_new_file = qm::WriteNewFile;
+  env.replace_file = [](const std::string& path, const std::vector<uint8_t>& bytes,
+                        std::string* error) { return qm::WriteAll(path, bytes, error); };
   env.sleep = [](int seconds) { ::sleep(static_cast<unsigned>(seconds)); };
   char host[256] = {};
   if (gethostname(host, sizeof host - 1) == 0) env.computer = host;
@@ -134,7 +137,15 @@ qm::CliResult Run(std::vector<std::string> args, qm::CliLanguage language) {
   const auto windows = qm::hive::FindWindows(*mount, &error);
   if (!windows) return Fail(error);
   const bool changes = o.command == "undo" || (o.command == "fix" && !o.dry_run);
-  if (changes)
+  const qm::hive::Hibernation hibernation = qm::hive::CheckHibernation(*mount);
+  if (hibernation.hibernated) {
+    env.hibernated =
+        qm::HibernatedWindows{hibernation.file, hibernation.signature, hibernation.error};
+    env.write_hibernated = force;
+  }
+  // A hibernated Windows is refused with its own reason (fix, undo), which says more than that
+  // the mount is read-only, as the NTFS drivers leave it then.
+  if (changes && !(hibernation.hibernated && !force))
     if (const auto why = qm::hive::WhyNotWritable(windows->config_folder)) return Fail(*why);
   // Offline nothing writes a value back, so fix need not wait to look again.
   if (o.command == "fix" && !o.dry_run) {

@@ -1,7 +1,7 @@
 // quillmar-cli.exe: the console tool. Gathers what it needs from Windows (the registry, the
 // Documents, Windows, System32 and ProgramData folders, the user's language, the computer's domain,
-// the process's rights, the time), runs the command and writes its output: UTF-16 to a console,
-// UTF-8 bytes to a file or pipe.
+// the process's rights, who is an administrator, the time), runs the command and writes its output:
+// UTF-16 to a console, UTF-8 bytes to a file or pipe.
 #include <shlobj.h>
 #include <windows.h>
 
@@ -14,6 +14,7 @@
 #include "platform/std_files.h"
 #include "platform/win32/accounts.h"
 #include "platform/win32/dll_safety.h"
+#include "platform/win32/file_replace.h"
 #include "platform/win32/registry_win32.h"
 #include "platform/win32/win32_base.h"
 #include "policy/reg_file.h"
@@ -165,6 +166,12 @@ qm::CliResult Run(const std::vector<std::string>& args, qm::CliLanguage language
     FileSystemRedirectionOff redirection_off;
     return qm::WriteAll(path, bytes, error);
   };
+  env.replace_file = [](const std::string& path, const std::vector<uint8_t>& bytes,
+                        std::string* error) {
+    FileSystemRedirectionOff redirection_off;
+    return qm::win32::ReplaceKeepingAttributes(path, bytes, error);
+  };
+  env.is_administrator = qm::win32::InAdministratorsGroup;
   env.read_file = [](const std::string& path, std::string* error) {
     FileSystemRedirectionOff redirection_off;
     return qm::StdFileSystem(qm::kMaxRegFileBytes).ReadAll(path, error);

@@ -1,5 +1,6 @@
 #include "platform/hive/offline_windows.h"
 
+#include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -13,7 +14,9 @@
 #include <vector>
 
 #include "platform/hive/hive_names.h"
+#include "platform/posix_fd.h"
 #include "platform/std_files.h"
+#include "platform/text_util.h"
 
 namespace qm::hive {
 namespace {
@@ -73,11 +76,13 @@ std::optional<std::string> MapWindowsPath(const std::string& mount, std::string_
     rest = path.substr(13);
   } else if (StartsWithName(path, "%SystemRoot%")) {
     rest = "\\Windows" + path.substr(12);
-  } else if (path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0]))) {
+  } else if (path.size() >= 2 && path[1] == ':' &&
+             std::isalpha(static_cast<unsigned char>(path[0]))) {
     if (std::toupper(static_cast<unsigned char>(path[0])) !=
         std::toupper(static_cast<unsigned char>(system_drive)))
-      return refuse(std::string("it is on drive ") + path[0] + ":, and the partition mounted there is " +
-                    static_cast<char>(std::toupper(static_cast<unsigned char>(system_drive))) + ":");
+      return refuse(
+          std::string("it is on drive ") + path[0] + ":, and the partition mounted there is " +
+          static_cast<char>(std::toupper(static_cast<unsigned char>(system_drive))) + ":");
     rest = path.substr(2);
   } else if (path.size() >= 2 && separator_first && (path[1] == '\\' || path[1] == '/')) {
     return refuse("a network or device path is not on this partition");
@@ -123,8 +128,8 @@ std::optional<OfflineWindows> FindWindows(const std::string& mount, std::string*
   }
   const auto software = MapWindowsPath(mount, "\\Windows\\System32\\config\\SOFTWARE", &why);
   if (!software || !StdFileSystem().IsFile(*software)) {
-    *error = "No SOFTWARE hive in " + *windows + " (System32\\config\\SOFTWARE): " +
-             (software ? *software + " is not a file" : why);
+    *error = "No SOFTWARE hive in " + *windows +
+             " (System32\\config\\SOFTWARE): " + (software ? *software + " is not a file" : why);
     return std::nullopt;
   }
   return OfflineWindows{*windows, software->substr(0, software->rfind('/')), *software};
@@ -143,6 +148,37 @@ std::optional<std::string> WhyNotWritable(const std::string& folder) {
   if (::access(folder.c_str(), W_OK) != 0)
     return "Cannot write in " + folder + ": " + std::strerror(errno) + ".";
   return std::nullopt;
+}
+
+Hibernation CheckHibernation(const std::string& mount) {
+  std::error_code ec;
+  std::vector<std::string> files;
+  for (fs::directory_iterator it(PathFromUtf8(mount), ec), end; !ec && it != end;
+       it.increment(ec)) {
+    const std::string name = Utf8FromPath(it->path().filename());
+    if (SameName(name, "hiberfil.sys")) files.push_back(mount + "/" + name);
+  }
+  // Whether a session is saved cannot be told: treated as saved, so that nothing is written.
+  if (ec) return {true, mount + "/hiberfil.sys", {}, "Cannot list " + mount + ": " + ec.message()};
+  for (const std::string& file : files) {
+    Fd fd(::open(file.c_str(), O_RDONLY | O_CLOEXEC));
+    char head[4] = {};
+    size_t got = 0;
+    int failure = fd.get() < 0 ? errno : 0;
+    while (fd.get() >= 0 && got < sizeof head) {
+      const ssize_t n = ::read(fd.get(), head + got, sizeof head - got);
+      if (n < 0 && errno == EINTR) continue;
+      if (n < 0) failure = errno;
+      if (n <= 0) break;
+      got += static_cast<size_t>(n);
+    }
+    if (failure != 0)
+      return {true, file, {}, "Cannot read " + file + ": " + std::strerror(failure)};
+    const std::string signature(head, got);
+    if (AsciiLower(signature) == "hibr" || AsciiLower(signature) == "wake")
+      return {true, file, signature, {}};
+  }
+  return {};
 }
 
 }  // namespace qm::hive

@@ -40,4 +40,17 @@ std::optional<std::string> MapWindowsPath(const std::string& mount, std::string_
 // message says what to do.
 std::optional<std::string> WhyNotWritable(const std::string& folder);
 
+// Whether the Windows on the partition mounted at `mount` was hibernated, or shut down with Fast
+// Startup on (which hibernates its kernel session): its hiberfil.sys, at the root of the
+// partition, then starts with "hibr" or "wake" in any letter case. Windows overwrites those bytes
+// once it has resumed or started afresh. The hives are part of the saved session: one written
+// from outside loses the change, or is damaged, when Windows resumes.
+struct Hibernation {
+  bool hibernated = false;  // a signature was found, or the file could not be read to tell
+  std::string file;         // the hiberfil.sys that says so; empty when not hibernated
+  std::string signature;    // its first four bytes as found ("HIBR", "wake", ...)
+  std::string error;        // why it could not be read (then `signature` is empty)
+};
+Hibernation CheckHibernation(const std::string& mount);
+
 }  // namespace qm::hive

@@ -131,6 +131,48 @@ std::optional<Account> AccountOfSid(const std::string& sid) {
   return account;
 }
 
+std::optional<bool> InAdministratorsGroup(const std::string& sid) {
+  static constexpr char kAdministrators[] = "S-1-5-32-544";
+  const std::optional<Account> process = ProcessUser();
+  if (process && AsciiLower(process->sid) == AsciiLower(sid)) {
+    // Under UAC the group is in the token for deny only until the user is elevated: a member
+    // all the same.
+    const std::vector<BYTE> part = TokenPart(TokenGroups);
+    if (part.size() < sizeof(TOKEN_GROUPS)) return std::nullopt;
+    const auto* groups = reinterpret_cast<const TOKEN_GROUPS*>(part.data());
+    for (DWORD i = 0; i < groups->GroupCount; ++i)
+      if (SidText(groups->Groups[i].Sid) == kAdministrators) return true;
+    return false;
+  }
+  const std::optional<Account> account = AccountOfSid(sid);
+  const std::optional<Account> administrators = AccountOfSid(kAdministrators);
+  if (!account || !administrators) return std::nullopt;
+  const ScopedLibrary netapi(LoadSystem32Library(L"netapi32.dll"));
+  if (!netapi) return std::nullopt;
+  const auto local_groups =
+      Procedure<decltype(&NetUserGetLocalGroups)>(netapi.get(), "NetUserGetLocalGroups");
+  const auto free_buffer = Procedure<decltype(&NetApiBufferFree)>(netapi.get(), "NetApiBufferFree");
+  if (local_groups == nullptr || free_buffer == nullptr) return std::nullopt;
+  const std::wstring qualified =
+      Wide(account->domain.empty() ? account->name : account->domain + "\\" + account->name);
+  LPBYTE buffer = nullptr;
+  DWORD read = 0, total = 0;
+  const NET_API_STATUS status = local_groups(nullptr, qualified.c_str(), 0, LG_INCLUDE_INDIRECT,
+                                             &buffer, MAX_PREFERRED_LENGTH, &read, &total);
+  std::optional<bool> member;
+  if (status == NERR_Success && buffer != nullptr) {
+    member = false;
+    const auto* groups = reinterpret_cast<const LOCALGROUP_USERS_INFO_0*>(buffer);
+    for (DWORD i = 0; i < read; ++i)
+      if (groups[i].lgrui0_name != nullptr &&
+          CompareStringOrdinal(groups[i].lgrui0_name, -1, Wide(administrators->name).c_str(), -1,
+                               TRUE) == CSTR_EQUAL)
+        member = true;
+  }
+  if (buffer != nullptr) free_buffer(buffer);
+  return member;
+}
+
 std::string JoinedDomain() {
   const ScopedLibrary netapi(LoadSystem32Library(L"netapi32.dll"));
   if (!netapi) return {};

@@ -37,6 +37,13 @@ std::optional<Account> ConsoleUser();
 // The account a SID names (LookupAccountSid); nullopt for a SID that is malformed or names no
 // account (deleted, or of a domain that cannot be reached now).
 std::optional<Account> AccountOfSid(const std::string& sid);
+// Whether the account `sid` is a member of this computer's Administrators group, directly or
+// through other groups, as Windows decides which of the local Group Policy files for
+// administrators and for everyone else applies to it; membership counts whether or not the
+// account runs elevated. The process's own user is told from its token; anyone else from the
+// groups Windows reports for the account (NetUserGetLocalGroups), which for a domain account
+// needs its domain. nullopt when it cannot be told.
+std::optional<bool> InAdministratorsGroup(const std::string& sid);
 // The domain the computer is joined to (NetGetJoinInformation), empty for a workgroup computer
 // or when it cannot be told.
 std::string JoinedDomain();

@@ -257,4 +257,71 @@ checked=$?
 [ "$RC" = 3 ] && [ "$checked" = 0 ] && pass "a value written back makes fix exit 3 and names the file ($(cat "$WORK/check.out"))" ||
   fail "settle: exit $RC, $(cat "$WORK/check.out" "$WORK/settle.err")"
 
+
+# ---- The local Group Policy files for administrators and for everyone else -----------------
+# Wine's one user is an administrator: the file for every administrator
+# (GroupPolicyUsers\S-1-5-32-544) applies to them and is reported with them; the one for everyone
+# else (S-1-5-32-545) does not, and is neither reported nor touched. fix --deep takes Task
+# Manager's entry out of the administrators' file and leaves it hidden, system and read-only
+# (Wine lets MoveFileExW replace a read-only file, so only that the attributes stay shows here,
+# not that the tool takes read-only off first; the file's owner and permissions only Windows
+# shows); undo puts it back byte for byte.
+GPU="$WINEPREFIX/drive_c/windows/system32/GroupPolicyUsers"
+mkdir -p "$GPU/S-1-5-32-544/User" "$GPU/S-1-5-32-545/User"
+python3 - "$GPU" "$WORK/admins_expected" <<'PY' || die "could not write the groups' Registry.pol"
+import struct, sys
+def entry(key, value, rtype, data):
+    s = lambda t: (t + "\0").encode("utf-16-le")
+    sep = lambda c: c.encode("utf-16-le")
+    return (sep("[") + s(key) + sep(";") + s(value) + sep(";") + struct.pack("<I", rtype) +
+            sep(";") + struct.pack("<I", len(data)) + sep(";") + data + sep("]"))
+head = b"PReg" + struct.pack("<I", 1)
+taskmgr = entry(r"Software\Microsoft\Windows\CurrentVersion\Policies\System", "DisableTaskMgr",
+                4, struct.pack("<I", 1))
+other = entry(r"Software\Policies\Vendor", "Setting", 4, struct.pack("<I", 7))
+open(sys.argv[1] + "/S-1-5-32-544/User/Registry.pol", "wb").write(head + other + taskmgr)
+open(sys.argv[1] + "/S-1-5-32-545/User/Registry.pol", "wb").write(head + taskmgr)
+open(sys.argv[2], "wb").write(head + other)
+PY
+ADMINS='C:\windows\system32\GroupPolicyUsers\S-1-5-32-544\User\Registry.pol'
+cp "$GPU/S-1-5-32-544/User/Registry.pol" "$WORK/admins_original"
+cp "$GPU/S-1-5-32-545/User/Registry.pol" "$WORK/others_original"
+# attributes: the letters "attrib" shows for the administrators' file (e.g. "SHR").
+attributes() {
+  timeout 60 "$QM_WINE" cmd /c attrib "$ADMINS" >"$WORK/attrib.out" 2>&1
+  tr -d '\r' <"$WORK/attrib.out" | head -1 | cut -c1-12 | tr -dc 'SHR'
+}
+timeout 60 "$QM_WINE" cmd /c attrib +h +s +r "$ADMINS" >"$WORK/attrib_set.out" 2>&1
+marked=$(attributes)
+[ "$marked" = SHR ] || echo "Wine shows the administrators' file as \"$marked\", not SHR: the attributes are compared as they are"
+
+cli groups status taskmgr --json
+python3 - "$WORK/groups.out" >"$WORK/check.out" 2>&1 <<'PY'
+import json, sys
+report = json.load(open(sys.argv[1], encoding="utf-8"))
+got = sorted((e["which"], e["applies_to"], e["value"], e["disables"], (e["user"] or {}).get("hive"))
+             for f in report["features"] for e in f["group_policy_entries"])
+files = sorted((f["which"], f["applies_to"]) for f in report["group_policy_files"])
+ok = (got == [("S-1-5-32-544", "administrators", "DisableTaskMgr", True, "loaded")] and
+      ("S-1-5-32-545", "non_administrators") not in files and report["exit_code"] == 1)
+print(got, files, report["exit_code"])
+sys.exit(0 if ok else 1)
+PY
+[ $? = 0 ] && pass "status: the administrators' file reported with the user, the other one not" ||
+  fail "status, the groups' files: $(cat "$WORK/check.out" "$WORK/groups.err")"
+
+cli groups_fix fix taskmgr --deep --backup g.reg --settle 0
+after_fix=$(attributes)
+[ "$RC" = 0 ] && cmp -s "$GPU/S-1-5-32-544/User/Registry.pol" "$WORK/admins_expected" &&
+  cmp -s "$WORK/g.S-1-5-32-544.Registry.pol" "$WORK/admins_original" &&
+  cmp -s "$GPU/S-1-5-32-545/User/Registry.pol" "$WORK/others_original" && [ "$after_fix" = "$marked" ] &&
+  pass "fix --deep: Task Manager's entry out of the administrators' file ($after_fix kept), the other file untouched" ||
+  fail "fix, the groups' files: exit $RC, attributes $after_fix (were $marked): $(cat "$WORK/groups_fix.out" "$WORK/groups_fix.err")"
+cli groups_undo undo g.reg
+[ "$RC" = 0 ] && cmp -s "$GPU/S-1-5-32-544/User/Registry.pol" "$WORK/admins_original" &&
+  [ "$(attributes)" = "$marked" ] &&
+  pass "undo puts the administrators' file back, attributes and all" ||
+  fail "undo, the groups' files: exit $RC: $(cat "$WORK/groups_undo.out" "$WORK/groups_undo.err")"
+# ---- end of the groups' files -----------------------------------------------------------------
+
 finish "$WORK"

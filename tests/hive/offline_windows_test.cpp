@@ -38,7 +38,10 @@ TEST(OfflineWindowsTest, FindsTheInstallationWhateverTheCaseOfItsNames) {
        "Windows",
        "Windows/System32/config/SOFTWARE",
        nullptr},
-      {{"WINDOWS/system32/CONFIG/software"}, "WINDOWS", "WINDOWS/system32/CONFIG/software", nullptr},
+      {{"WINDOWS/system32/CONFIG/software"},
+       "WINDOWS",
+       "WINDOWS/system32/CONFIG/software",
+       nullptr},
       {{"Users/", "Program Files/"}, "", "", "it has no folder named Windows"},
       {{"windows"}, "", "", "it has no folder named Windows"},  // a file, not the folder
       {{"Windows/System32/config/SYSTEM"}, "", "", "System32\\config\\SOFTWARE"},
@@ -65,8 +68,8 @@ TEST(OfflineWindowsTest, FindsTheInstallationWhateverTheCaseOfItsNames) {
 
 TEST(OfflineWindowsTest, MapsWindowsPathsOntoTheMount) {
   test_hive::TempFolder mount;
-  Lay(mount.path(), {"Users/Ana/NTUSER.DAT", "Windows/System32/config/systemprofile/",
-                     "Users/Bob/", "Users/BOB/", "Users/bob2/", "Users/BOB2/", "Users/Öz/"});
+  Lay(mount.path(), {"Users/Ana/NTUSER.DAT", "Windows/System32/config/systemprofile/", "Users/Bob/",
+                     "Users/BOB/", "Users/bob2/", "Users/BOB2/", "Users/Öz/"});
   const struct {
     const char* windows_path;
     const char* found;  // below the mount
@@ -142,9 +145,11 @@ TEST(OfflineWindowsTest, NamesAreTheSameAsWindowsComparesThem) {
   } cases[] = {
       {"SOFTWARE", "Software", true},
       {"NoRun", "norun", true},
-      {"\xC3\x84rger", "\xC3\xA4RGER", true},                   // Ärger, äRGER
+      {"\xC3\x84rger", "\xC3\xA4RGER", true},                          // Ärger, äRGER
       {"\xD0\x9F\xD0\xBE\xD0\xBB", "\xD0\xBF\xD0\x9E\xD0\x9B", true},  // Пол, пОЛ
-      {"Gr\xC3\xB6\xC3\x9F" "e", "GR\xC3\x96SSE", false},        // Größe is not GRÖSSE
+      {"Gr\xC3\xB6\xC3\x9F"
+       "e",
+       "GR\xC3\x96SSE", false},  // Größe is not GRÖSSE
       {"NoRun", "NoRun2", false},
       {"a", "", false},
       {"", "", true},
@@ -163,6 +168,47 @@ TEST(OfflineWindowsTest, AWritableFolderIsSaidSoAndAMissingOneIsNamed) {
   ASSERT_TRUE(why);
   EXPECT_NE(why->find(dir / "absent"), std::string::npos) << *why;
   EXPECT_NE(why->find("No such file or directory"), std::string::npos) << *why;
+}
+
+// A hibernated Windows (Fast Startup too) starts its hiberfil.sys with "hibr" or "wake", in any
+// case; one that started afresh has overwritten them. Nothing else counts, and a file that
+// cannot be read to tell counts as hibernated: writing is the risk.
+TEST(OfflineWindowsTest, AHibernationSignatureAtTheStartOfHiberfilSaysHibernated) {
+  const struct {
+    const char* name;
+    std::string head;  // the file's bytes; nullptr name: no file
+    bool hibernated;
+  } cases[] = {
+      {"hiberfil.sys", std::string("HIBR\0\0\0\0", 8), true},
+      {"hiberfil.sys", "hibr", true},
+      {"hiberfil.sys", "WaKe and more", true},
+      {"HIBERFIL.SYS", "wake", true},
+      {"hiberfil.sys", std::string(8, '\0'), false},  // started afresh
+      {"hiberfil.sys", "RSTR", false},
+      {"hiberfil.sys", "hib", false},  // too short for a signature
+      {"hiberfil.sys", "xhibr", false},
+      {"hiberfil.sys", "", false},
+      {"hiberfil.sys.old", "HIBR", false},
+      {nullptr, "", false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.name ? c.name : "(none)") + " " + c.head);
+    test_hive::TempFolder mount;
+    Lay(mount.path(), {"Windows/System32/config/SOFTWARE"});
+    if (c.name) test_hive::WriteBytes(mount / c.name, {c.head.begin(), c.head.end()});
+    const Hibernation h = CheckHibernation(mount.path());
+    EXPECT_EQ(h.hibernated, c.hibernated);
+    EXPECT_EQ(h.file, c.hibernated ? mount / c.name : std::string());
+    EXPECT_EQ(h.signature, c.hibernated ? c.head.substr(0, 4) : std::string());
+    EXPECT_EQ(h.error, "");
+  }
+  // A hiberfil.sys that cannot be read (here a folder) cannot say the session is gone.
+  test_hive::TempFolder mount;
+  Lay(mount.path(), {"hiberfil.sys/"});
+  const Hibernation h = CheckHibernation(mount.path());
+  EXPECT_TRUE(h.hibernated);
+  EXPECT_EQ(h.file, mount / "hiberfil.sys");
+  EXPECT_NE(h.error.find("Is a directory"), std::string::npos) << h.error;
 }
 
 }  // namespace

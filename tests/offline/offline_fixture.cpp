@@ -1,6 +1,8 @@
 // Writes a small offline Windows for offline_test.sh under the folder given: the SOFTWARE hive
-// with a ProfileList of two people (Ana, Ben) and a planted machine policy value, and each
-// person's NTUSER.DAT with planted policy values, all beside values that are none of ours.
+// with a ProfileList of two people (Ana, Ben) and a planted machine policy value, each person's
+// NTUSER.DAT with planted policy values, and the local Group Policy file for every user who is
+// not an administrator (GroupPolicyUsers\S-1-5-32-545) with a planted DisableTaskMgr; all beside
+// values and entries that are none of ours.
 //   offline_fixture MOUNT
 #include <filesystem>
 #include <iostream>
@@ -30,6 +32,35 @@ std::vector<uint8_t> Text(const std::string& text) {
 constexpr char kPolicies[] = "Microsoft\\Windows\\CurrentVersion\\Policies\\";
 constexpr char kUserPolicies[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Policies\\";
 constexpr char kProfiles[] = "Microsoft\\Windows NT\\CurrentVersion\\ProfileList\\";
+
+// A Registry.pol written out byte by byte: "PReg", version 1, then [key;value;type;size;data]
+// with UTF-16LE brackets, separators and names.
+struct PolEntry {
+  std::string key, value;
+  uint32_t type;
+  std::vector<uint8_t> data;
+};
+std::vector<uint8_t> RegistryPol(const std::vector<PolEntry>& entries) {
+  std::vector<uint8_t> bytes = {'P', 'R', 'e', 'g', 1, 0, 0, 0};
+  auto unit = [&](char c) { bytes.insert(bytes.end(), {uint8_t(c), 0}); };
+  auto add = [&](const std::vector<uint8_t>& more) {
+    bytes.insert(bytes.end(), more.begin(), more.end());
+  };
+  for (const PolEntry& e : entries) {
+    unit('[');
+    add(Text(e.key));
+    unit(';');
+    add(Text(e.value));
+    unit(';');
+    add(Dword(e.type));
+    unit(';');
+    add(Dword(static_cast<uint32_t>(e.data.size())));
+    unit(';');
+    add(e.data);
+    unit(']');
+  }
+  return bytes;
+}
 
 bool MakeHive(const std::string& path, const std::vector<Planted>& values) {
   std::filesystem::create_directories(std::filesystem::path(path).parent_path());
@@ -69,5 +100,12 @@ int main(int argc, char** argv) {
                   MakeHive(mount + "/Users/Ben/NTUSER.DAT",
                            {{u + "System", "DisableTaskMgr", kDword, Dword(1)},
                             {"Control Panel\\Desktop", "Wallpaper", kSz, Text("C:\\ben.bmp")}});
-  return ok ? 0 : 1;
+  if (!ok) return 1;
+  const std::string pol_folder = mount + "/Windows/System32/GroupPolicyUsers/S-1-5-32-545/User";
+  std::filesystem::create_directories(pol_folder);
+  qm::test_hive::WriteBytes(
+      pol_folder + "/Registry.pol",
+      RegistryPol({{u + "System", "DisableTaskMgr", kDword, Dword(1)},
+                   {"Software\\Policies\\Vendor", "QmNeighbour", kSz, Text("stay")}}));
+  return 0;
 }

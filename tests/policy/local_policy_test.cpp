@@ -1,33 +1,71 @@
-// Where the local Group Policy files lie, the names of their copies beside a backup, and the
-// backup's records that tie a copy to its file: what undo takes, and what it refuses.
+// Where the local Group Policy files lie, whose settings each holds, the names of their copies
+// beside a backup, and the backup's records that tie a copy to its file: what undo takes, and what
+// it refuses.
 #include "policy/local_policy.h"
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
+#include <vector>
 
 namespace qm {
 namespace {
 
-TEST(LocalPolicy, TheThreeFilesAndTheirCopies) {
+TEST(LocalPolicy, TheFilesWhoTheyAreForAndTheirCopies) {
   const struct {
     LocalPolicyFile file;
     const char* below;
     const char* tag;
+    PolAudience audience;
   } files[] = {
-      {{PolScope::kMachine, {}}, "GroupPolicy\\Machine\\Registry.pol", "Machine"},
-      {{PolScope::kUser, {}}, "GroupPolicy\\User\\Registry.pol", "User"},
+      {{PolScope::kMachine, {}},
+       "GroupPolicy\\Machine\\Registry.pol",
+       "Machine",
+       PolAudience::kMachine},
+      {{PolScope::kUser, {}}, "GroupPolicy\\User\\Registry.pol", "User", PolAudience::kEveryUser},
       {{PolScope::kUser, "S-1-5-21-7-8-9-1001"},
        "GroupPolicyUsers\\S-1-5-21-7-8-9-1001\\User\\Registry.pol",
-       "S-1-5-21-7-8-9-1001"},
+       "S-1-5-21-7-8-9-1001",
+       PolAudience::kOneUser},
+      {{PolScope::kUser, "S-1-5-32-544"},
+       "GroupPolicyUsers\\S-1-5-32-544\\User\\Registry.pol",
+       "S-1-5-32-544",
+       PolAudience::kAdministrators},
+      {{PolScope::kUser, "S-1-5-32-545"},
+       "GroupPolicyUsers\\S-1-5-32-545\\User\\Registry.pol",
+       "S-1-5-32-545",
+       PolAudience::kNonAdministrators},
+      // Another well-known group has no file of its own: a SID like any account's.
+      {{PolScope::kUser, "S-1-5-32-546"},
+       "GroupPolicyUsers\\S-1-5-32-546\\User\\Registry.pol",
+       "S-1-5-32-546",
+       PolAudience::kOneUser},
   };
   for (const auto& f : files) {
+    SCOPED_TRACE(f.tag);
     EXPECT_EQ(f.file.BelowSystem32(), f.below);
     EXPECT_EQ(f.file.Tag(), f.tag);
+    EXPECT_EQ(f.file.Audience(), f.audience);
+    EXPECT_EQ(f.file.ForOneUser(), f.audience == PolAudience::kOneUser);
     const auto back = LocalPolicyFileOfTag(f.tag);
     ASSERT_TRUE(back) << f.tag;
     EXPECT_EQ(back->BelowSystem32(), f.below);
+    EXPECT_EQ(back->Audience(), f.audience);
   }
+  // A tag read from a backup in another letter case names the same file.
+  EXPECT_EQ(LocalPolicyFileOfTag("s-1-5-32-545")->Audience(), PolAudience::kNonAdministrators);
+
+  // Which group's file a user gets: theirs, or both when it cannot be told.
+  const auto sids = [](const std::vector<LocalPolicyFile>& files) {
+    std::vector<std::string> found;
+    for (const LocalPolicyFile& f : files) found.push_back(f.sid);
+    return found;
+  };
+  EXPECT_EQ(sids(GroupFilesFor(true)), std::vector<std::string>{"S-1-5-32-544"});
+  EXPECT_EQ(sids(GroupFilesFor(false)), std::vector<std::string>{"S-1-5-32-545"});
+  EXPECT_EQ(sids(GroupFilesFor(std::nullopt)),
+            (std::vector<std::string>{"S-1-5-32-544", "S-1-5-32-545"}));
   const struct {
     const char* backup;
     const char* copy;
@@ -65,6 +103,8 @@ TEST(LocalPolicy, RecordsUndoTakesAndRefuses) {
       {"Group Policy file | Machine | b.Machine.Registry.pol | C:\\W\\Registry.pol", true, false,
        "Machine", "b.Machine.Registry.pol", "C:\\W\\Registry.pol"},
       {"Group Policy file | user | u.pol | ", true, false, "User", "u.pol", ""},
+      {"Group Policy file | S-1-5-32-544 | b.S-1-5-32-544.Registry.pol | C:\\W\\Registry.pol", true,
+       false, "S-1-5-32-544", "b.S-1-5-32-544.Registry.pol", "C:\\W\\Registry.pol"},
       // The original is for a person: whatever it holds, even the separator.
       {"Group Policy file | Machine | m.pol | a | b", true, false, "Machine", "m.pol", "a | b"},
       {"a comment of someone else", false, false, nullptr, nullptr, nullptr},

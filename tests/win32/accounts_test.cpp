@@ -1,7 +1,7 @@
 // Who is who, asked of the system (of Wine, here): the process's user, SYSTEM or not, elevation,
-// the console's user, accounts by SID, the computer's domain, and the machine's profiles read
-// with these lookups. Wine runs everything as one elevated user, "signed in" at the console, on a
-// computer in no domain; what it answers is what is checked.
+// the console's user, accounts by SID and their administrators' group, the computer's domain,
+// and the machine's profiles read with these lookups. Wine runs everything as one elevated user,
+// "signed in" at the console, on a computer in no domain; what it answers is what is checked.
 #include "platform/win32/accounts.h"
 
 #include <gtest/gtest.h>
@@ -63,6 +63,17 @@ TEST(WhoIsWho, AccountsBySid) {
   EXPECT_EQ(win32::AccountOfSid("S-1-5-21-1004336348-x"), std::nullopt);
   EXPECT_EQ(win32::AccountOfSid(""), std::nullopt);
   EXPECT_EQ(win32::AccountOfSid("SY"), std::nullopt);  // an alias, not a SID
+}
+
+// Wine's one user holds the Administrators group in its token. An account that names nobody
+// cannot be told either way.
+TEST(WhoIsWho, TheProcessUserIsAnAdministratorAndANonAccountCannotBeTold) {
+  const std::optional<Account> me = win32::ProcessUser();
+  ASSERT_TRUE(me.has_value());
+  EXPECT_EQ(win32::InAdministratorsGroup(me->sid), std::optional<bool>(true));
+  EXPECT_EQ(win32::InAdministratorsGroup("S-1-5-21-1004336348-1177238915-682003330-4242"),
+            std::nullopt);
+  EXPECT_EQ(win32::InAdministratorsGroup("no SID"), std::nullopt);
 }
 
 TEST(WhoIsWho, FoldersAreExpandedFromTheEnvironment) {
