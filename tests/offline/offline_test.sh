@@ -1,7 +1,8 @@
 #!/bin/bash
 # The Linux quillmar-cli on a fake offline Windows (offline_fixture): status reports exactly the
-# planted policy values, fix clears exactly them (checked with hivexregedit and chntpw's reged,
-# not with our own reader), undo brings every one back, and refusals change no byte.
+# planted policy values and the non-administrators' Group Policy entry, fix clears exactly them
+# (checked with hivexregedit and chntpw's reged, not with our own reader), undo brings every one
+# back, and refusals (unclean hives, a hibernated Windows, a read-only mount) change no byte.
 # Needs QM_BUILD (the native build tree). Exit 77 (skipped) when hivexregedit is missing.
 set -u
 cli="$QM_BUILD/cli/quillmar-cli"
@@ -65,6 +66,41 @@ hkey_local_machine||disabletaskmgr|disables
 LIST
 diff "$work/expected" "$work/found" >/dev/null || fail "status found: $(cat "$work/found")"
 
+# The local Group Policy file for every user who is not an administrator: nobody's groups can be
+# read offline, so its DisableTaskMgr is reported with the machine's values, for whom it is.
+pol="$m/Windows/System32/GroupPolicyUsers/S-1-5-32-545/User/Registry.pol"
+cp "$pol" "$work/pol_original"
+chmod 640 "$pol"
+python3 - "$work/out" > "$work/check" 2>&1 <<'PY' || fail "status, the non-administrators' file: $(cat "$work/check")"
+import json, sys
+report = json.load(open(sys.argv[1]))
+got = [(f["disabled"], e["which"], e["applies_to"], e["value"], e["disables"], e["user"])
+       for f in report["features"] for e in f["group_policy_entries"]]
+if got != [(True, "S-1-5-32-545", "non_administrators", "DisableTaskMgr", True, None)]:
+    print(got)
+    sys.exit(1)
+PY
+run status --offline "$m"
+grep -q "DisableTaskMgr = REG_DWORD 1: set by the local Group Policy file $pol (for every user who is not an administrator)" "$work/out" ||
+  fail "status text, the non-administrators' file: $(grep -i taskmgr "$work/out")"
+# pol_entries FILE: its entries' "key|value", read here from the format's bytes.
+pol_entries() {
+  python3 - "$1" <<'PY'
+import struct, sys
+b = open(sys.argv[1], "rb").read()
+assert b[:8] == b"PReg\x01\x00\x00\x00"
+at = 8
+while at < len(b):
+    end = b.index(b";\x00", at)
+    key = b[at + 2:end - 2].decode("utf-16-le")
+    vend = b.index(b";\x00", end + 2)
+    value = b[end + 2:vend - 2].decode("utf-16-le")
+    size = struct.unpack("<I", b[vend + 8:vend + 12])[0]
+    at = vend + 14 + size + 2
+    print(key + "|" + value)
+PY
+}
+
 # fix clears exactly the planted values: each export after equals the one before without them.
 export_hives "$m" "$work/before"
 run fix --offline "$m" --deep --backup "$work/b.reg"
@@ -80,6 +116,12 @@ for i in 0 1 2; do
     fail "hive $i after fix: $(diff "$work/kept.$i" "$work/after_values.$i")"
 done
 grep -q '"QmNeighbour"=dword:00000007' "$work/after.0" || fail "machine neighbour lost"
+# The file lost its DisableTaskMgr and nothing else, kept its mode, and its original lies beside
+# the backup.
+[ "$(pol_entries "$pol")" = 'Software\Policies\Vendor|QmNeighbour' ] ||
+  fail "the non-administrators' file after fix: $(pol_entries "$pol")"
+[ "$(stat -c %a "$pol")" = 640 ] || fail "the non-administrators' file's mode after fix: $(stat -c %a "$pol")"
+cmp -s "$work/b.S-1-5-32-545.Registry.pol" "$work/pol_original" || fail "no exact copy of the non-administrators' file"
 # chntpw's reged reads the hive we wrote.
 if [ -x "$reged" ]; then
   "$reged" -x "$m/Windows/System32/config/SOFTWARE" 'HKEY_LOCAL_MACHINE\SOFTWARE' '\' "$work/reged.reg" \
@@ -98,6 +140,7 @@ for i in 0 1 2; do
   diff <(values_of "$work/before.$i" names) <(values_of "$work/undone.$i" names) >/dev/null ||
     fail "hive $i after undo: $(diff <(values_of "$work/before.$i" names) <(values_of "$work/undone.$i" names))"
 done
+cmp -s "$pol" "$work/pol_original" || fail "undo did not put the non-administrators' file back"
 
 # make_unclean HIVE: the hive as Windows leaves one it did not finish writing: its two sequence
 # numbers differ, its header's checksum is right.
@@ -169,6 +212,41 @@ grep -qi '"DisableTaskMgr"' "$work/ben_after" && fail "unclean user hive: Ben's 
 run status --offline "$uu" --force --json
 [ "$rc" = 1 ] && grep -q '"DisableRegistryTools"' "$work/out" && ! grep -q -- '--force opens' "$work/out" ||
   fail "unclean user hive with --force: rc $rc"
+
+# A hibernated Windows (Fast Startup too): fix and undo refuse, in the chosen language and in
+# JSON, and change no byte; status and a dry run read and say so; --force writes.
+hib="$work/hibernated"
+mkdir -p "$hib" && "$fixture" "$hib"
+printf 'hIbR\0\0\0\0' > "$hib/hiberfil.sys"
+save_hives "$hib" "$work/hibernated_saved"
+hpol="$hib/Windows/System32/GroupPolicyUsers/S-1-5-32-545/User/Registry.pol"
+cp "$hpol" "$work/hibernated_pol"
+for command in "fix --deep --backup $work/h.reg" "undo $work/b.reg"; do
+  run $command --offline "$hib"
+  [ "$rc" = 2 ] && grep -q '^quillmar-cli: This Windows is hibernated.*"hIbR".*Nothing was changed.*shutdown /s /t 0.*remove_hiberfile.*--force' "$work/err" ||
+    fail "hibernated, $command: rc $rc $(cat "$work/err")"
+done
+run fix --deep --backup "$work/h.reg" --offline "$hib" --json --lang es
+[ "$rc" = 2 ] && python3 -c '
+import json, sys
+r = json.load(open(sys.argv[1]))
+sys.exit(0 if r["exit_code"] == 2 and "hibernado" in r["error"] else 1)' "$work/out" ||
+  fail "hibernated, fix --json --lang es: rc $rc $(cat "$work/out")"
+[ -e "$work/h.reg" ] && fail "hibernated: a backup was written"
+same_hives "$hib" "$work/hibernated_saved" "hibernated"
+cmp -s "$hpol" "$work/hibernated_pol" || fail "hibernated: the Group Policy file changed"
+run status --offline "$hib"
+[ "$rc" = 1 ] && grep -q "This Windows is hibernated" "$work/out" || fail "hibernated, status: rc $rc"
+run fix --dry-run --offline "$hib" --json
+[ "$rc" = 0 ] && python3 -c '
+import json, sys
+r = json.load(open(sys.argv[1]))
+h = r["hibernated"]
+sys.exit(0 if h["signature"] == "hIbR" and h["file"].endswith("/hiberfil.sys") and not h["forced"] else 1)' "$work/out" ||
+  fail "hibernated, fix --dry-run --json: rc $rc $(cat "$work/out")"
+run fix --deep --backup "$work/h.reg" --offline "$hib" --force
+[ "$rc" = 0 ] && grep -q "Written all the same, as --force asked" "$work/out" && ! cmp -s "$hpol" "$work/hibernated_pol" ||
+  fail "hibernated with --force: rc $rc $(cat "$work/err")"
 
 # A read-only mount: fix and undo refuse before planning; status still reads it.
 r="$work/ro"
