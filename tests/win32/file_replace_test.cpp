@@ -122,7 +122,8 @@ std::string SecurityText(const std::string& path) {
   return Narrow(text.get());
 }
 
-// An access list of its own (not inherited): Everyone may read, Administrators may do anything.
+// An access list of its own (protected from the folder's): Everyone may read, Administrators may
+// do anything.
 TEST_F(FileReplaceTest, TheOwnerAndAccessListStay) {
   const std::string path = Path("Registry.pol");
   Put(path, "old");
@@ -138,7 +139,10 @@ TEST_F(FileReplaceTest, TheOwnerAndAccessListStay) {
                                   nullptr, nullptr, dacl, nullptr),
             static_cast<DWORD>(ERROR_SUCCESS));
   const std::string before = SecurityText(path);
-  ASSERT_NE(before.find("D:P"), std::string::npos) << before;
+  // Wine makes a file's access list from its Unix mode and keeps no other: there, only Windows
+  // can show this.
+  if (before.find("D:P") == std::string::npos)
+    GTEST_SKIP() << "this system does not keep the access list it was given: " << before;
 
   std::string error;
   ASSERT_TRUE(ReplaceKeepingAttributes(path, Bytes("new"), &error)) << error;
