@@ -172,6 +172,10 @@ qm::CliResult Run(const std::vector<std::string>& args, qm::CliLanguage language
     return qm::win32::ReplaceKeepingAttributes(path, bytes, error);
   };
   env.is_administrator = qm::win32::InAdministratorsGroup;
+  env.append_file = [](const std::string& path, const std::string& bytes, std::string* error) {
+    FileSystemRedirectionOff redirection_off;
+    return qm::AppendToFile(path, bytes, error);
+  };
   env.read_file = [](const std::string& path, std::string* error) {
     FileSystemRedirectionOff redirection_off;
     return qm::StdFileSystem(qm::kMaxRegFileBytes).ReadAll(path, error);
