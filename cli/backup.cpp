@@ -77,7 +77,7 @@ std::optional<CliResult> CopyPolicyFiles(const RunContext& run, const CliOptions
                                          std::vector<Scope>& scopes) {
   for (Scope& scope : scopes)
     for (PolicyFileState& f : scope.pol_files) {
-      if (!f.planned()) continue;
+      if (!f.planned() || f.duplicate) continue;
       f.copy = PolCopyPath(backup_path, f.which);
       std::string error;
       switch (run.env.write_new_file(f.copy, f.bytes, &error)) {
@@ -99,7 +99,9 @@ void CleanPolicyFiles(const RunContext& run, const CliOptions& o, std::vector<Sc
   for (Scope& scope : scopes)
     for (PolicyFileState& f : scope.pol_files) {
       std::string error;
-      if (!f.error.empty()) {
+      if (f.duplicate) {
+        continue;  // done where it was read first
+      } else if (!f.error.empty()) {
         f.outcome = "failed";
         f.outcome_text = FormatText(t.pol_failed, {f.error});
         f.failed = true;
@@ -112,7 +114,7 @@ void CleanPolicyFiles(const RunContext& run, const CliOptions& o, std::vector<Sc
         f.outcome = "kept";
         f.outcome_text = t.pol_needs_backup;
         f.failed = true;
-      } else if (!run.env.write_file(f.path, WriteRegistryPol(f.cleanup.kept), &error)) {
+      } else if (!run.env.replace_file(f.path, WriteRegistryPol(f.cleanup.kept), &error)) {
         f.outcome = OutcomeKey(Outcome::kFailed);
         f.outcome_text = FormatText(t.pol_failed, {Printable(error)});
         f.failed = true;
@@ -139,7 +141,7 @@ void RestorePolicyFile(const RunContext& run, PolicyFileState& f) {
   // The folder of a user's own file may have gone since the fix.
   std::string folder_error;
   (void)run.env.make_folders(FolderOf(f.path), &folder_error);
-  if (!run.env.write_file(f.path, *bytes, &error))
+  if (!run.env.replace_file(f.path, *bytes, &error))
     return failed(FormatText(t.pol_failed, {Printable(error)}));
   f.outcome = OutcomeKey(Outcome::kRestored);
   f.outcome_text = FormatText(t.pol_restored, {Printable(f.copy)});

@@ -27,12 +27,13 @@ std::optional<CliResult> CopyPolicyFiles(const RunContext& run, const CliOptions
                                          std::vector<Scope>& scopes);
 
 // With --deep: writes each Group Policy file without the entries that go (a dry run only says
-// so); a file that could not be read is a failure, and one that cannot be copied first
+// so), once however many users it applies to, replaced with what Windows keeps about it besides
+// its bytes; a file that could not be read is a failure, and one that cannot be copied first
 // (--no-backup) is left as it is, also a failure: the fix is not complete.
 void CleanPolicyFiles(const RunContext& run, const CliOptions& o, std::vector<Scope>& scopes);
 
 // Puts back a Group Policy file from its copy beside the backup: only a copy that reads as a sound
-// file, written as every file is.
+// file, replaced as the fix replaced it.
 void RestorePolicyFile(const RunContext& run, PolicyFileState& f);
 
 }  // namespace qm

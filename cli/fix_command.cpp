@@ -68,7 +68,7 @@ class FixRun {
     for (const LocationState& s : scope.states)
       if (s.value) backup_.push_back({scope.BackupKey(*s.where), s.where->value, *s.value});
     if (o_.deep) scope.KeepBlockers(FindBlockers(*scope.registry, features_));
-    ReadPolicyFiles(run_, scope);
+    ReadPolicyFiles(run_, scope, scopes_);
     if (o_.deep)
       for (PolicyFileState& f : scope.pol_files)
         if (f.entries) f.cleanup = CleanRegistryPol(*f.entries, f.which.scope, features_);
@@ -83,7 +83,7 @@ class FixRun {
     std::vector<std::string> comments;
     for (const Scope& scope : scopes_)
       for (const PolicyFileState& f : scope.pol_files) {
-        if (!f.planned()) continue;
+        if (!f.planned() || f.duplicate) continue;
         if (comments.empty()) comments.push_back(PolCopyHeading());
         comments.push_back(PolCopyLine({f.which, FileNameOf(PolCopyPath(path, f.which)), f.path}));
       }
@@ -293,6 +293,7 @@ class FixRun {
     doc["values"] = std::move(values);
     doc["blockers"] = BlockersJson();
     doc["group_policy_files"] = PolicyFilesJson();
+    doc["hibernated"] = run_.HibernationJson();
     doc["exit_code"] = exit_code;
     return JsonText(doc);
   }
@@ -341,6 +342,8 @@ class FixRun {
     const std::string console = ConsoleWarning(run_, o_);
     if (!warning.empty()) out += warning + "\n";
     if (!console.empty()) out += console + "\n";
+    const std::string note = run_.HibernationNote(!o_.dry_run);
+    if (!note.empty()) out += note + "\n";
     return out;
   }
 
@@ -366,6 +369,8 @@ class FixRun {
 
 CliResult Fix(RunContext& run, const CliOptions& o) {
   if (o.backup && o.no_backup) return run.Fail(o, run.t.backup_conflict);
+  if (!o.dry_run)
+    if (auto refusal = run.RefuseHibernated(o)) return *refusal;
   return FixRun(run, o).Run();
 }
 

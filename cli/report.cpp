@@ -140,7 +140,7 @@ std::string PolicyFilesText(const RunContext& run,
   std::string text;
   for (const PolicyFileState* f : files) {
     if (f->outcome.empty()) continue;
-    text += "    " + Printable(f->path) + ": " + f->outcome_text + "\n";
+    text += "    " + PolFileLabel(*f, run.t) + ": " + f->outcome_text + "\n";
     for (const PolRemoval& e : f->cleanup.removed) {
       std::string numbers;
       for (int n : e.features) numbers += (numbers.empty() ? "" : ", ") + std::to_string(n);

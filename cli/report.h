@@ -19,8 +19,9 @@ std::string SectionHeading(const RunContext& run, const Scope& scope);
 Json UserJson(const RunContext& run, const Scope& scope);
 // A blocker's value belongs to the scope's user when it lies in HKEY_CURRENT_USER.
 Json UserJson(const RunContext& run, const Scope& scope, const std::string& name);
-// A local Group Policy file belongs to the scope's user when it is that user's own
-// (GroupPolicyUsers\<SID>); the machine's and the one for every user belong to nobody.
+// A local Group Policy file belongs to the scope's user when it is that user's own or their
+// group's (GroupPolicyUsers\<SID>); the machine's and the one for every user belong to nobody,
+// and so do the groups' files offline, which go with the machine's values.
 Json UserJson(const RunContext& run, const Scope& scope, const LocalPolicyFile& which);
 // The "users" record of a chosen user: who, and why the hive could not be reached (or null).
 Json UserRecord(const RunContext& run, const Scope& scope);

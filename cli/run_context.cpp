@@ -34,6 +34,36 @@ std::vector<RegistryError> RunContext::Commit(RegistryAccess& registry) const {
   return env.commit(registry);
 }
 
+namespace {
+
+std::string HibernationText(const RunContext& run) {
+  const HibernatedWindows& h = *run.env.hibernated;
+  return h.error.empty()
+             ? FormatText(run.t.hibernated_signature, {Printable(h.file), Printable(h.signature)})
+             : FormatText(run.t.hibernated_unreadable, {Printable(h.file), Printable(h.error)});
+}
+
+}  // namespace
+
+std::optional<CliResult> RunContext::RefuseHibernated(const CliOptions& o) const {
+  if (!env.hibernated || env.write_hibernated) return std::nullopt;
+  return Fail(o, FormatText(t.hibernated_refused, {HibernationText(*this)}));
+}
+
+std::string RunContext::HibernationNote(bool wrote) const {
+  if (!env.hibernated) return {};
+  return FormatText(wrote ? t.hibernated_forced : t.hibernated_note, {HibernationText(*this)});
+}
+
+Json RunContext::HibernationJson() const {
+  if (!env.hibernated) return nullptr;
+  const HibernatedWindows& h = *env.hibernated;
+  return {{"file", h.file},
+          {"signature", h.error.empty() ? Json(h.signature) : Json(nullptr)},
+          {"error", h.error.empty() ? Json(nullptr) : Json(h.error)},
+          {"forced", env.write_hibernated}};
+}
+
 std::string RunContext::ProcessUserName() const {
   const size_t slash = env.user.rfind('\\');
   return slash == std::string::npos ? env.user : env.user.substr(slash + 1);

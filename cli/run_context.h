@@ -2,6 +2,7 @@
 // the language spoken, and the hives the run loaded, which are unloaded before it ends.
 #pragma once
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -34,6 +35,16 @@ struct RunContext {
   std::vector<RegistryError> Commit(RegistryAccess& registry) const;
   // The user name of the account the tool runs as, without its domain.
   std::string ProcessUserName() const;
+
+  // An offline Windows that is hibernated: fix and undo change nothing in it unless --force, and
+  // this is their refusal (nullopt when they may write).
+  std::optional<CliResult> RefuseHibernated(const CliOptions& o) const;
+  // The line a report ends with when the Windows is hibernated: it was only read, or (`wrote`)
+  // written all the same; empty when it is not hibernated.
+  std::string HibernationNote(bool wrote) const;
+  // The "hibernated" of a report: null, or the file, its signature, why it could not be read and
+  // whether --force let the run write.
+  Json HibernationJson() const;
 };
 
 }  // namespace qm

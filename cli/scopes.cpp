@@ -155,17 +155,42 @@ std::string SelectionMessage(const RunContext& run, const CliOptions& o, const U
   return FormatText(run.t.user_problem, {Printable(*o.user), what});
 }
 
-void ReadPolicyFiles(const RunContext& run, Scope& scope) {
+namespace {
+
+// The file as another scope read it already, or nullptr.
+const PolicyFileState* ReadBefore(const std::vector<Scope>& scopes, const LocalPolicyFile& which) {
+  for (const Scope& other : scopes)
+    for (const PolicyFileState& f : other.pol_files)
+      if (!f.duplicate && AsciiLower(f.which.Tag()) == AsciiLower(which.Tag())) return &f;
+  return nullptr;
+}
+
+}  // namespace
+
+void ReadPolicyFiles(const RunContext& run, Scope& scope, const std::vector<Scope>& scopes) {
   if (!run.env.system_file || !scope.registry) return;
   std::vector<LocalPolicyFile> files;
   if (scope.machine) {
     files.push_back({PolScope::kMachine, {}});
     files.push_back({PolScope::kUser, {}});
+    if (!run.env.is_administrator)
+      for (const LocalPolicyFile& f : GroupFilesFor(std::nullopt)) files.push_back(f);
   }
   const std::string sid = scope.profile ? scope.profile->sid : run.env.current_sid;
-  if (scope.user && !sid.empty()) files.push_back({PolScope::kUser, sid});
-  for (const LocalPolicyFile& which : files)
-    scope.pol_files.push_back(ReadPolicyFile(run.env, run.t, which));
+  if (scope.user && !sid.empty()) {
+    files.push_back({PolScope::kUser, sid});
+    if (run.env.is_administrator)
+      for (const LocalPolicyFile& f : GroupFilesFor(run.env.is_administrator(sid)))
+        files.push_back(f);
+  }
+  for (const LocalPolicyFile& which : files) {
+    if (const PolicyFileState* earlier = ReadBefore(scopes, which)) {
+      scope.pol_files.push_back(*earlier);
+      scope.pol_files.back().duplicate = true;
+    } else {
+      scope.pol_files.push_back(ReadPolicyFile(run.env, run.t, which));
+    }
+  }
 }
 
 std::vector<PolSetting> PolSettings(const Scope& scope, int feature) {
@@ -189,11 +214,12 @@ std::string LikelyWriters(const RunContext& run, const PolicyLocation& loc, cons
   std::string files;
   for (const Scope& other : scopes)
     for (const PolicyFileState& f : other.pol_files) {
-      if ((&other != &scope && !f.which.sid.empty()) || !f.entries) continue;
+      // Another user's files are theirs; the machine's part holds the shared ones.
+      if ((&other != &scope && other.user && !f.which.sid.empty()) || !f.entries) continue;
       if (std::any_of(f.entries->begin(), f.entries->end(), [&](const PolEntry& e) {
             return PolEntryLocation(e, f.which.scope) == &loc;
           }))
-        files += FormatText(run.t.writer_local_policy, {Printable(f.path)}) + ", ";
+        files += FormatText(run.t.writer_local_policy, {PolFileLabel(f, run.t)}) + ", ";
     }
   return files + writers;
 }

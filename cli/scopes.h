@@ -65,10 +65,13 @@ void ReleaseHives(RunContext& run, std::vector<Scope>& scopes, CliResult& r);
 // Why --user chose nobody, for a person; empty when it chose someone.
 std::string SelectionMessage(const RunContext& run, const CliOptions& o, const UserSelection& u);
 
-// The local Group Policy files of a scope: without --user the machine's, the one every user gets
-// and the current user's own; with it, the first two once with the machine's values and each
-// chosen user's own with that user.
-void ReadPolicyFiles(const RunContext& run, Scope& scope);
+// The local Group Policy files of a scope: without --user the machine's, the one every user gets,
+// the current user's own and the file of the administrators or of everyone else that applies to
+// them; with it, the first two once with the machine's values and each chosen user's own and
+// group's file with that user. Where nobody's groups can be asked (offline), both group files go
+// with the machine's values. A group's file that an earlier scope of `scopes` read already is
+// reported again with this one, and changed only there.
+void ReadPolicyFiles(const RunContext& run, Scope& scope, const std::vector<Scope>& scopes);
 
 // An entry of a local Group Policy file that sets one of our places.
 struct PolSetting {

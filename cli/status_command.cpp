@@ -25,11 +25,11 @@ std::vector<int> EveryFeature() {
   return all;
 }
 
-void ReadScope(const RunContext& run, Scope& scope) {
+void ReadScope(const RunContext& run, Scope& scope, const std::vector<Scope>& scopes) {
   if (!scope.registry) return;
   scope.states = ReadLocations(*scope.registry, scope.Filter(AllLocations()));
   scope.KeepBlockers(FindBlockers(*scope.registry, EveryFeature()));
-  ReadPolicyFiles(run, scope);
+  ReadPolicyFiles(run, scope, scopes);
 }
 
 // One feature across every scope, as JSON; *blocked when anything disables it.
@@ -95,7 +95,7 @@ std::string FeatureText(const RunContext& run, const Scope& scope, int feature, 
     surely = surely || p.disables;
     lines += std::string("    ") + (p.disables ? "* " : "  ") + PolEntryName(*p.file, *p.entry) +
              " = " + DataText(RegValue{p.entry->type, p.entry->data}) + ": " +
-             FormatText(run.t.pol_set_by, {Printable(p.file->path)}) + "\n";
+             FormatText(run.t.pol_set_by, {PolFileLabel(*p.file, run.t)}) + "\n";
   }
   if (!any) return {};
   const char* verdict = surely    ? run.t.disabled
@@ -107,6 +107,7 @@ std::string FeatureText(const RunContext& run, const Scope& scope, int feature, 
 // One scope's part of the report: its heading, each feature, its blockers and damaged files.
 void AddScope(const RunContext& run, const CliOptions& o, const Scope& scope, StatusReport& rep) {
   for (const PolicyFileState& f : scope.pol_files) {
+    if (f.duplicate) continue;  // listed where it was read first
     Json record = PolFileJson(f);
     record["user"] = UserJson(run, scope, f.which);
     rep.policy_files.push_back(std::move(record));
@@ -127,9 +128,10 @@ void AddScope(const RunContext& run, const CliOptions& o, const Scope& scope, St
   }
   // A damaged or unreadable file is said and left alone; the rest of the report stands.
   for (const PolicyFileState& f : scope.pol_files) {
-    if (f.error.empty()) continue;
+    if (f.error.empty() || f.duplicate) continue;
     rep.any_error = true;
-    rep.text += "    " + FormatText(run.t.pol_file_problem, {Printable(f.path), f.error}) + "\n";
+    rep.text +=
+        "    " + FormatText(run.t.pol_file_problem, {PolFileLabel(f, run.t), f.error}) + "\n";
   }
 }
 
@@ -144,6 +146,7 @@ void Print(const RunContext& run, const CliOptions& o, StatusReport& rep, CliRes
     doc["disabled_features"] = rep.disabled;
     doc["features"] = std::move(rep.features);
     doc["group_policy_files"] = std::move(rep.policy_files);
+    doc["hibernated"] = run.HibernationJson();
     doc["exit_code"] = r.exit_code;
     r.out = JsonText(doc);
     return;
@@ -154,6 +157,7 @@ void Print(const RunContext& run, const CliOptions& o, StatusReport& rep, CliRes
           "\n";
   if (!warning.empty()) r.out += warning + "\n";
   if (!console.empty()) r.out += console + "\n";
+  if (const std::string note = run.HibernationNote(false); !note.empty()) r.out += note + "\n";
 }
 
 }  // namespace
@@ -164,7 +168,7 @@ CliResult Status(RunContext& run, const CliOptions& o) {
   if (!registry) return r;
   std::vector<Scope> scopes;
   if (!OpenScopes(run, o, *registry, &scopes, &r)) return r;
-  for (Scope& scope : scopes) ReadScope(run, scope);
+  for (Scope& scope : scopes) ReadScope(run, scope, scopes);
 
   StatusReport rep;
   for (int feature = 1; feature <= kFeatureCount; ++feature) {

@@ -29,6 +29,7 @@ class UndoRun {
 
   CliResult Run() {
     if (o_.operands.size() != 1) return run_.Fail(o_, t_.undo_needs_file);
+    if (auto refusal = run_.RefuseHibernated(o_)) return *refusal;
     path_ = run_.env.absolute_path(o_.operands[0]);
     if (auto failure = ReadBackup()) return *failure;
     if (auto failure = CheckLog(run_, o_)) return *failure;
@@ -191,11 +192,12 @@ class UndoRun {
     return std::nullopt;
   }
 
-  // With --user, a user's own Group Policy file goes back only for a chosen user.
+  // With --user, a user's own Group Policy file goes back only for a chosen user; the files of
+  // the administrators and of everyone else go back as the machine's do.
   std::optional<CliResult> ChooseForFiles() {
     const bool user_files =
         std::any_of(pol_files_.begin(), pol_files_.end(),
-                    [](const PolicyFileState& f) { return !f.which.sid.empty(); });
+                    [](const PolicyFileState& f) { return f.which.ForOneUser(); });
     std::optional<CliResult> failure;
     if (o_.user && user_files && !chosen_) ChooseUsers(nullptr, &failure);
     return failure;
@@ -227,7 +229,7 @@ class UndoRun {
         outcomes_[g].push_back(run_.Judged(std::move(v)));
     }
     for (PolicyFileState& f : pol_files_) {
-      if (o_.user && !f.which.sid.empty() && !Chosen(f.which.sid)) {
+      if (o_.user && f.which.ForOneUser() && !Chosen(f.which.sid)) {
         f.outcome = "skipped";
         f.outcome_text = t_.not_chosen;
         continue;
@@ -314,6 +316,7 @@ class UndoRun {
                               {"outcome", f.outcome},
                               {"reason", f.failed ? Json(f.outcome_text) : Json(nullptr)}});
     doc["group_policy_files"] = std::move(policy_files);
+    doc["hibernated"] = run_.HibernationJson();
     doc["exit_code"] = exit_code;
     return JsonText(doc);
   }
@@ -336,6 +339,7 @@ class UndoRun {
     for (const PolicyFileState& f : pol_files_) files.push_back(&f);
     out += PolicyFilesText(run_, files);
     out += std::string(failed_ ? t_.undo_incomplete : t_.undo_done) + "\n";
+    if (const std::string note = run_.HibernationNote(true); !note.empty()) out += note + "\n";
     return out;
   }
 

@@ -73,6 +73,9 @@ struct Tool {
   std::function<void()> while_asleep;  // what happens in the registry while fix waits
   int backups_written = 0;
   bool registry_changed_at_backup = false;
+  std::vector<std::string> replaced;  // files replaced as the Group Policy files are, in order
+  // Who is an administrator, as Windows tells it; an account not here cannot be told.
+  std::map<std::string, bool> administrators = {{"S-1-5-21-10-20-30-500", true}};
   CliEnvironment env;
 
   Tool() {
@@ -98,6 +101,21 @@ struct Tool {
       }
       files[p] = bytes;
       return true;
+    };
+    env.replace_file = [this](const std::string& p, const std::vector<uint8_t>& bytes,
+                              std::string* error) {
+      if (refuse_files) {
+        *error = "disk full";
+        return false;
+      }
+      replaced.push_back(p);
+      files[p] = bytes;
+      return true;
+    };
+    env.is_administrator = [this](const std::string& sid) -> std::optional<bool> {
+      const auto found = administrators.find(sid);
+      if (found == administrators.end()) return std::nullopt;
+      return found->second;
     };
     env.append_file = [this](const std::string& p, const std::string& bytes, std::string* error) {
       if (refuse_files) {

@@ -12,7 +12,7 @@ TEST(CliPolicyFiles, StatusReportsEachEntryThatSetsAFeaturesPlace) {
   const Json report = Json::parse(r.out);
   EXPECT_EQ(report["features"][0]["group_policy_entries"][0],
             Json::parse(R"({"file": "C:\\Windows\\System32\\GroupPolicy\\Machine\\Registry.pol",
-                "which": "Machine", "root": "HKEY_LOCAL_MACHINE",
+                "which": "Machine", "applies_to": "machine", "root": "HKEY_LOCAL_MACHINE",
                 "key": "Software\\Microsoft\\Windows\\CurrentVersion\\Policies\\System",
                 "value": "DisableTaskMgr", "type": "REG_DWORD", "data": 1, "hex": "01000000",
                 "offset": )" +
@@ -36,12 +36,20 @@ TEST(CliPolicyFiles, StatusReportsEachEntryThatSetsAFeaturesPlace) {
   EXPECT_EQ(report["features"][2]["disabled"], true);
   EXPECT_EQ(report["features"][7]["disabled"], true);
   EXPECT_EQ(report["disabled_features"], 3);
-  ASSERT_EQ(report["group_policy_files"].size(), 3u);
+  // The machine's, every user's, the technician's own and, as they are an administrator, the
+  // administrators' (not there).
+  ASSERT_EQ(report["group_policy_files"].size(), 4u);
   EXPECT_EQ(report["group_policy_files"][2],
             Json::parse(R"({"file": ")" + JsonQuote(kOwnPol).substr(1) + R"(, "which":
-                "S-1-5-21-10-20-30-500", "exists": true, "error": null, "problem": null,
-                "offset": null, "user": {"sid": "S-1-5-21-10-20-30-500", "name": "tech",
-                "hive": "loaded"}})"));
+                "S-1-5-21-10-20-30-500", "applies_to": "user", "exists": true, "error": null,
+                "problem": null, "offset": null, "user": {"sid": "S-1-5-21-10-20-30-500",
+                "name": "tech", "hive": "loaded"}})"));
+  EXPECT_EQ(report["group_policy_files"][3],
+            Json::parse(R"({"file":
+                "C:\\Windows\\System32\\GroupPolicyUsers\\S-1-5-32-544\\User\\Registry.pol",
+                "which": "S-1-5-32-544", "applies_to": "administrators", "exists": false,
+                "error": null, "problem": null, "offset": null, "user": {"sid":
+                "S-1-5-21-10-20-30-500", "name": "tech", "hive": "loaded"}})"));
 
   const CliResult text = tool.Run({"status"});
   EXPECT_NE(text.out.find(" 1 Task Manager: DISABLED\n"), std::string::npos) << text.out;
@@ -104,6 +112,9 @@ TEST(CliPolicyFiles, FixDeepCopiesEachFileThenTakesOutExactlyOurEntriesAndUndoPu
   EXPECT_EQ(tool.files[kUserPol], PolicyFiles::File({tool.no_desktop}));
   EXPECT_EQ(tool.files[kOwnPol], pol::Header());
   EXPECT_EQ(tool.registry.typed.count(kWindowValues[0]), 0u);
+  // Replaced as the system's files are, keeping what Windows keeps about them.
+  const std::vector<std::string> three = {kMachinePol, kUserPol, kOwnPol};
+  EXPECT_EQ(tool.replaced, three);
 
   // The backup says which copy holds which file.
   std::vector<std::string> comments;
@@ -136,6 +147,7 @@ TEST(CliPolicyFiles, FixDeepCopiesEachFileThenTakesOutExactlyOurEntriesAndUndoPu
   EXPECT_EQ(tool.files[kMachinePol], tool.machine);
   EXPECT_EQ(tool.files[kUserPol], tool.user);
   EXPECT_EQ(tool.files[kOwnPol], tool.own);
+  EXPECT_EQ(std::vector<std::string>(tool.replaced.begin() + 3, tool.replaced.end()), three);
   const Json undone = Json::parse(undo.out);
   ASSERT_EQ(undone["group_policy_files"].size(), 3u);
   EXPECT_EQ(undone["group_policy_files"][0],
