@@ -44,8 +44,7 @@ TEST(CliPolicyFiles, StatusReportsEachEntryThatSetsAFeaturesPlace) {
                 "S-1-5-21-10-20-30-500", "applies_to": "user", "exists": true, "error": null,
                 "problem": null, "offset": null, "user": {"sid": "S-1-5-21-10-20-30-500",
                 "name": "tech", "hive": "loaded"}})"));
-  EXPECT_EQ(report["group_policy_files"][3],
-            Json::parse(R"({"file":
+  EXPECT_EQ(report["group_policy_files"][3], Json::parse(R"({"file":
                 "C:\\Windows\\System32\\GroupPolicyUsers\\S-1-5-32-544\\User\\Registry.pol",
                 "which": "S-1-5-32-544", "applies_to": "administrators", "exists": false,
                 "error": null, "problem": null, "offset": null, "user": {"sid":
