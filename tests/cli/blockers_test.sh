@@ -164,7 +164,7 @@ for got in seen:
     if got[1] not in [w[1] for w in expected]:
         problems.append("reported besides: %r" % (got,))
 entries = [(f["number"], e) for f in report["features"] for e in f["group_policy_entries"]]
-want_entry = {"which": "Machine", "root": LM,
+want_entry = {"which": "Machine", "applies_to": "machine", "root": LM,
               "key": r"Software\Microsoft\Windows\CurrentVersion\Policies\System",
               "value": "DisableTaskMgr", "type": "REG_DWORD", "data": 1, "hex": "01000000",
               "offset": int(sys.argv[2]), "features": [1], "disables": True, "user": None}
@@ -291,11 +291,12 @@ attributes() {
   timeout 60 "$QM_WINE" cmd /c attrib "$ADMINS" >"$WORK/attrib.out" 2>&1
   tr -d '\r' <"$WORK/attrib.out" | head -1 | cut -c1-12 | tr -dc 'SHR'
 }
-timeout 60 "$QM_WINE" cmd /c attrib +h +s +r "$ADMINS" >"$WORK/attrib_set.out" 2>&1
+# Wine's attrib takes one change a call.
+for flag in +h +s +r; do timeout 60 "$QM_WINE" cmd /c attrib "$flag" "$ADMINS" >"$WORK/attrib_set.out" 2>&1; done
 marked=$(attributes)
 [ "$marked" = SHR ] || echo "Wine shows the administrators' file as \"$marked\", not SHR: the attributes are compared as they are"
 
-cli groups status taskmgr --json
+cli groups status --json
 python3 - "$WORK/groups.out" >"$WORK/check.out" 2>&1 <<'PY'
 import json, sys
 report = json.load(open(sys.argv[1], encoding="utf-8"))
