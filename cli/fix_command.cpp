@@ -2,10 +2,12 @@
 // programs and the local Group Policy entries that set them), each change backed up first, then
 // looks again after a while for anything written back.
 #include <algorithm>
+#include <set>
 
 #include "cli/backup.h"
 #include "cli/commands.h"
 #include "cli/log.h"
+#include "cli/remaining.h"
 #include "cli/report.h"
 #include "platform/text_util.h"
 #include "policy/reg_file.h"
@@ -46,6 +48,7 @@ class FixRun {
       Apply();
       LookAgain();
       Commit();
+      still_ = WhatRemains(run_, scopes_, features_, AlreadyReported());
     }
     const std::string log_error = AppendLog(run_, o_, LogLines());
     ReleaseHives(run_, scopes_, r);
@@ -170,6 +173,20 @@ class FixRun {
       UnlessWritten(*b.scope, b.blocker->name, unwritten_, &b.outcome, &b.reason);
   }
 
+  // The values whose outcome already says they are not clear (failed, or came back), as a
+  // backup names them: what remains does not repeat them.
+  std::set<std::string> AlreadyReported() const {
+    std::set<std::string> names;
+    size_t i = 0;
+    for (const Scope& scope : scopes_)
+      for (const LocationState& s : scope.states) {
+        if (CameBack(i) || IsFailure(outcomes_[i].outcome))
+          names.insert(scope.BackupKey(*s.where) + "\\" + s.where->value);
+        ++i;
+      }
+    return names;
+  }
+
   bool CameBack(size_t i) const { return i < came_back_.size() && came_back_[i]; }
 
   std::vector<LogLine> LogLines() const {
@@ -218,7 +235,10 @@ class FixRun {
       for (const PolicyFileState& f : scope.pol_files) failed |= f.failed;
     }
     failed_ = failed;
-    r.exit_code = failed ? kExitError : returned_ > 0 ? kExitCameBack : kExitClear;
+    r.exit_code = failed            ? kExitError
+                  : returned_ > 0   ? kExitCameBack
+                  : !still_.empty() ? kExitDisabled
+                                    : kExitClear;
   }
 
   Json ValuesJson(Json& users) const {
@@ -229,7 +249,7 @@ class FixRun {
       for (const LocationState& s : scope.states) {
         const ValueOutcome& v = outcomes_[i];
         Json record = LocationJson(*s.where);
-        record["user"] = UserJson(run_, scope);
+        record["user"] = UserJson(run_, scope, s.where->FullName());
         AddValueJson(record, s.value);
         record["disabled"] = s.blocks();
         record["outcome"] = OutcomeKey(v.outcome);
@@ -293,6 +313,13 @@ class FixRun {
     doc["values"] = std::move(values);
     doc["blockers"] = BlockersJson();
     doc["group_policy_files"] = PolicyFilesJson();
+    Json still = Json::array();
+    for (const StillDisabled& f : still_)
+      still.push_back({{"number", f.feature},
+                       {"name", kPolicyFeatures[f.feature - 1].short_name},
+                       {"places", f.places}});
+    doc["still_disabled"] = std::move(still);
+    doc["remedy"] = Remedy().empty() ? Json(nullptr) : Json(Remedy());
     doc["exit_code"] = exit_code;
     return JsonText(doc);
   }
@@ -312,7 +339,10 @@ class FixRun {
           feature = v.where->feature;
           out += FeatureHeading(feature, run_.lang) + "\n";
         }
-        out += "    " + ShortName(*v.where) + ": " + OutcomeText(v, t_);
+        // A dry run speaks of now: what is not there "is not there".
+        out += "    " + ShortName(*v.where) + ": " +
+               (o_.dry_run && v.outcome == Outcome::kWasNotThere ? t_.not_present
+                                                                 : OutcomeText(v, t_));
         if (CameBack(i))
           out += "; " + FormatText(t_.came_back, {LikelyWriters(run_, *v.where, scope, scopes_)});
         out += "\n";
@@ -321,21 +351,39 @@ class FixRun {
     return out;
   }
 
+  // The command that clears what remains; empty when --deep was given (what it leaves, it
+  // cannot clear: the reasons are above) or nothing remains.
+  std::string Remedy() const { return still_.empty() || o_.deep ? "" : RemedyCommand(o_); }
+
+  std::string StillDisabledText() const {
+    if (still_.empty()) return {};
+    std::string out = std::string(t_.still_disabled_heading) + "\n";
+    for (const StillDisabled& f : still_) {
+      out += FeatureHeading(f.feature, run_.lang) + "\n";
+      for (const std::string& place : f.places) out += "    " + place + "\n";
+    }
+    if (!Remedy().empty()) out += FormatText(t_.still_disabled_remedy, {Remedy()}) + "\n";
+    return out;
+  }
+
   std::string TextReport() const {
     std::string out;
     if (!backup_note_.empty()) out += backup_note_ + "\n";
     if (backup_path_) out += FormatText(t_.backup_written, {Printable(*backup_path_)}) + "\n";
     if (o_.no_backup && !o_.dry_run) out += std::string(t_.no_backup) + "\n";
+    if (o_.dry_run && o_.backup) out += std::string(t_.dry_run_no_backup) + "\n";
     out += ValuesText();
     if (!blockers_done_.empty()) out += std::string(t_.blockers_heading) + "\n";
     for (const BlockerDone& b : blockers_done_)
       out += "    " + BlockerLine(run_, *b.blocker) + ": " +
              OutcomeText({nullptr, b.outcome, b.reason, std::nullopt, {}}, t_) + "\n";
     out += PolicyFilesText(run_, scopes_);
-    out += o_.dry_run  ? t_.dry_run
-           : failed_   ? t_.fix_incomplete
-           : returned_ ? t_.fix_came_back
-                       : t_.fix_done;
+    out += StillDisabledText();
+    out += o_.dry_run        ? t_.dry_run
+           : failed_         ? t_.fix_incomplete
+           : returned_       ? t_.fix_came_back
+           : !still_.empty() ? t_.fix_still_disabled
+                             : t_.fix_done;
     out += "\n";
     const std::string warning = GroupPolicyWarning(run_, everything_);
     const std::string console = ConsoleWarning(run_, o_);
@@ -358,6 +406,7 @@ class FixRun {
   std::vector<BlockerDone> blockers_done_;
   std::vector<bool> came_back_;
   int returned_ = 0;
+  std::vector<StillDisabled> still_;      // what disables a feature asked for, after it
   std::vector<RegistryError> unwritten_;  // the hives the commit could not write
   bool failed_ = false;
 };

@@ -55,16 +55,22 @@ std::string StateText(const RunContext& run, const LocationState& s) {
 
 std::string SectionHeading(const RunContext& run, const Scope& scope) {
   if (!scope.profile) return std::string(run.t.machine_section) + "\n";
-  return FormatText(run.t.user_section, {scope.profile->name, scope.profile->sid,
-                                         scope.from_file ? run.t.hive_file : run.t.hive_loaded}) +
-         "\n";
+  const CliTexts& t = run.t;
+  const char* how = scope.unknown                             ? t.no_profile
+                    : run.env.offline                         ? t.hive_offline
+                    : scope.from_file && !scope.error.empty() ? t.hive_not_reached
+                    : scope.from_file                         ? t.hive_file
+                                                              : t.hive_loaded;
+  return FormatText(t.user_section, {scope.profile->name, scope.profile->sid, how}) + "\n";
 }
 
 Json UserJson(const RunContext& run, const Scope& scope) {
   if (scope.profile)
     return {{"sid", scope.profile->sid},
             {"name", scope.profile->name},
-            {"hive", scope.from_file ? "file" : "loaded"}};
+            {"hive", scope.unknown                        ? Json(nullptr)
+                     : scope.from_file || run.env.offline ? Json("file")
+                                                          : Json("loaded")}};
   if (!scope.user) return nullptr;
   return {{"sid", run.env.current_sid}, {"name", run.ProcessUserName()}, {"hive", "loaded"}};
 }

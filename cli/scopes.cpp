@@ -7,10 +7,13 @@
 
 namespace qm {
 
+bool Scope::Holds(const std::string& name) const {
+  return name.rfind("HKEY_LOCAL_MACHINE\\", 0) == 0 ? machine : user;
+}
+
 void Scope::KeepBlockers(std::vector<Blocker> found) {
   for (Blocker& b : found)
-    if ((b.name.rfind("HKEY_LOCAL_MACHINE\\", 0) == 0) ? machine : user)
-      blockers.push_back(std::move(b));
+    if (Holds(b.name)) blockers.push_back(std::move(b));
 }
 
 bool Scope::Wants(const PolicyLocation& loc) const {

@@ -27,10 +27,14 @@ struct Scope {
   std::string error;       // the user's hive could not be reached
   bool skipped = false;    // undo: a user of the backup that --user did not choose
   bool from_file = false;  // the user's hive file was loaded for this run
+  bool unknown = false;    // undo: no profile of this SID on this computer
   std::vector<LocationState> states;
   std::vector<Blocker> blockers;           // what else keeps a feature from starting
   std::vector<PolicyFileState> pol_files;  // the local Group Policy files of its roots
 
+  // True when a value of this full name is this scope's (HKEY_LOCAL_MACHINE: the machine's;
+  // anything else: the user's).
+  bool Holds(const std::string& name) const;
   // The blockers of this scope's roots among those found through its registry.
   void KeepBlockers(std::vector<Blocker> found);
   bool Wants(const PolicyLocation& loc) const;

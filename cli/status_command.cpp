@@ -43,7 +43,7 @@ Json FeatureJson(const RunContext& run, const std::vector<Scope>& scopes, int fe
       if (s.where->feature != feature) continue;
       *blocked = *blocked || s.blocks();
       Json record = LocationJson(*s.where);
-      record["user"] = UserJson(run, scope);
+      record["user"] = UserJson(run, scope, s.where->FullName());
       AddValueJson(record, s.value);
       record["disables"] = s.disables();
       record["verdict"] = VerdictKey(s.verdict());

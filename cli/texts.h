@@ -50,7 +50,16 @@ struct CliTexts {
   const char* backup_failed;  // %1 reason
   const char* no_documents;
   const char* undo_needs_file;
-  const char* not_our_file;  // %1 path, %2 line, %3 what is wrong
+  const char* undo_one_file;     // %1 how many were given
+  const char* undo_empty;        // the backup holds nothing
+  const char* undo_none_chosen;  // --user chose none of the backup's users
+  const char* resaved_hint;      // a .reg an editor saved again as REGEDIT4 or UTF-8
+  const char* backup_is_folder;  // %1 path
+  const char* dry_run_no_backup;
+  const char* hive_not_reached;  // a hive file that could not be loaded (heading)
+  const char* hive_offline;      // an offline Windows's hive file (heading)
+  const char* no_profile;        // undo: a SID with no profile here (heading)
+  const char* not_our_file;      // %1 path, %2 line, %3 what is wrong
   const char* problem_not_unicode;
   const char* problem_no_header;
   const char* problem_bad_key;
@@ -66,6 +75,10 @@ struct CliTexts {
   const char* writer_program;  // a program still running
   const char* writer_policy;   // Group Policy of the domain %1
   const char* fix_came_back;
+  // After a fix: what still disables the features asked for, in places it did not reach.
+  const char* still_disabled_heading;
+  const char* still_disabled_remedy;  // %1 the command that clears them
+  const char* fix_still_disabled;
   const char* log_failed;  // %1 reason
   const char* nothing_changed;
   const char* machine_section;   // heading of the machine-wide values

@@ -23,12 +23,23 @@ struct Group {
 
 bool SameSid(const std::string& a, const std::string& b) { return AsciiLower(a) == AsciiLower(b); }
 
+// A .reg file as regedit writes it when told to (REGEDIT4), or as an editor saves one again
+// (UTF-8, perhaps with its byte-order mark): not our backup byte for byte, but likely made from
+// one.
+bool Resaved(const std::vector<uint8_t>& bytes) {
+  std::string head(bytes.begin(), bytes.begin() + std::min<size_t>(bytes.size(), 64));
+  if (head.rfind("\xEF\xBB\xBF", 0) == 0) head.erase(0, 3);
+  return head.rfind("REGEDIT4", 0) == 0 || head.rfind("Windows Registry Editor", 0) == 0;
+}
+
 class UndoRun {
  public:
   UndoRun(RunContext& run, const CliOptions& o) : run_(run), o_(o), t_(run.t) {}
 
   CliResult Run() {
-    if (o_.operands.size() != 1) return run_.Fail(o_, t_.undo_needs_file);
+    if (o_.operands.empty()) return run_.Fail(o_, t_.undo_needs_file);
+    if (o_.operands.size() > 1)
+      return run_.Fail(o_, FormatText(t_.undo_one_file, {std::to_string(o_.operands.size())}));
     path_ = run_.env.absolute_path(o_.operands[0]);
     if (auto failure = ReadBackup()) return *failure;
     if (auto failure = CheckLog(run_, o_)) return *failure;
@@ -46,7 +57,7 @@ class UndoRun {
     const std::string log_error = AppendLog(run_, o_, LogLines());
     ReleaseHives(run_, scopes_, r);
     failed_ = failed_ || !log_error.empty() || !run_.left_loaded.empty();
-    r.exit_code = failed_ ? kExitError : kExitClear;
+    r.exit_code = failed_ || NoneChosen() ? kExitError : kExitClear;
     if (!log_error.empty())
       r.err += "quillmar-cli: " + FormatText(t_.log_failed, {Printable(log_error)}) + "\n";
     r.out = o_.json ? JsonReport(r.exit_code) : TextReport();
@@ -68,9 +79,10 @@ class UndoRun {
           t_.problem_not_unicode, t_.problem_no_header,   t_.problem_bad_key,
           t_.problem_deletion,    t_.problem_outside_key, t_.problem_bad_line,
           t_.problem_bad_data,    t_.problem_duplicate,   t_.problem_too_large};
-      return run_.Fail(o_,
-                       FormatText(t_.not_our_file, {Printable(path_), std::to_string(problem.line),
-                                                    what[static_cast<int>(problem.problem)]}));
+      return run_.Fail(o_, FormatText(t_.not_our_file,
+                                      {Printable(path_), std::to_string(problem.line),
+                                       what[static_cast<int>(problem.problem)] +
+                                           std::string(Resaved(*bytes) ? t_.resaved_hint : "")}));
     }
     if (auto failure = ReadPolicyFileRecords(comments)) return failure;
     if (auto failure = GroupByUser(*entries)) return failure;
@@ -177,6 +189,7 @@ class UndoRun {
         if (found == profiles_->profiles.end()) {
           scope.profile = Profile{g.sid, {}, {}, g.sid, {}, KindOfSid(g.sid), false};
           scope.error = FormatText(t_.no_profile_for, {g.sid});
+          scope.unknown = true;
         } else {
           scope.profile = *found;
         }
@@ -270,6 +283,20 @@ class UndoRun {
     return lines;
   }
 
+  // The backup holds no value and no file.
+  bool Empty() const {
+    return pol_files_.empty() && std::all_of(groups_.begin(), groups_.end(),
+                                             [](const Group& g) { return g.entries.empty(); });
+  }
+  // --user chose none of the users the backup holds, and it holds nothing else.
+  bool NoneChosen() const {
+    if (Empty()) return false;
+    for (size_t g = 0; g < groups_.size(); ++g)
+      if (!scopes_[g].skipped && !groups_[g].entries.empty()) return false;
+    return std::all_of(pol_files_.begin(), pol_files_.end(),
+                       [](const PolicyFileState& f) { return f.outcome == "skipped"; });
+  }
+
   Json ValuesJson(Json& users) const {
     Json values = Json::array();
     for (size_t g = 0; g < groups_.size(); ++g) {
@@ -335,7 +362,11 @@ class UndoRun {
     std::vector<const PolicyFileState*> files;
     for (const PolicyFileState& f : pol_files_) files.push_back(&f);
     out += PolicyFilesText(run_, files);
-    out += std::string(failed_ ? t_.undo_incomplete : t_.undo_done) + "\n";
+    out += std::string(failed_        ? t_.undo_incomplete
+                       : Empty()      ? t_.undo_empty
+                       : NoneChosen() ? t_.undo_none_chosen
+                                      : t_.undo_done) +
+           "\n";
     return out;
   }
 
