@@ -75,9 +75,9 @@ std::string Reason(int code) { return std::strerror(code); }
 // cannot make leaves the hive's file as it is.
 [[noreturn]] void Damaged(const std::string& full_name, const std::string& path,
                           const std::string& what) {
-  throw RegistryError(full_name, kHiveDamaged,
-                      "The hive " + path + " is damaged: hivex cannot read " + what + " (" +
-                          Reason(errno) + ").");
+  throw RegistryError(
+      full_name, kHiveDamaged,
+      "The hive " + path + " is damaged: hivex cannot read " + what + " (" + Reason(errno) + ").");
 }
 [[noreturn]] void CannotChange(const std::string& full_name, const std::string& path,
                                const std::string& what) {
@@ -298,8 +298,7 @@ std::vector<RegistryError> HiveRegistry::OpenAll() {
   return refused;
 }
 
-HiveRegistry::Place HiveRegistry::Reach(const std::string& full_name,
-                                        const std::string& key_name) {
+HiveRegistry::Place HiveRegistry::Reach(const std::string& full_name, const std::string& key_name) {
   Place place = Locate(full_name, key_name);
   Open(*place.hive, full_name);
   return place;
@@ -418,6 +417,20 @@ std::vector<std::string> HiveRegistry::Names(const std::string& full_key_name, b
   return names;
 }
 
+bool HiveRegistry::DeleteKeyIfEmpty(const std::string& full_key_name) {
+  const Place place = Reach(full_key_name, full_key_name);
+  if (place.path.empty()) return false;
+  Hive& hive = *place.hive;
+  const Walker walk(hive.handle, full_key_name, hive.path);
+  const hive_node_h node = walk.Find(place.path);
+  if (node == 0 || !walk.Children(node).empty() || !walk.Values(node).empty()) return false;
+  errno = 0;
+  if (hivex_node_delete_child(hive.handle, node) != 0)
+    CannotChange(full_key_name, hive.path, "the key " + place.path.back());
+  hive.changed = true;
+  return true;
+}
+
 bool HiveRegistry::HasChanges() const {
   for (const auto& hive : hives_)
     if (hive->changed) return true;
@@ -439,9 +452,9 @@ void HiveRegistry::CommitHive(Hive& hive) {
   std::string copy;
   auto fail = [&](const std::string& why) {
     if (!copy.empty()) ::unlink(copy.c_str());
-    throw RegistryError(hive.key_name, kHiveCannotWrite,
-                        "Cannot write the hive " + hive.path + ": " + why +
-                            ". The hive is as it was.");
+    throw RegistryError(
+        hive.key_name, kHiveCannotWrite,
+        "Cannot write the hive " + hive.path + ": " + why + ". The hive is as it was.");
   };
   struct stat old = {};
   if (::stat(hive.path.c_str(), &old) != 0) fail(Reason(errno));
