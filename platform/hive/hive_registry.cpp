@@ -442,6 +442,19 @@ void HiveRegistry::Commit() {
     if (hive->changed) CommitHive(*hive);
 }
 
+std::vector<RegistryError> HiveRegistry::CommitEach() {
+  std::vector<RegistryError> failed;
+  for (const auto& hive : hives_) {
+    if (!hive->changed) continue;
+    try {
+      CommitHive(*hive);
+    } catch (const RegistryError& e) {
+      failed.push_back(e);
+    }
+  }
+  return failed;
+}
+
 void HiveRegistry::CommitHive(Hive& hive) {
   const size_t cut = hive.path.rfind('/');
   const std::string folder = cut == std::string::npos ? "." : hive.path.substr(0, cut);
