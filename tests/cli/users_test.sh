@@ -149,7 +149,7 @@ for who, user in users.items():
         problems.append("%s's records name %r" % (who, seen_users.get(user["sid"])))
 listed = {u["sid"]: u for u in report.get("users", [])}
 for who, user in users.items():
-    if listed.get(user["sid"]) != dict(user, error=None):
+    if listed.get(user["sid"]) != dict(user, error=None, temporary_profile=None):
         problems.append("users lists %s as %r" % (who, listed.get(user["sid"])))
 disabled = sorted(f["number"] for f in report["features"] if f["disabled"])
 # Task Manager, Registry Editor, Run, Control Panel, Command Prompt, System Restore, Add or

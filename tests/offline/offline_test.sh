@@ -81,6 +81,16 @@ user_association|Ana|HKEY_CURRENT_USER\Software\Classes\exefile\shell\open\comma
 LIST
 diff "$work/blockers_expected" "$work/blockers" >/dev/null || fail "status blockers: $(cat "$work/blockers")"
 
+# Cruz is read in his own profile, said plainly; the temporary one and the service account are
+# named as not checked.
+run status --offline "$m"
+grep -A1 '^User Cruz (S-1-5-21-1111-2222-3333-1003, ' "$work/out" |
+  grep -qF 'Windows signs this person in with a temporary profile; their own profile is C:\Users\Cruz' ||
+  fail "status of the temporary profile: $(grep -A2 '^User Cruz' "$work/out")"
+grep -A3 '^Profiles not checked:' "$work/out" | grep -qF 'S-1-5-21-1111-2222-3333-1003 (C:\Users\TEMP): a temporary profile' &&
+  grep -A3 '^Profiles not checked:' "$work/out" | grep -qF 'S-1-5-18 (C:\Windows\System32\config\systemprofile): a service account' ||
+  fail "profiles not checked: $(grep -A3 '^Profiles not checked:' "$work/out")"
+
 # fix clears exactly the planted values: each export after equals the one before without them.
 export_hives "$m" "$work/before"
 cp "$m/Users/TEMP/NTUSER.DAT" "$work/temp_profile_saved"

@@ -445,10 +445,9 @@ TEST(TemporaryProfiles, TheBakEntryIsThePersonsOwnProfile) {
     for (const char* word : {"DESKTOP-4M2\\Ana", kAna, "current", "all"}) {
       const UserSelection s = SelectUsers(list, word, kAna);
       EXPECT_TRUE(s.ok()) << word;
-      EXPECT_EQ(
-          std::count_if(s.profiles.begin(), s.profiles.end(),
-                        [](const Profile& p) { return p.entry == std::string(kAna) + ".bak"; }),
-          1)
+      EXPECT_EQ(std::count_if(s.profiles.begin(), s.profiles.end(),
+                              [&bak](const Profile& p) { return p.entry == bak; }),
+                1)
           << word;
     }
   }
