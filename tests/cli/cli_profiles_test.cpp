@@ -253,6 +253,21 @@ TEST(CliProfiles, AWindowsWithoutAPersonIsStillRepairedMachineWide) {
     EXPECT_NE(fixed.out.find(warning), std::string::npos) << fixed.out;
     EXPECT_EQ(tool.registry.typed.count(kMachineNoClose), 0u);
   }
+  // undo there (offline, where all is the default): the machine's values go back; a person's
+  // cannot, for want of their profile.
+  NoPeople back;
+  back.env.default_user = "all";
+  back.files["C:\\b.reg"] = WriteRegFile(
+      {{LM CV "Policies\\Explorer", "NoClose", Dword(1)},
+       {std::string("HKEY_USERS\\") + kAna + "\\" CV "Policies\\Explorer", "NoRun", Dword(1)}});
+  back.registry.typed.erase(kMachineNoClose);
+  const CliResult undo = back.Run({"undo", "C:\\b.reg"});
+  EXPECT_EQ(undo.exit_code, 2) << undo.out << undo.err;
+  EXPECT_EQ(back.registry.typed[kMachineNoClose], Dword(1));
+  EXPECT_NE(undo.out.find(std::string("no profile of ") + kAna + " on this computer"),
+            std::string::npos)
+      << undo.out;
+
   // Where a person's profile is there, nothing is said.
   ThreeUsers people;
   const Json report = Json::parse(people.Run({"status", "--user", "all", "--json"}).out);
