@@ -227,7 +227,9 @@ class FixRun {
       r.err += "quillmar-cli: " + Printable(hive.reason()) + "\n";
     if (!log_error.empty())
       r.err += "quillmar-cli: " + FormatText(t_.log_failed, {Printable(log_error)}) + "\n";
-    bool failed = !log_error.empty() || !run_.left_loaded.empty() || !unwritten_.empty();
+    // A profile list without a person: the machine's values are done, as for an unreachable user.
+    bool failed =
+        !log_error.empty() || !run_.left_loaded.empty() || !unwritten_.empty() || run_.no_people;
     for (const ValueOutcome& v : outcomes_) failed |= IsFailure(v.outcome);
     for (const BlockerDone& b : blockers_done_) failed |= IsFailure(b.outcome);
     for (const Scope& scope : scopes_) {
@@ -307,7 +309,10 @@ class FixRun {
     doc["backup"] = backup_path_ ? Json(*backup_path_) : Json(nullptr);
     AddGroupPolicy(run_, doc, GroupPolicyWarning(run_, everything_));
     AddConsoleWarning(run_, doc, ConsoleWarning(run_, o_));
-    if (o_.user) doc["users"] = std::move(users);
+    if (o_.user) {
+      doc["users"] = std::move(users);
+      doc["no_people"] = run_.no_people;
+    }
     doc["settle"] = o_.dry_run ? 0 : o_.settle;
     doc["came_back"] = returned_;
     doc["values"] = std::move(values);
@@ -379,6 +384,7 @@ class FixRun {
              OutcomeText({nullptr, b.outcome, b.reason, std::nullopt, {}}, t_) + "\n";
     out += PolicyFilesText(run_, scopes_);
     out += StillDisabledText();
+    if (run_.no_people) out += std::string(t_.no_people) + "\n";
     out += o_.dry_run        ? t_.dry_run
            : failed_         ? t_.fix_incomplete
            : returned_       ? t_.fix_came_back

@@ -56,8 +56,9 @@ void UnlessWritten(const Scope& scope, const std::string& name,
                    std::string* reason);
 
 // The scopes of a run. Without --user: the registry as it is, all in one. With it: the machine's
-// values once, then each chosen user's, their hives loaded where Windows has not. False, with
-// *failure set, when the users cannot be chosen.
+// values once, then each chosen user's, their hives loaded where Windows has not; run.left_out
+// and run.no_people say whom --user all did not check. False, with *failure set, when the users
+// cannot be chosen (but not when "all" finds no person: the machine's scope is there then).
 bool OpenScopes(RunContext& run, const CliOptions& o, RegistryAccess& registry,
                 std::vector<Scope>* scopes, CliResult* failure);
 // Reaches the hive of scope.profile: loaded for the run when Windows has not; scope.error when

@@ -170,6 +170,23 @@ const CliTexts kEnglish = {
         "%1 has a Group Policy file record that undo does not take: \"%2\". Nothing was "
         "changed.",
     .writer_local_policy = "the local Group Policy file %1",
+    .temporary_profile =
+        "Windows signs this person in with a temporary profile; their own profile is %1",
+    .no_people =
+        "No person has a profile on this computer (its profile list is damaged, or holds only "
+        "service accounts): only the machine-wide values were looked at.",
+    .left_out_heading = "Profiles not checked:",
+    .left_out_not_a_sid = "its name is not a SID",
+    .left_out_backup_copy = "an old copy of the profile of the same SID",
+    .left_out_temporary =
+        "a temporary profile Windows gives this person; their own profile (<SID>.bak) is checked "
+        "instead",
+    .left_out_unreadable = "its folder could not be read: %1",
+    .left_out_no_folder = "it names no profile folder",
+    .left_out_folder_not_text = "its folder is not text",
+    .left_out_folder_too_long = "its folder is longer than any Windows path",
+    .left_out_folder_not_a_path = "its folder holds control characters",
+    .left_out_service = "a service account (name it with --user to check it)",
 };
 
 const CliTexts kSpanish = {
@@ -347,6 +364,23 @@ const CliTexts kSpanish = {
         "%1 tiene un registro de archivo de directiva de grupo que undo no admite: \"%2\". No se "
         "cambió nada.",
     .writer_local_policy = "el archivo local de directiva de grupo %1",
+    .temporary_profile =
+        "Windows inicia la sesión de esta persona con un perfil temporal; su propio perfil es %1",
+    .no_people =
+        "Ninguna persona tiene perfil en este equipo (su lista de perfiles está dañada o solo "
+        "tiene cuentas de servicio): solo se trataron los valores de todo el equipo.",
+    .left_out_heading = "Perfiles no revisados:",
+    .left_out_not_a_sid = "su nombre no es un SID",
+    .left_out_backup_copy = "una copia antigua del perfil del mismo SID",
+    .left_out_temporary =
+        "un perfil temporal que Windows da a esta persona; se revisa en su lugar su propio perfil "
+        "(<SID>.bak)",
+    .left_out_unreadable = "no se pudo leer su carpeta: %1",
+    .left_out_no_folder = "no indica ninguna carpeta de perfil",
+    .left_out_folder_not_text = "su carpeta no es texto",
+    .left_out_folder_too_long = "su carpeta es más larga que cualquier ruta de Windows",
+    .left_out_folder_not_a_path = "su carpeta contiene caracteres de control",
+    .left_out_service = "una cuenta de servicio (indíquela con --user para revisarla)",
 };
 
 }  // namespace

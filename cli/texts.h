@@ -121,6 +121,19 @@ struct CliTexts {
   const char* pol_copy_damaged;     // %1 the copy's path, %2 what is wrong
   const char* pol_bad_record;       // %1 backup path, %2 the comment
   const char* writer_local_policy;  // %1 the file's path
+  // The profile list.
+  const char* temporary_profile;  // %1 the person's own profile folder
+  const char* no_people;          // --user all on a Windows whose list holds no person
+  const char* left_out_heading;   // the ProfileList entries not checked
+  const char* left_out_not_a_sid;
+  const char* left_out_backup_copy;
+  const char* left_out_temporary;
+  const char* left_out_unreadable;  // %1 reason
+  const char* left_out_no_folder;
+  const char* left_out_folder_not_text;
+  const char* left_out_folder_too_long;
+  const char* left_out_folder_not_a_path;
+  const char* left_out_service;
 };
 
 const CliTexts& TextsFor(CliLanguage language);

@@ -159,7 +159,9 @@ class UndoRun {
       }
       scope->error = e.reason();
     }
-    if (chosen_ && !chosen_->ok()) {
+    // "all" of a list without a person chooses nobody: each user of the backup then has no
+    // profile here (exit 2), and the machine's values still go back.
+    if (chosen_ && !chosen_->ok() && chosen_->problem != SelectionProblem::kNoPeople) {
       *failure = run_.Fail(o_, SelectionMessage(run_, o_, *chosen_));
       return false;
     }
@@ -187,14 +189,16 @@ class UndoRun {
         const auto found = std::find_if(profiles_->profiles.begin(), profiles_->profiles.end(),
                                         [&g](const Profile& p) { return SameSid(p.sid, g.sid); });
         if (found == profiles_->profiles.end()) {
-          scope.profile = Profile{g.sid, {}, {}, g.sid, {}, KindOfSid(g.sid), false};
+          scope.profile.emplace();
+          scope.profile->sid = scope.profile->name = g.sid;
+          scope.profile->kind = KindOfSid(g.sid);
           scope.error = FormatText(t_.no_profile_for, {g.sid});
           scope.unknown = true;
         } else {
           scope.profile = *found;
         }
       }
-      if (chosen_ && !Chosen(g.sid)) {
+      if (chosen_ && chosen_->problem != SelectionProblem::kNoPeople && !Chosen(g.sid)) {
         scope.skipped = true;  // not chosen: left as it is
       } else if (scope.error.empty()) {
         ReachUserHive(run_, *registry_, scope);

@@ -36,7 +36,7 @@ std::optional<std::string> RealPath(const std::string& path, std::string* error)
 // The entry of `folder` whose name is `name` to Windows: the exact name when there is one, else
 // the only one that differs in case.
 std::optional<std::string> FindEntry(const std::string& folder, const std::string& name,
-                                     std::string* error) {
+                                     std::string* error, bool* absent) {
   struct stat info = {};
   if (::lstat((folder + "/" + name).c_str(), &info) == 0) return name;
   std::vector<std::string> matches;
@@ -51,6 +51,7 @@ std::optional<std::string> FindEntry(const std::string& folder, const std::strin
     return std::nullopt;
   }
   if (matches.size() == 1) return matches[0];
+  *absent = matches.empty();
   *error = matches.empty() ? folder + " has no " + name
                            : folder + " has " + matches[0] + " and " + matches[1] +
                                  ", which Windows cannot tell apart";
@@ -60,8 +61,9 @@ std::optional<std::string> FindEntry(const std::string& folder, const std::strin
 }  // namespace
 
 std::optional<std::string> MapWindowsPath(const std::string& mount, std::string_view windows_path,
-                                          std::string* error, char system_drive) {
+                                          std::string* error, char system_drive, bool* missing) {
   const std::string path(windows_path);
+  if (missing) *missing = false;
   auto refuse = [&](const std::string& why) {
     *error = "Cannot find " + path + " on " + mount + ": " + why;
     return std::nullopt;
@@ -73,11 +75,13 @@ std::optional<std::string> MapWindowsPath(const std::string& mount, std::string_
     rest = path.substr(13);
   } else if (StartsWithName(path, "%SystemRoot%")) {
     rest = "\\Windows" + path.substr(12);
-  } else if (path.size() >= 2 && path[1] == ':' && std::isalpha(static_cast<unsigned char>(path[0]))) {
+  } else if (path.size() >= 2 && path[1] == ':' &&
+             std::isalpha(static_cast<unsigned char>(path[0]))) {
     if (std::toupper(static_cast<unsigned char>(path[0])) !=
         std::toupper(static_cast<unsigned char>(system_drive)))
-      return refuse(std::string("it is on drive ") + path[0] + ":, and the partition mounted there is " +
-                    static_cast<char>(std::toupper(static_cast<unsigned char>(system_drive))) + ":");
+      return refuse(
+          std::string("it is on drive ") + path[0] + ":, and the partition mounted there is " +
+          static_cast<char>(std::toupper(static_cast<unsigned char>(system_drive))) + ":");
     rest = path.substr(2);
   } else if (path.size() >= 2 && separator_first && (path[1] == '\\' || path[1] == '/')) {
     return refuse("a network or device path is not on this partition");
@@ -103,8 +107,12 @@ std::optional<std::string> MapWindowsPath(const std::string& mount, std::string_
     if (part == "..") return refuse("a path with \"..\" is refused");
     if (part.find(':') != std::string::npos || part.find('\0') != std::string::npos)
       return refuse("\"" + part + "\" is not a plain name");
-    const auto found = FindEntry(current, part, &why);
-    if (!found) return refuse(why);
+    bool absent = false;
+    const auto found = FindEntry(current, part, &why, &absent);
+    if (!found) {
+      if (missing) *missing = absent;
+      return refuse(why);
+    }
     current += "/" + *found;
   }
   const auto real = RealPath(current, &why);
@@ -123,8 +131,8 @@ std::optional<OfflineWindows> FindWindows(const std::string& mount, std::string*
   }
   const auto software = MapWindowsPath(mount, "\\Windows\\System32\\config\\SOFTWARE", &why);
   if (!software || !StdFileSystem().IsFile(*software)) {
-    *error = "No SOFTWARE hive in " + *windows + " (System32\\config\\SOFTWARE): " +
-             (software ? *software + " is not a file" : why);
+    *error = "No SOFTWARE hive in " + *windows +
+             " (System32\\config\\SOFTWARE): " + (software ? *software + " is not a file" : why);
     return std::nullopt;
   }
   return OfflineWindows{*windows, software->substr(0, software->rfind('/')), *software};
