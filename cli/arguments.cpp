@@ -4,8 +4,33 @@
 
 namespace qm {
 
-ParsedArguments ParseArguments(const std::vector<std::string>& args, CliLanguage language) {
+namespace {
+
+bool TakesValue(const std::string& option) {
+  return option == "--lang" || option == "--backup" || option == "--settle" || option == "--log" ||
+         option == "--user";
+}
+
+// "--settle=0" as "--settle" "0", as most programs take it.
+std::vector<std::string> SplitValues(const std::vector<std::string>& args) {
+  std::vector<std::string> split;
+  for (const std::string& a : args) {
+    const size_t equals = a.find('=');
+    if (a.rfind("--", 0) == 0 && equals != std::string::npos && TakesValue(a.substr(0, equals))) {
+      split.push_back(a.substr(0, equals));
+      split.push_back(a.substr(equals + 1));
+    } else {
+      split.push_back(a);
+    }
+  }
+  return split;
+}
+
+}  // namespace
+
+ParsedArguments ParseArguments(const std::vector<std::string>& given, CliLanguage language) {
   using Action = ParsedArguments::Action;
+  const std::vector<std::string> args = SplitValues(given);
   ParsedArguments p;
   p.language = language;
   for (size_t i = 0; i + 1 < args.size(); ++i) {
@@ -33,7 +58,7 @@ ParsedArguments ParseArguments(const std::vector<std::string>& args, CliLanguage
       p.action = Action::kVersion;
       return p;
     }
-    if (a == "--lang" || a == "--backup" || a == "--settle" || a == "--log" || a == "--user") {
+    if (TakesValue(a)) {
       if (i + 1 >= args.size()) return fail(FormatText(t.missing_argument, {a}));
       const std::string& v = args[++i];
       if (a == "--lang" && v != "es" && v != "en") return fail(FormatText(t.bad_language, {v}));

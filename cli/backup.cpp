@@ -51,7 +51,9 @@ std::optional<CliResult> WriteBackup(
       case NewFileResult::kWritten:
         return std::nullopt;
       case NewFileResult::kExists:
-        return run.Fail(o, FormatText(t.backup_exists, {Printable(*path)}));
+        return run.Fail(o, FormatText(env.is_folder && env.is_folder(*path) ? t.backup_is_folder
+                                                                            : t.backup_exists,
+                                      {Printable(*path)}));
       case NewFileResult::kFailed:
         return run.Fail(o, FormatText(t.backup_failed, {Printable(error)}));
     }

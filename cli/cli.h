@@ -39,6 +39,7 @@ struct CliEnvironment {
   // Creates the folder and the folders above it that are missing.
   std::function<bool(const std::string& folder, std::string* error)> make_folders;
   std::function<bool(const std::string& path)> file_exists;
+  std::function<bool(const std::string& path)> is_folder;
   std::function<std::optional<std::vector<uint8_t>>(const std::string& path, std::string* error)>
       read_file;
   // Writes a new file as every file is written (a temporary file renamed), never replacing one
@@ -83,6 +84,8 @@ struct CliEnvironment {
   bool runs_as_system = false;
   std::string console_user;  // DOMAIN\name
   ProfileLookups profile_lookups;
+  // The registry is an offline Windows's hive files: nobody is signed in there.
+  bool offline = false;
   // The --user word when none is given: "current" on a running Windows; an offline one has no
   // current user, so its front end says "all".
   std::string default_user;

@@ -2,10 +2,12 @@
 // programs and the local Group Policy entries that set them), each change backed up first, then
 // looks again after a while for anything written back.
 #include <algorithm>
+#include <set>
 
 #include "cli/backup.h"
 #include "cli/commands.h"
 #include "cli/log.h"
+#include "cli/remaining.h"
 #include "cli/report.h"
 #include "platform/text_util.h"
 #include "policy/reg_file.h"
@@ -46,6 +48,7 @@ class FixRun {
       Apply();
       LookAgain();
       Commit();
+      still_ = WhatRemains(run_, scopes_, features_, AlreadyReported());
     }
     const std::string log_error = AppendLog(run_, o_, LogLines());
     ReleaseHives(run_, scopes_, r);
@@ -170,6 +173,20 @@ class FixRun {
       UnlessWritten(*b.scope, b.blocker->name, unwritten_, &b.outcome, &b.reason);
   }
 
+  // The values whose outcome already says they are not clear (failed, or came back), as a
+  // backup names them: what remains does not repeat them.
+  std::set<std::string> AlreadyReported() const {
+    std::set<std::string> names;
+    size_t i = 0;
+    for (const Scope& scope : scopes_)
+      for (const LocationState& s : scope.states) {
+        if (CameBack(i) || IsFailure(outcomes_[i].outcome))
+          names.insert(scope.BackupKey(*s.where) + "\\" + s.where->value);
+        ++i;
+      }
+    return names;
+  }
+
   bool CameBack(size_t i) const { return i < came_back_.size() && came_back_[i]; }
 
   std::vector<LogLine> LogLines() const {
@@ -210,7 +227,9 @@ class FixRun {
       r.err += "quillmar-cli: " + Printable(hive.reason()) + "\n";
     if (!log_error.empty())
       r.err += "quillmar-cli: " + FormatText(t_.log_failed, {Printable(log_error)}) + "\n";
-    bool failed = !log_error.empty() || !run_.left_loaded.empty() || !unwritten_.empty();
+    // A profile list without a person: the machine's values are done, as for an unreachable user.
+    bool failed =
+        !log_error.empty() || !run_.left_loaded.empty() || !unwritten_.empty() || run_.no_people;
     for (const ValueOutcome& v : outcomes_) failed |= IsFailure(v.outcome);
     for (const BlockerDone& b : blockers_done_) failed |= IsFailure(b.outcome);
     for (const Scope& scope : scopes_) {
@@ -218,7 +237,10 @@ class FixRun {
       for (const PolicyFileState& f : scope.pol_files) failed |= f.failed;
     }
     failed_ = failed;
-    r.exit_code = failed ? kExitError : returned_ > 0 ? kExitCameBack : kExitClear;
+    r.exit_code = failed            ? kExitError
+                  : returned_ > 0   ? kExitCameBack
+                  : !still_.empty() ? kExitDisabled
+                                    : kExitClear;
   }
 
   Json ValuesJson(Json& users) const {
@@ -229,7 +251,7 @@ class FixRun {
       for (const LocationState& s : scope.states) {
         const ValueOutcome& v = outcomes_[i];
         Json record = LocationJson(*s.where);
-        record["user"] = UserJson(run_, scope);
+        record["user"] = UserJson(run_, scope, s.where->FullName());
         AddValueJson(record, s.value);
         record["disabled"] = s.blocks();
         record["outcome"] = OutcomeKey(v.outcome);
@@ -287,12 +309,22 @@ class FixRun {
     doc["backup"] = backup_path_ ? Json(*backup_path_) : Json(nullptr);
     AddGroupPolicy(run_, doc, GroupPolicyWarning(run_, everything_));
     AddConsoleWarning(run_, doc, ConsoleWarning(run_, o_));
-    if (o_.user) doc["users"] = std::move(users);
+    if (o_.user) {
+      doc["users"] = std::move(users);
+      doc["no_people"] = run_.no_people;
+    }
     doc["settle"] = o_.dry_run ? 0 : o_.settle;
     doc["came_back"] = returned_;
     doc["values"] = std::move(values);
     doc["blockers"] = BlockersJson();
     doc["group_policy_files"] = PolicyFilesJson();
+    Json still = Json::array();
+    for (const StillDisabled& f : still_)
+      still.push_back({{"number", f.feature},
+                       {"name", kPolicyFeatures[f.feature - 1].short_name},
+                       {"places", f.places}});
+    doc["still_disabled"] = std::move(still);
+    doc["remedy"] = Remedy().empty() ? Json(nullptr) : Json(Remedy());
     doc["hibernated"] = run_.HibernationJson();
     doc["exit_code"] = exit_code;
     return JsonText(doc);
@@ -313,7 +345,10 @@ class FixRun {
           feature = v.where->feature;
           out += FeatureHeading(feature, run_.lang) + "\n";
         }
-        out += "    " + ShortName(*v.where) + ": " + OutcomeText(v, t_);
+        // A dry run speaks of now: what is not there "is not there".
+        out += "    " + ShortName(*v.where) + ": " +
+               (o_.dry_run && v.outcome == Outcome::kWasNotThere ? t_.not_present
+                                                                 : OutcomeText(v, t_));
         if (CameBack(i))
           out += "; " + FormatText(t_.came_back, {LikelyWriters(run_, *v.where, scope, scopes_)});
         out += "\n";
@@ -322,21 +357,40 @@ class FixRun {
     return out;
   }
 
+  // The command that clears what remains; empty when --deep was given (what it leaves, it
+  // cannot clear: the reasons are above) or nothing remains.
+  std::string Remedy() const { return still_.empty() || o_.deep ? "" : RemedyCommand(o_); }
+
+  std::string StillDisabledText() const {
+    if (still_.empty()) return {};
+    std::string out = std::string(t_.still_disabled_heading) + "\n";
+    for (const StillDisabled& f : still_) {
+      out += FeatureHeading(f.feature, run_.lang) + "\n";
+      for (const std::string& place : f.places) out += "    " + place + "\n";
+    }
+    if (!Remedy().empty()) out += FormatText(t_.still_disabled_remedy, {Remedy()}) + "\n";
+    return out;
+  }
+
   std::string TextReport() const {
     std::string out;
     if (!backup_note_.empty()) out += backup_note_ + "\n";
     if (backup_path_) out += FormatText(t_.backup_written, {Printable(*backup_path_)}) + "\n";
     if (o_.no_backup && !o_.dry_run) out += std::string(t_.no_backup) + "\n";
+    if (o_.dry_run && o_.backup) out += std::string(t_.dry_run_no_backup) + "\n";
     out += ValuesText();
     if (!blockers_done_.empty()) out += std::string(t_.blockers_heading) + "\n";
     for (const BlockerDone& b : blockers_done_)
       out += "    " + BlockerLine(run_, *b.blocker) + ": " +
              OutcomeText({nullptr, b.outcome, b.reason, std::nullopt, {}}, t_) + "\n";
     out += PolicyFilesText(run_, scopes_);
-    out += o_.dry_run  ? t_.dry_run
-           : failed_   ? t_.fix_incomplete
-           : returned_ ? t_.fix_came_back
-                       : t_.fix_done;
+    out += StillDisabledText();
+    if (run_.no_people) out += std::string(t_.no_people) + "\n";
+    out += o_.dry_run        ? t_.dry_run
+           : failed_         ? t_.fix_incomplete
+           : returned_       ? t_.fix_came_back
+           : !still_.empty() ? t_.fix_still_disabled
+                             : t_.fix_done;
     out += "\n";
     const std::string warning = GroupPolicyWarning(run_, everything_);
     const std::string console = ConsoleWarning(run_, o_);
@@ -361,6 +415,7 @@ class FixRun {
   std::vector<BlockerDone> blockers_done_;
   std::vector<bool> came_back_;
   int returned_ = 0;
+  std::vector<StillDisabled> still_;      // what disables a feature asked for, after it
   std::vector<RegistryError> unwritten_;  // the hives the commit could not write
   bool failed_ = false;
 };

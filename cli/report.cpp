@@ -2,6 +2,7 @@
 
 #include <cstdio>
 
+#include "cli/profile_report.h"
 #include "platform/text_util.h"
 
 namespace qm {
@@ -55,16 +56,26 @@ std::string StateText(const RunContext& run, const LocationState& s) {
 
 std::string SectionHeading(const RunContext& run, const Scope& scope) {
   if (!scope.profile) return std::string(run.t.machine_section) + "\n";
-  return FormatText(run.t.user_section, {scope.profile->name, scope.profile->sid,
-                                         scope.from_file ? run.t.hive_file : run.t.hive_loaded}) +
-         "\n";
+  const CliTexts& t = run.t;
+  const char* how = scope.unknown                             ? t.no_profile
+                    : run.env.offline                         ? t.hive_offline
+                    : scope.from_file && !scope.error.empty() ? t.hive_not_reached
+                    : scope.from_file                         ? t.hive_file
+                                                              : t.hive_loaded;
+  std::string text =
+      FormatText(t.user_section, {scope.profile->name, scope.profile->sid, how}) + "\n";
+  if (const std::string temporary = TemporaryProfileText(*scope.profile, t); !temporary.empty())
+    text += "    " + temporary + "\n";
+  return text;
 }
 
 Json UserJson(const RunContext& run, const Scope& scope) {
   if (scope.profile)
     return {{"sid", scope.profile->sid},
             {"name", scope.profile->name},
-            {"hive", scope.from_file ? "file" : "loaded"}};
+            {"hive", scope.unknown                        ? Json(nullptr)
+                     : scope.from_file || run.env.offline ? Json("file")
+                                                          : Json("loaded")}};
   if (!scope.user) return nullptr;
   return {{"sid", run.env.current_sid}, {"name", run.ProcessUserName()}, {"hive", "loaded"}};
 }
@@ -80,6 +91,10 @@ Json UserJson(const RunContext& run, const Scope& scope, const LocalPolicyFile& 
 Json UserRecord(const RunContext& run, const Scope& scope) {
   Json u = UserJson(run, scope);
   u["error"] = scope.error.empty() ? Json(nullptr) : Json(scope.error);
+  // Signed in with a temporary profile: that profile's folder (their own is what was read).
+  u["temporary_profile"] = scope.profile && !scope.profile->temporary_folder.empty()
+                               ? Json(scope.profile->temporary_folder)
+                               : Json(nullptr);
   return u;
 }
 
@@ -88,7 +103,8 @@ Json BlockerJson(const Blocker& b) {
                  {"features", b.features},
                  {"name", b.name},
                  {"detail", b.detail},
-                 {"action", BlockerActionKey(b.action)}};
+                 {"action", BlockerActionKey(b.action)},
+                 {"emptied_keys", b.emptied_keys}};
   AddValueJson(record, b.value);
   record["twin"] = b.twin.empty() ? Json(nullptr) : Json(b.twin);
   record["error"] = b.error ? Json(b.error->reason()) : Json(nullptr);

@@ -12,7 +12,8 @@ namespace qm {
 std::string FeatureHeading(int feature, CliLanguage lang);
 // A location's data and verdict, "not there", or why it could not be read.
 std::string StateText(const RunContext& run, const LocationState& s);
-// "Machine" or "User ana (SID, ...)", with the line end.
+// "Machine" or "User ana (SID, ...)", with the line end; for a person signed in with a temporary
+// profile, a line that says so follows.
 std::string SectionHeading(const RunContext& run, const Scope& scope);
 
 // The user whose values a scope holds (sid, name, hive), or null for the machine's.
@@ -23,7 +24,8 @@ Json UserJson(const RunContext& run, const Scope& scope, const std::string& name
 // group's (GroupPolicyUsers\<SID>); the machine's and the one for every user belong to nobody,
 // and so do the groups' files offline, which go with the machine's values.
 Json UserJson(const RunContext& run, const Scope& scope, const LocalPolicyFile& which);
-// The "users" record of a chosen user: who, and why the hive could not be reached (or null).
+// The "users" record of a chosen user: who, why the hive could not be reached (or null), and the
+// temporary profile Windows signs them in with (or null).
 Json UserRecord(const RunContext& run, const Scope& scope);
 
 Json BlockerJson(const Blocker& b);

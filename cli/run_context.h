@@ -23,6 +23,10 @@ struct RunContext {
   const CliTexts& t;
   // Hives this run loaded that would not unload: said loudly at its end.
   std::vector<HiveUnloadFailure> left_loaded;
+  // --user all: the ProfileList entries it did not check, each with why; and whether the list
+  // holds no person at all (only the machine's values are then done, and the run exits 2).
+  std::vector<SkippedProfile> left_out;
+  bool no_people = false;
 
   // Exit 2 with the message on standard error (and as JSON with --json).
   CliResult Fail(const CliOptions& o, const std::string& message) const;

@@ -7,10 +7,13 @@
 
 namespace qm {
 
+bool Scope::Holds(const std::string& name) const {
+  return name.rfind("HKEY_LOCAL_MACHINE\\", 0) == 0 ? machine : user;
+}
+
 void Scope::KeepBlockers(std::vector<Blocker> found) {
   for (Blocker& b : found)
-    if ((b.name.rfind("HKEY_LOCAL_MACHINE\\", 0) == 0) ? machine : user)
-      blockers.push_back(std::move(b));
+    if (Holds(b.name)) blockers.push_back(std::move(b));
 }
 
 bool Scope::Wants(const PolicyLocation& loc) const {
@@ -91,10 +94,13 @@ bool OpenScopes(RunContext& run, const CliOptions& o, RegistryAccess& registry,
     *failure = run.Fail(o, FormatText(run.t.user_problem, {Printable(*o.user), e.reason()}));
     return false;
   }
-  if (!chosen.ok()) {
+  // A Windows whose list holds no person is still repaired machine-wide.
+  run.no_people = chosen.problem == SelectionProblem::kNoPeople;
+  if (!chosen.ok() && !run.no_people) {
     *failure = run.Fail(o, SelectionMessage(run, o, chosen));
     return false;
   }
+  run.left_out = chosen.left_out;
   Scope machine;
   machine.user = false;
   machine.registry = &registry;

@@ -27,10 +27,14 @@ struct Scope {
   std::string error;       // the user's hive could not be reached
   bool skipped = false;    // undo: a user of the backup that --user did not choose
   bool from_file = false;  // the user's hive file was loaded for this run
+  bool unknown = false;    // undo: no profile of this SID on this computer
   std::vector<LocationState> states;
   std::vector<Blocker> blockers;           // what else keeps a feature from starting
   std::vector<PolicyFileState> pol_files;  // the local Group Policy files of its roots
 
+  // True when a value of this full name is this scope's (HKEY_LOCAL_MACHINE: the machine's;
+  // anything else: the user's).
+  bool Holds(const std::string& name) const;
   // The blockers of this scope's roots among those found through its registry.
   void KeepBlockers(std::vector<Blocker> found);
   bool Wants(const PolicyLocation& loc) const;
@@ -52,8 +56,9 @@ void UnlessWritten(const Scope& scope, const std::string& name,
                    std::string* reason);
 
 // The scopes of a run. Without --user: the registry as it is, all in one. With it: the machine's
-// values once, then each chosen user's, their hives loaded where Windows has not. False, with
-// *failure set, when the users cannot be chosen.
+// values once, then each chosen user's, their hives loaded where Windows has not; run.left_out
+// and run.no_people say whom --user all did not check. False, with *failure set, when the users
+// cannot be chosen (but not when "all" finds no person: the machine's scope is there then).
 bool OpenScopes(RunContext& run, const CliOptions& o, RegistryAccess& registry,
                 std::vector<Scope>* scopes, CliResult* failure);
 // Reaches the hive of scope.profile: loaded for the run when Windows has not; scope.error when

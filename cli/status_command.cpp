@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "cli/commands.h"
+#include "cli/profile_report.h"
 #include "cli/report.h"
 #include "platform/text_util.h"
 
@@ -43,7 +44,7 @@ Json FeatureJson(const RunContext& run, const std::vector<Scope>& scopes, int fe
       if (s.where->feature != feature) continue;
       *blocked = *blocked || s.blocks();
       Json record = LocationJson(*s.where);
-      record["user"] = UserJson(run, scope);
+      record["user"] = UserJson(run, scope, s.where->FullName());
       AddValueJson(record, s.value);
       record["disables"] = s.disables();
       record["verdict"] = VerdictKey(s.verdict());
@@ -142,7 +143,11 @@ void Print(const RunContext& run, const CliOptions& o, StatusReport& rep, CliRes
     Json doc = JsonHead("status");
     AddGroupPolicy(run, doc, warning);
     AddConsoleWarning(run, doc, console);
-    if (o.user) doc["users"] = std::move(rep.users);
+    if (o.user) {
+      doc["users"] = std::move(rep.users);
+      doc["no_people"] = run.no_people;
+      doc["profiles_left_out"] = LeftOutJson(run.left_out);
+    }
     doc["disabled_features"] = rep.disabled;
     doc["features"] = std::move(rep.features);
     doc["group_policy_files"] = std::move(rep.policy_files);
@@ -177,6 +182,12 @@ CliResult Status(RunContext& run, const CliOptions& o) {
     if (blocked) ++rep.disabled;
   }
   for (const Scope& scope : scopes) AddScope(run, o, scope, rep);
+  // Whom the profile list held that was not checked, each with why: nobody is dropped silently.
+  rep.text += LeftOutText(run.left_out, run.t);
+  if (run.no_people) {
+    rep.any_error = true;
+    rep.text += std::string(run.t.no_people) + "\n";
+  }
   ReleaseHives(run, scopes, r);
   r.exit_code = rep.any_error || !run.left_loaded.empty() ? kExitError
                 : rep.disabled > 0                        ? kExitDisabled

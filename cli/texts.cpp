@@ -70,12 +70,29 @@ const CliTexts kEnglish = {
     .bad_language = "unknown language \"%1\": use es or en",
     .bad_settle = "--settle takes whole seconds from 0 to 3600, not \"%1\"",
     .backup_conflict = "--backup and --no-backup exclude each other",
-    .backup_exists = "%1 already exists; the backup goes to a new file. Nothing was changed.",
+    .backup_exists =
+        "%1 already exists, and a backup never replaces a file: name a new file with --backup, "
+        "or leave --backup out for a new dated one. Nothing was changed.",
     .backup_failed = "the backup could not be written (%1). Nothing was changed.",
     .no_documents =
         "the Documents folder was not found; name a backup file with --backup FILE. Nothing was "
         "changed.",
     .undo_needs_file = "undo needs the backup file to restore",
+    .undo_one_file = "undo takes one backup file at a time; %1 were given",
+    .undo_empty = "The backup holds nothing to put back: nothing was changed.",
+    .undo_none_chosen =
+        "None of the backup's values belongs to the users chosen with --user: nothing was put "
+        "back.",
+    .resaved_hint =
+        "; it looks like a backup an editor saved again (as REGEDIT4 or UTF-8): undo takes the "
+        "file as fix wrote it, in UTF-16 (regedit /s FILE still imports this one)",
+    .backup_is_folder =
+        "%1 is a folder: name a file in it with --backup (for example %1\\pc-backup.reg). Nothing "
+        "was changed.",
+    .dry_run_no_backup = "Dry run: no backup was written.",
+    .hive_not_reached = "its hive file could not be loaded",
+    .hive_offline = "its hive file",
+    .no_profile = "no profile on this computer",
     .not_our_file =
         "%1 is not a backup written by quillmar-cli (line %2: %3). Nothing was changed.",
     .problem_not_unicode = "not UTF-16 text with a byte-order mark",
@@ -97,6 +114,10 @@ const CliTexts kEnglish = {
     .fix_came_back =
         "Some values came back after they were cleared: something writes them back (see above). "
         "Find and stop it, then run fix again.",
+    .still_disabled_heading = "Still disabled, by places this fix did not clear:",
+    .still_disabled_remedy = "To clear them too: %1",
+    .fix_still_disabled =
+        "What was asked is done, but the features above are still disabled (exit status 1).",
     .log_failed = "the log could not be written (%1)",
     .nothing_changed = "Nothing was changed.",
     .machine_section = "Machine-wide values (every user):",
@@ -149,6 +170,23 @@ const CliTexts kEnglish = {
         "%1 has a Group Policy file record that undo does not take: \"%2\". Nothing was "
         "changed.",
     .writer_local_policy = "the local Group Policy file %1",
+    .temporary_profile =
+        "Windows signs this person in with a temporary profile; their own profile is %1",
+    .no_people =
+        "No person has a profile on this computer (its profile list is damaged, or holds only "
+        "service accounts): only the machine-wide values were looked at.",
+    .left_out_heading = "Profiles not checked:",
+    .left_out_not_a_sid = "its name is not a SID",
+    .left_out_backup_copy = "an old copy of the profile of the same SID",
+    .left_out_temporary =
+        "a temporary profile Windows gives this person; their own profile (<SID>.bak) is checked "
+        "instead",
+    .left_out_unreadable = "its folder could not be read: %1",
+    .left_out_no_folder = "it names no profile folder",
+    .left_out_folder_not_text = "its folder is not text",
+    .left_out_folder_too_long = "its folder is longer than any Windows path",
+    .left_out_folder_not_a_path = "its folder holds control characters",
+    .left_out_service = "a service account (name it with --user to check it)",
     .pol_for_administrators = "for every administrator",
     .pol_for_non_administrators = "for every user who is not an administrator",
     .hibernated_signature =
@@ -237,12 +275,29 @@ const CliTexts kSpanish = {
     .bad_language = "idioma desconocido \"%1\": use es o en",
     .bad_settle = "--settle admite segundos enteros de 0 a 3600, no \"%1\"",
     .backup_conflict = "--backup y --no-backup se excluyen",
-    .backup_exists = "%1 ya existe; la copia va a un archivo nuevo. No se cambió nada.",
+    .backup_exists =
+        "%1 ya existe, y una copia nunca reemplaza un archivo: indique un archivo nuevo con "
+        "--backup, u omita --backup para una copia nueva con fecha. No se cambió nada.",
     .backup_failed = "no se pudo escribir la copia de seguridad (%1). No se cambió nada.",
     .no_documents =
         "no se encontró la carpeta Documentos; indique un archivo con --backup ARCHIVO. No se "
         "cambió nada.",
     .undo_needs_file = "undo necesita el archivo de copia que restaurar",
+    .undo_one_file = "undo admite un archivo de copia cada vez; se dieron %1",
+    .undo_empty = "La copia no contiene nada que restaurar: no se cambió nada.",
+    .undo_none_chosen =
+        "Ningún valor de la copia pertenece a los usuarios elegidos con --user: no se restauró "
+        "nada.",
+    .resaved_hint =
+        "; parece una copia que un editor volvió a guardar (como REGEDIT4 o UTF-8): undo admite el "
+        "archivo tal como lo escribió fix, en UTF-16 (regedit /s ARCHIVO sí importa este)",
+    .backup_is_folder =
+        "%1 es una carpeta: indique un archivo dentro de ella con --backup (por ejemplo "
+        "%1\\copia-pc.reg). No se cambió nada.",
+    .dry_run_no_backup = "Simulación: no se escribió ninguna copia.",
+    .hive_not_reached = "no se pudo cargar su archivo de registro",
+    .hive_offline = "su archivo de registro",
+    .no_profile = "sin perfil en este equipo",
     .not_our_file =
         "%1 no es una copia escrita por quillmar-cli (línea %2: %3). No se cambió nada.",
     .problem_not_unicode = "no es texto UTF-16 con marca de orden de bytes",
@@ -264,6 +319,11 @@ const CliTexts kSpanish = {
     .fix_came_back =
         "Algunos valores volvieron después de eliminarlos: algo los vuelve a escribir (ver "
         "arriba). Búsquelo y deténgalo, y ejecute fix de nuevo.",
+    .still_disabled_heading = "Siguen deshabilitadas, por lugares que esta corrección no limpió:",
+    .still_disabled_remedy = "Para limpiarlos también: %1",
+    .fix_still_disabled =
+        "Lo pedido está hecho, pero las funciones de arriba siguen deshabilitadas (código de "
+        "salida 1).",
     .log_failed = "no se pudo escribir el registro de cambios (%1)",
     .nothing_changed = "No se cambió nada.",
     .machine_section = "Valores de todo el equipo (todos los usuarios):",
@@ -320,6 +380,23 @@ const CliTexts kSpanish = {
         "%1 tiene un registro de archivo de directiva de grupo que undo no admite: \"%2\". No se "
         "cambió nada.",
     .writer_local_policy = "el archivo local de directiva de grupo %1",
+    .temporary_profile =
+        "Windows inicia la sesión de esta persona con un perfil temporal; su propio perfil es %1",
+    .no_people =
+        "Ninguna persona tiene perfil en este equipo (su lista de perfiles está dañada o solo "
+        "tiene cuentas de servicio): solo se trataron los valores de todo el equipo.",
+    .left_out_heading = "Perfiles no revisados:",
+    .left_out_not_a_sid = "su nombre no es un SID",
+    .left_out_backup_copy = "una copia antigua del perfil del mismo SID",
+    .left_out_temporary =
+        "un perfil temporal que Windows da a esta persona; se revisa en su lugar su propio perfil "
+        "(<SID>.bak)",
+    .left_out_unreadable = "no se pudo leer su carpeta: %1",
+    .left_out_no_folder = "no indica ninguna carpeta de perfil",
+    .left_out_folder_not_text = "su carpeta no es texto",
+    .left_out_folder_too_long = "su carpeta es más larga que cualquier ruta de Windows",
+    .left_out_folder_not_a_path = "su carpeta contiene caracteres de control",
+    .left_out_service = "una cuenta de servicio (indíquela con --user para revisarla)",
     .pol_for_administrators = "para todos los administradores",
     .pol_for_non_administrators = "para todos los usuarios que no son administradores",
     .hibernated_signature =

@@ -50,7 +50,16 @@ struct CliTexts {
   const char* backup_failed;  // %1 reason
   const char* no_documents;
   const char* undo_needs_file;
-  const char* not_our_file;  // %1 path, %2 line, %3 what is wrong
+  const char* undo_one_file;     // %1 how many were given
+  const char* undo_empty;        // the backup holds nothing
+  const char* undo_none_chosen;  // --user chose none of the backup's users
+  const char* resaved_hint;      // a .reg an editor saved again as REGEDIT4 or UTF-8
+  const char* backup_is_folder;  // %1 path
+  const char* dry_run_no_backup;
+  const char* hive_not_reached;  // a hive file that could not be loaded (heading)
+  const char* hive_offline;      // an offline Windows's hive file (heading)
+  const char* no_profile;        // undo: a SID with no profile here (heading)
+  const char* not_our_file;      // %1 path, %2 line, %3 what is wrong
   const char* problem_not_unicode;
   const char* problem_no_header;
   const char* problem_bad_key;
@@ -66,6 +75,10 @@ struct CliTexts {
   const char* writer_program;  // a program still running
   const char* writer_policy;   // Group Policy of the domain %1
   const char* fix_came_back;
+  // After a fix: what still disables the features asked for, in places it did not reach.
+  const char* still_disabled_heading;
+  const char* still_disabled_remedy;  // %1 the command that clears them
+  const char* fix_still_disabled;
   const char* log_failed;  // %1 reason
   const char* nothing_changed;
   const char* machine_section;   // heading of the machine-wide values
@@ -101,13 +114,26 @@ struct CliTexts {
   const char* pol_removed;  // %1 where the original was copied
   const char* pol_would_remove;
   const char* pol_needs_backup;
-  const char* pol_failed;                  // %1 reason
-  const char* pol_copy_failed;             // %1 copy path, %2 reason
-  const char* pol_copy_exists;             // %1 copy path
-  const char* pol_restored;                // %1 the copy's path
-  const char* pol_copy_damaged;            // %1 the copy's path, %2 what is wrong
-  const char* pol_bad_record;              // %1 backup path, %2 the comment
-  const char* writer_local_policy;         // %1 the file's path
+  const char* pol_failed;           // %1 reason
+  const char* pol_copy_failed;      // %1 copy path, %2 reason
+  const char* pol_copy_exists;      // %1 copy path
+  const char* pol_restored;         // %1 the copy's path
+  const char* pol_copy_damaged;     // %1 the copy's path, %2 what is wrong
+  const char* pol_bad_record;       // %1 backup path, %2 the comment
+  const char* writer_local_policy;  // %1 the file's path
+  // The profile list.
+  const char* temporary_profile;  // %1 the person's own profile folder
+  const char* no_people;          // --user all on a Windows whose list holds no person
+  const char* left_out_heading;   // the ProfileList entries not checked
+  const char* left_out_not_a_sid;
+  const char* left_out_backup_copy;
+  const char* left_out_temporary;
+  const char* left_out_unreadable;  // %1 reason
+  const char* left_out_no_folder;
+  const char* left_out_folder_not_text;
+  const char* left_out_folder_too_long;
+  const char* left_out_folder_not_a_path;
+  const char* left_out_service;
   const char* pol_for_administrators;      // who a file of GroupPolicyUsers\S-1-5-32-544 is for
   const char* pol_for_non_administrators;  // and one of S-1-5-32-545
   // A hibernated offline Windows.

@@ -23,12 +23,23 @@ struct Group {
 
 bool SameSid(const std::string& a, const std::string& b) { return AsciiLower(a) == AsciiLower(b); }
 
+// A .reg file as regedit writes it when told to (REGEDIT4), or as an editor saves one again
+// (UTF-8, perhaps with its byte-order mark): not our backup byte for byte, but likely made from
+// one.
+bool Resaved(const std::vector<uint8_t>& bytes) {
+  std::string head(bytes.begin(), bytes.begin() + std::min<size_t>(bytes.size(), 64));
+  if (head.rfind("\xEF\xBB\xBF", 0) == 0) head.erase(0, 3);
+  return head.rfind("REGEDIT4", 0) == 0 || head.rfind("Windows Registry Editor", 0) == 0;
+}
+
 class UndoRun {
  public:
   UndoRun(RunContext& run, const CliOptions& o) : run_(run), o_(o), t_(run.t) {}
 
   CliResult Run() {
-    if (o_.operands.size() != 1) return run_.Fail(o_, t_.undo_needs_file);
+    if (o_.operands.empty()) return run_.Fail(o_, t_.undo_needs_file);
+    if (o_.operands.size() > 1)
+      return run_.Fail(o_, FormatText(t_.undo_one_file, {std::to_string(o_.operands.size())}));
     if (auto refusal = run_.RefuseHibernated(o_)) return *refusal;
     path_ = run_.env.absolute_path(o_.operands[0]);
     if (auto failure = ReadBackup()) return *failure;
@@ -47,7 +58,7 @@ class UndoRun {
     const std::string log_error = AppendLog(run_, o_, LogLines());
     ReleaseHives(run_, scopes_, r);
     failed_ = failed_ || !log_error.empty() || !run_.left_loaded.empty();
-    r.exit_code = failed_ ? kExitError : kExitClear;
+    r.exit_code = failed_ || NoneChosen() ? kExitError : kExitClear;
     if (!log_error.empty())
       r.err += "quillmar-cli: " + FormatText(t_.log_failed, {Printable(log_error)}) + "\n";
     r.out = o_.json ? JsonReport(r.exit_code) : TextReport();
@@ -69,9 +80,10 @@ class UndoRun {
           t_.problem_not_unicode, t_.problem_no_header,   t_.problem_bad_key,
           t_.problem_deletion,    t_.problem_outside_key, t_.problem_bad_line,
           t_.problem_bad_data,    t_.problem_duplicate,   t_.problem_too_large};
-      return run_.Fail(o_,
-                       FormatText(t_.not_our_file, {Printable(path_), std::to_string(problem.line),
-                                                    what[static_cast<int>(problem.problem)]}));
+      return run_.Fail(o_, FormatText(t_.not_our_file,
+                                      {Printable(path_), std::to_string(problem.line),
+                                       what[static_cast<int>(problem.problem)] +
+                                           std::string(Resaved(*bytes) ? t_.resaved_hint : "")}));
     }
     if (auto failure = ReadPolicyFileRecords(comments)) return failure;
     if (auto failure = GroupByUser(*entries)) return failure;
@@ -148,7 +160,9 @@ class UndoRun {
       }
       scope->error = e.reason();
     }
-    if (chosen_ && !chosen_->ok()) {
+    // "all" of a list without a person chooses nobody: each user of the backup then has no
+    // profile here (exit 2), and the machine's values still go back.
+    if (chosen_ && !chosen_->ok() && chosen_->problem != SelectionProblem::kNoPeople) {
       *failure = run_.Fail(o_, SelectionMessage(run_, o_, *chosen_));
       return false;
     }
@@ -176,13 +190,16 @@ class UndoRun {
         const auto found = std::find_if(profiles_->profiles.begin(), profiles_->profiles.end(),
                                         [&g](const Profile& p) { return SameSid(p.sid, g.sid); });
         if (found == profiles_->profiles.end()) {
-          scope.profile = Profile{g.sid, {}, {}, g.sid, {}, KindOfSid(g.sid), false};
+          scope.profile.emplace();
+          scope.profile->sid = scope.profile->name = g.sid;
+          scope.profile->kind = KindOfSid(g.sid);
           scope.error = FormatText(t_.no_profile_for, {g.sid});
+          scope.unknown = true;
         } else {
           scope.profile = *found;
         }
       }
-      if (chosen_ && !Chosen(g.sid)) {
+      if (chosen_ && chosen_->problem != SelectionProblem::kNoPeople && !Chosen(g.sid)) {
         scope.skipped = true;  // not chosen: left as it is
       } else if (scope.error.empty()) {
         ReachUserHive(run_, *registry_, scope);
@@ -272,6 +289,20 @@ class UndoRun {
     return lines;
   }
 
+  // The backup holds no value and no file.
+  bool Empty() const {
+    return pol_files_.empty() && std::all_of(groups_.begin(), groups_.end(),
+                                             [](const Group& g) { return g.entries.empty(); });
+  }
+  // --user chose none of the users the backup holds, and it holds nothing else.
+  bool NoneChosen() const {
+    if (Empty()) return false;
+    for (size_t g = 0; g < groups_.size(); ++g)
+      if (!scopes_[g].skipped && !groups_[g].entries.empty()) return false;
+    return std::all_of(pol_files_.begin(), pol_files_.end(),
+                       [](const PolicyFileState& f) { return f.outcome == "skipped"; });
+  }
+
   Json ValuesJson(Json& users) const {
     Json values = Json::array();
     for (size_t g = 0; g < groups_.size(); ++g) {
@@ -338,7 +369,11 @@ class UndoRun {
     std::vector<const PolicyFileState*> files;
     for (const PolicyFileState& f : pol_files_) files.push_back(&f);
     out += PolicyFilesText(run_, files);
-    out += std::string(failed_ ? t_.undo_incomplete : t_.undo_done) + "\n";
+    out += std::string(failed_        ? t_.undo_incomplete
+                       : Empty()      ? t_.undo_empty
+                       : NoneChosen() ? t_.undo_none_chosen
+                                      : t_.undo_done) +
+           "\n";
     if (const std::string note = run_.HibernationNote(true); !note.empty()) out += note + "\n";
     return out;
   }

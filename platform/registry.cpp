@@ -22,6 +22,10 @@ std::vector<std::string> RegistryAccess::ValueNames(const std::string& full_key_
   throw RegistryError(full_key_name, kNotSupported, "Listing values is not supported here.");
 }
 
+bool RegistryAccess::DeleteKeyIfEmpty(const std::string& full_key_name) {
+  throw RegistryError(full_key_name, kNotSupported, "Deleting keys is not supported here.");
+}
+
 void RegistryAccess::LoadHive(const std::string& name, const std::string&) {
   throw RegistryError("HKEY_USERS\\" + name, kNotSupported, "Loading hives is not supported here.");
 }

@@ -2,7 +2,8 @@
 // backslash is the key's default value): what the recovery action needs (write a string value,
 // creating missing keys; delete a value), and what the console tool needs besides (read a
 // value's type and bytes, write a value of any type, list a key's subkeys and values), and what
-// reaching another user's registry needs (load a hive file under HKEY_USERS, unload it).
+// reaching another user's registry needs (load a hive file under HKEY_USERS, unload it, delete a
+// key that a fix left empty).
 #pragma once
 #include <cstdint>
 #include <memory>
@@ -33,6 +34,7 @@ class RegistryError : public std::runtime_error {
 };
 
 constexpr long kFileNotFound = 2;
+constexpr long kPathNotFound = 3;
 constexpr long kAccessDenied = 5;
 constexpr long kNotSupported = 50;
 constexpr long kInvalidParameter = 87;
@@ -77,6 +79,10 @@ class RegistryAccess {
   // exist. Any other failure throws RegistryError.
   virtual std::vector<std::string> SubkeyNames(const std::string& full_key_name);
   virtual std::vector<std::string> ValueNames(const std::string& full_key_name);
+  // Deletes the key ("ROOT\key\path") when it holds neither a value nor a subkey: true when it
+  // was deleted, false when something is in it or it is not there. A root, or a hive's own top
+  // key, is never deleted. Any other failure throws RegistryError.
+  virtual bool DeleteKeyIfEmpty(const std::string& full_key_name);
   // Loads a hive file (a user's NTUSER.DAT) as the key HKEY_USERS\<name>, until UnloadHive.
   // `name` is one key name, without backslashes. A file that does not exist is an error: it is
   // never created. Failures throw RegistryError naming "HKEY_USERS\<name>".

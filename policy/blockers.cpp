@@ -180,7 +180,43 @@ void FindRunLists(Scan& scan, const std::vector<int>& features) {
   }
 }
 
-void FindAssociations(Scan& scan) {
+std::string KeyOf(const std::string& name) { return name.substr(0, name.rfind('\\')); }
+
+std::string UserClassesKey() { return std::string(kUser) + "\\" + kClassesKey; }
+
+// True for a key strictly below the user's Software\Classes.
+bool BelowUserClasses(const std::string& key) {
+  const std::string top = UserClassesKey() + "\\";
+  return key.size() > top.size() && SameNoCase(key.substr(0, top.size()), top);
+}
+
+bool OnlyName(const std::vector<std::string>& names, const std::string& name) {
+  return names.size() == 1 && SameNoCase(names[0], name);
+}
+
+// The keys that deleting the value `name` leaves empty: see Blocker::emptied_keys. A listing
+// that fails ends the walk: the fix deletes only what it finds empty then.
+std::vector<std::string> KeysLeftEmpty(RegistryAccess& registry, const std::string& name) {
+  std::vector<std::string> keys;
+  std::string key = KeyOf(name);
+  std::string value = name.substr(key.size() + 1), child;
+  try {
+    while (BelowUserClasses(key)) {
+      const std::vector<std::string> values = registry.ValueNames(key);
+      const std::vector<std::string> subkeys = registry.SubkeyNames(key);
+      const bool left_empty = child.empty() ? OnlyName(values, value) && subkeys.empty()
+                                            : values.empty() && OnlyName(subkeys, child);
+      if (!left_empty) break;
+      keys.insert(keys.begin(), key);
+      child = key.substr(key.rfind('\\') + 1);
+      key = KeyOf(key);
+    }
+  } catch (const RegistryError&) {
+  }
+  return keys;
+}
+
+void FindAssociations(Scan& scan, RegistryAccess& registry) {
   const std::vector<int> all = AllFeatures();
   for (const char* root : {kMachine, kUser}) {
     const bool machine = root == kMachine;
@@ -191,12 +227,27 @@ void FindAssociations(Scan& scan) {
       if (!v || IsWindowsValue(a, *v)) continue;
       const std::string detail = TextOrEmpty(*v);
       if (!machine) {
-        scan.Add(kind, all, name, std::move(*v), detail, BlockerAction::kDelete);
+        scan.Add(kind, all, name, std::move(*v), detail, BlockerAction::kDelete).emptied_keys =
+            KeysLeftEmpty(registry, name);
         continue;
       }
       scan.Add(kind, all, name, std::move(*v), detail, BlockerAction::kWriteWindowsValue)
           .windows_value = StringValue(a.windows_value);
     }
+  }
+}
+
+// After a per-user override's value is gone: its key, then each above it up to Software\Classes,
+// deleted while empty. A refusal is thrown with what it leaves behind.
+void DeleteEmptiedKeys(RegistryAccess& registry, const std::string& value_name) {
+  try {
+    for (std::string key = KeyOf(value_name);
+         BelowUserClasses(key) && registry.DeleteKeyIfEmpty(key); key = KeyOf(key)) {
+    }
+  } catch (const RegistryError& e) {
+    throw RegistryError(e.value_name(), e.code(),
+                        "The value was deleted, but its key " + e.value_name() +
+                            " stays, empty, and hides the machine's: " + e.reason());
   }
 }
 
@@ -224,7 +275,7 @@ std::vector<Blocker> FindBlockers(RegistryAccess& registry, const std::vector<in
   Scan scan(registry, out);
   FindDebuggers(scan, features);
   FindRunLists(scan, features);
-  FindAssociations(scan);
+  FindAssociations(scan, registry);
   return out;
 }
 
@@ -241,6 +292,7 @@ std::vector<BlockerOutcome> ApplyBlockerFix(RegistryAccess& registry,
         // Gone from the twin too when the views are one key; else it is a copy of its own.
         if (!b.twin.empty() && registry.ReadValue(b.twin)) registry.DeleteValue(b.twin);
       }
+      if (b.kind == BlockerKind::kUserAssociation) DeleteEmptiedKeys(registry, b.name);
       outcomes.push_back({&b, Outcome::kCleared, {}});
     } catch (const RegistryError& e) {
       const ValueOutcome refused = Refused(nullptr, e);
@@ -258,6 +310,8 @@ std::vector<RegFileEntry> BlockerBackupEntries(const std::vector<Blocker>& block
   };
   for (const Blocker& b : blockers) {
     if (!b.planned() || !b.value) continue;
+    for (const std::string& key : b.emptied_keys)
+      if (!SameNoCase(key, KeyOf(b.name))) entries.push_back({key, {}, {}, true});
     add(b.name, *b.value);
     if (!b.twin.empty()) add(b.twin, *b.value);
   }

@@ -47,6 +47,11 @@ struct Blocker {
   std::string twin;
   std::optional<RegistryError> error;  // the read (or a list's listing) failed; `name` is the
                                        // value, or the list key for a listing
+  // A per-user override that is deleted: the keys that nothing else is in, so that deleting the
+  // value leaves them empty: its own key and those above it, up to Software\Classes (not
+  // included), outermost first. The fix deletes them too, since an empty per-user key hides
+  // the machine's whole key in the merged HKEY_CLASSES_ROOT.
+  std::vector<std::string> emptied_keys;
   bool planned() const { return action != BlockerAction::kKeep; }
 };
 
@@ -62,7 +67,8 @@ struct Blocker {
 //    the fix deletes the switch and keeps the lists.
 //  - An association whose default value is there and is not Windows' own (any letter case;
 //    REG_SZ or REG_EXPAND_SZ) blocks every feature: the machine's gets Windows' value written,
-//    a per-user override is deleted. A value that is not there is left alone.
+//    a per-user override is deleted (with `emptied_keys`). A value that is not there is left
+//    alone.
 std::vector<Blocker> FindBlockers(RegistryAccess& registry, const std::vector<int>& features);
 
 // One planned change done.
@@ -75,13 +81,19 @@ struct BlockerOutcome {
 };
 
 // Makes each planned change, in order; a refused one is that blocker's outcome and the next
-// is made all the same. Entries that are kept get no outcome.
+// is made all the same. Entries that are kept get no outcome. After a per-user override's value
+// is deleted, its key and the keys above it up to Software\Classes are deleted while they are
+// empty; one that cannot be deleted makes the outcome a failure (the value is gone, but the
+// empty key still hides the machine's).
 std::vector<BlockerOutcome> ApplyBlockerFix(RegistryAccess& registry,
                                             const std::vector<Blocker>& blockers);
 
 // The backup of what the planned changes will change: each planned blocker's value as read,
 // and for a debugger with a twin the twin's too (when the views are linked, undo writes the
-// same value twice into one key). Default values have an empty value name.
+// same value twice into one key). Default values have an empty value name. A per-user
+// override's emptied keys above its own come first, each as a key with no value (key_only):
+// the registry editor makes such a key on import, and undo, which writes the value beneath
+// them, makes them again with it.
 std::vector<RegFileEntry> BlockerBackupEntries(const std::vector<Blocker>& blockers);
 
 // Which kind of place this value ("ROOT\key\path", value name; letters in any case) is, so

@@ -82,6 +82,7 @@ std::vector<uint8_t> WriteRegFile(const std::vector<RegFileEntry>& entries,
       text += u"\r\n[" + Units(e.key) + u"]\r\n";
       current_key = &e.key;
     }
+    if (e.key_only) continue;
     std::u16string line = (e.value.empty() ? u"@" : Quoted(Units(e.value))) + u"=";
     const RegValue& v = e.data;
     if (v.type == kRegSz && QuotableString(v.data)) {

@@ -15,13 +15,17 @@ struct RegFileEntry {
   std::string key;    // "HKEY_CURRENT_USER\key\path", as written in the file
   std::string value;  // the value's name
   RegValue data;
+  // Written as a key line with no value below it (`value` and `data` unused): the key is there,
+  // empty. Never read back: ReadRegFile takes such a line as nothing to set.
+  bool key_only = false;
 };
 
-// The bytes of a .reg file that sets these values; consecutive entries of the same key share
-// one key line, and a value of empty name is the key's default (@). Strings that the quoted form
-// cannot hold exactly (no single terminating zero, a zero or a line break inside) are written as
-// hex(1): so every byte comes back. Each of `comments` becomes a line "; TEXT" after the header
-// (the registry editor skips such lines); a comment must hold no line break.
+// The bytes of a .reg file that sets these values (and makes the key_only keys); consecutive
+// entries of the same key share one key line, and a value of empty name is the key's default (@).
+// Strings that the quoted form cannot hold exactly (no single terminating zero, a zero or a line
+// break inside) are written as hex(1): so every byte comes back. Each of `comments` becomes a line
+// "; TEXT" after the header (the registry editor skips such lines); a comment must hold no line
+// break.
 std::vector<uint8_t> WriteRegFile(const std::vector<RegFileEntry>& entries,
                                   const std::vector<std::string>& comments = {});
 

@@ -91,41 +91,125 @@ AccountKind KindOfSid(std::string_view sid) {
              : AccountKind::kService;
 }
 
+namespace {
+
+// What one ProfileList entry holds: a profile, or why it cannot be one.
+struct EntryRead {
+  std::string key;
+  Profile profile;
+  std::optional<SkipReason> problem;
+  std::string error;
+  bool temporary() const {
+    return !problem && (IsTemporaryFolder(profile.folder) ||
+                        (profile.state && (*profile.state & kProfileTempAssigned) != 0));
+  }
+};
+
+EntryRead ReadEntry(RegistryAccess& registry, const std::string& key, const std::string& sid,
+                    const ProfileLookups& lookups, const std::vector<std::string>& loaded) {
+  EntryRead r;
+  r.key = key;
+  Profile& p = r.profile;
+  r.problem = ReadFolder(registry, key, &p.stored_folder, &r.error);
+  if (r.problem) return r;
+  p.sid = sid;
+  p.entry = key;
+  p.folder = p.stored_folder;
+  if (lookups.expand) {
+    std::string expanded = lookups.expand(p.stored_folder);
+    if (!expanded.empty()) p.folder = std::move(expanded);
+  }
+  try {
+    const std::optional<RegValue> state =
+        registry.ReadValue(std::string(kProfileListKey) + "\\" + key + "\\State");
+    if (state && state->type == kRegDword && state->data.size() == 4)
+      p.state = state->data[0] | state->data[1] << 8 | state->data[2] << 16 |
+                static_cast<uint32_t>(state->data[3]) << 24;
+  } catch (const RegistryError&) {
+    // State only adds to what the folder says.
+  }
+  std::optional<AccountName> account;
+  if (lookups.account) account = lookups.account(sid);
+  if (account && !account->name.empty()) {
+    p.name = account->name;
+    p.domain = account->domain;
+  } else {
+    p.name = LastComponent(p.stored_folder);
+  }
+  p.kind = KindOfSid(sid);
+  p.loaded = std::any_of(loaded.begin(), loaded.end(),
+                         [&](const std::string& hive) { return EqualsNoCase(hive, sid); });
+  return r;
+}
+
+// The SID of a "<SID>.bak" entry; empty for any other name.
+std::string_view BackupOf(std::string_view key) {
+  if (key.size() <= 4 || !EqualsNoCase(key.substr(key.size() - 4), ".bak")) return {};
+  const std::string_view sid = key.substr(0, key.size() - 4);
+  return IsSid(sid) ? sid : std::string_view();
+}
+
+const EntryRead* Find(const std::vector<EntryRead>& reads, std::string_view key) {
+  for (const EntryRead& r : reads)
+    if (EqualsNoCase(r.key, key)) return &r;
+  return nullptr;
+}
+
+SkippedProfile Skipped(const EntryRead& r, SkipReason reason) {
+  return {r.key, reason, r.error, r.problem ? std::string() : r.profile.folder};
+}
+
+}  // namespace
+
+bool IsTemporaryFolder(std::string_view folder) {
+  while (!folder.empty() && (folder.back() == '\\' || folder.back() == '/'))
+    folder.remove_suffix(1);
+  const size_t cut = folder.find_last_of("\\/");
+  const std::string_view last = cut == std::string_view::npos ? folder : folder.substr(cut + 1);
+  return EqualsNoCase(last, "TEMP") || StartsWithNoCase(last, "TEMP.");
+}
+
 ProfileList ReadProfiles(RegistryAccess& registry, const ProfileLookups& lookups) {
   ProfileList list;
   const std::vector<std::string> keys = registry.SubkeyNames(kProfileListKey);
   const std::vector<std::string> loaded = registry.SubkeyNames("HKEY_USERS");
+  // Every entry that may be a profile, read first: a <SID> and its .bak decide together.
+  std::vector<EntryRead> reads;
   for (const std::string& key : keys) {
-    if (!IsSid(key)) {
-      const bool backup = key.size() > 4 && EqualsNoCase(key.substr(key.size() - 4), ".bak") &&
-                          IsSid(std::string_view(key).substr(0, key.size() - 4));
-      list.skipped.push_back({key, backup ? SkipReason::kBackupCopy : SkipReason::kNotASid, {}});
-      continue;
-    }
-    Profile p;
-    std::string error;
-    if (const auto reason = ReadFolder(registry, key, &p.stored_folder, &error)) {
-      list.skipped.push_back({key, *reason, error});
-      continue;
-    }
-    p.sid = key;
-    p.folder = p.stored_folder;
-    if (lookups.expand) {
-      std::string expanded = lookups.expand(p.stored_folder);
-      if (!expanded.empty()) p.folder = std::move(expanded);
-    }
-    std::optional<AccountName> account;
-    if (lookups.account) account = lookups.account(key);
-    if (account && !account->name.empty()) {
-      p.name = account->name;
-      p.domain = account->domain;
+    if (IsSid(key)) reads.push_back(ReadEntry(registry, key, key, lookups, loaded));
+    if (const std::string_view sid = BackupOf(key); !sid.empty())
+      reads.push_back(ReadEntry(registry, key, std::string(sid), lookups, loaded));
+  }
+  // A .bak stands for the person when its <SID> is a temporary profile or is not there.
+  const auto bak_is_own = [&](const EntryRead& bak) {
+    const EntryRead* sid = Find(reads, BackupOf(bak.key));
+    return sid == nullptr || sid->temporary();
+  };
+  for (const std::string& key : keys) {
+    const EntryRead* r = Find(reads, key);
+    if (r == nullptr) {
+      list.skipped.push_back({key, SkipReason::kNotASid, {}, {}});
+    } else if (r->problem) {
+      list.skipped.push_back(Skipped(*r, *r->problem));
+    } else if (const std::string_view sid = BackupOf(key); !sid.empty()) {
+      if (!bak_is_own(*r)) {
+        list.skipped.push_back(Skipped(*r, SkipReason::kBackupCopy));
+        continue;
+      }
+      Profile p = r->profile;
+      if (const EntryRead* temporary = Find(reads, sid)) {
+        p.sid = temporary->key;
+        p.temporary_folder = temporary->profile.folder;
+      }
+      p.loaded = false;
+      list.profiles.push_back(std::move(p));
     } else {
-      p.name = LastComponent(p.stored_folder);
+      const EntryRead* bak = Find(reads, key + ".bak");
+      if (r->temporary() && bak != nullptr && !bak->problem)
+        list.skipped.push_back(Skipped(*r, SkipReason::kTemporary));
+      else
+        list.profiles.push_back(r->profile);
     }
-    p.kind = KindOfSid(key);
-    p.loaded = std::any_of(loaded.begin(), loaded.end(),
-                           [&](const std::string& hive) { return EqualsNoCase(hive, key); });
-    list.profiles.push_back(std::move(p));
   }
   return list;
 }
@@ -163,8 +247,12 @@ UserSelection SelectUsers(const ProfileList& list, std::string_view word,
     return by_sid(current_sid, SelectionProblem::kCurrentNotListed);
   }
   if (EqualsNoCase(word, "all")) {
+    s.left_out = list.skipped;
     for (const Profile& p : list.profiles)
-      if (p.kind == AccountKind::kPerson) s.profiles.push_back(p);
+      if (p.kind == AccountKind::kPerson)
+        s.profiles.push_back(p);
+      else
+        s.left_out.push_back({p.entry, SkipReason::kService, {}, p.folder});
     if (s.profiles.empty()) s.problem = SelectionProblem::kNoPeople;
     return s;
   }

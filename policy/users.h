@@ -34,13 +34,33 @@ struct Profile {
   std::string domain;
   AccountKind kind = AccountKind::kPerson;
   // Windows has its hive loaded at HKEY_USERS\<sid>: the user is signed in, or a service runs.
+  // Never for a person signed in with a temporary profile: that hive is not theirs.
   bool loaded = false;
+  // Windows could not load this person's profile and signs them in with a temporary one
+  // ("C:\Users\TEMP", "TEMP.CONTOSO", "TEMP.ana.000"): its folder as the <SID> entry names it,
+  // expanded. Their own profile, `folder`, is then the one in the "<SID>.bak" entry. Empty when
+  // the profile is their own.
+  std::string temporary_folder;
+  // The ProfileList entry `folder` was read from: the SID, or "<SID>.bak".
+  std::string entry;
+  // That entry's State (flags Windows keeps about the profile); nullopt when it has none that
+  // is a DWORD.
+  std::optional<uint32_t> state;
 };
+
+// The State flag Windows sets while it has given a person a temporary profile.
+inline constexpr uint32_t kProfileTempAssigned = 0x0800;
+
+// True for the folder of a temporary profile: its last part is "TEMP" or starts with "TEMP."
+// (any case).
+bool IsTemporaryFolder(std::string_view folder);
 
 // Why a ProfileList entry was left out.
 enum class SkipReason {
   kNotASid,         // the subkey's name is not a SID
-  kBackupCopy,      // "<SID>.bak": the copy Windows keeps of a profile it could not load
+  kBackupCopy,      // "<SID>.bak" beside a <SID> entry that is a profile of its own: an old copy
+  kTemporary,       // "<SID>" of a temporary profile: the person's own is "<SID>.bak"
+  kService,         // a service account's (listed, but "all" leaves it out: name it to check it)
   kUnreadable,      // reading ProfileImagePath failed (the system's reason is in `error`)
   kNoFolder,        // no ProfileImagePath, or an empty one
   kFolderNotText,   // ProfileImagePath is neither REG_SZ nor REG_EXPAND_SZ
@@ -51,11 +71,14 @@ enum class SkipReason {
 struct SkippedProfile {
   std::string key;  // the subkey's name as found (may hold any character)
   SkipReason reason = SkipReason::kNotASid;
-  std::string error;  // kUnreadable: the system's reason
+  std::string error;   // kUnreadable: the system's reason
+  std::string folder;  // kBackupCopy, kTemporary, kService: the entry's folder (expanded)
 };
 
 struct ProfileList {
   std::vector<Profile> profiles;  // in the registry's order
+  // Every entry that is not among `profiles`, in the registry's order. Service accounts are in
+  // `profiles` (a SID names them) and not here: see SelectUsers.
   std::vector<SkippedProfile> skipped;
 };
 
@@ -75,7 +98,11 @@ struct ProfileLookups {
 };
 
 // Reads ProfileList and which hives are loaded. Odd entries are skipped and listed, the others
-// kept. Throws RegistryError only when ProfileList or HKEY_USERS cannot be listed at all.
+// kept. A "<SID>.bak" entry is the person's own profile when the <SID> entry is a temporary one
+// (its folder is a TEMP folder, or its State has kProfileTempAssigned) or there is no <SID>
+// entry: the profile then has the SID, the .bak's folder and State, and the <SID> entry is
+// skipped as kTemporary. Beside any other <SID> entry it is an old copy, skipped as
+// kBackupCopy. Throws RegistryError only when ProfileList or HKEY_USERS cannot be listed at all.
 ProfileList ReadProfiles(RegistryAccess& registry, const ProfileLookups& lookups);
 
 // A SID in its string form: "S-1-", an identifier authority (decimal, or 0x and 12 hex digits),
@@ -88,7 +115,8 @@ enum class SelectionProblem {
   kEmptyWord,         // --user ""
   kNoCurrentUser,     // "current", but the caller knows of no current user (no SID)
   kCurrentNotListed,  // "current", but that SID (in `sid`) has no profile
-  kNoPeople,          // "all", but no person has a profile
+  kNoPeople,          // "all", but no person has a profile: the caller may still do the
+                      // machine's values (`profiles` is empty)
   kUnknownSid,        // a SID (in `sid`) that has no profile
   kUnknownName,       // a name that no profile has
   kAmbiguousName,     // a name that several profiles have: see `matches`
@@ -97,6 +125,9 @@ enum class SelectionProblem {
 
 struct UserSelection {
   std::vector<Profile> profiles;  // the profiles chosen, in the list's order
+  // "all": the entries left out, each with why: the list's skipped ones, then the service
+  // accounts (kService).
+  std::vector<SkippedProfile> left_out;
   SelectionProblem problem = SelectionProblem::kNone;
   std::string sid;                        // kCurrentNotListed, kUnknownSid: the SID looked for
   std::vector<Profile> matches;           // kAmbiguousName: every profile of that name

@@ -3,6 +3,7 @@
 // through hivex, and every change is written when the command is done, hive by hive, safely.
 #include <limits.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -106,6 +107,11 @@ qm::CliResult Run(std::vector<std::string> args, qm::CliLanguage language) {
     return true;
   };
   env.file_exists = [](const std::string& path) { return access(path.c_str(), F_OK) == 0; };
+  env.is_folder = [](const std::string& path) {
+    struct stat st = {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+  };
+  env.offline = true;
   env.read_file = [](const std::string& path, std::string* error) {
     return qm::StdFileSystem(qm::kMaxRegFileBytes).ReadAll(path, error);
   };
@@ -151,7 +157,8 @@ qm::CliResult Run(std::vector<std::string> args, qm::CliLanguage language) {
   // Offline nothing writes a value back, so fix need not wait to look again.
   if (o.command == "fix" && !o.dry_run) {
     bool settle_given = false;
-    for (const std::string& a : args) settle_given |= a == "--settle";
+    for (const std::string& a : args)
+      settle_given |= a == "--settle" || a.rfind("--settle=", 0) == 0;
     if (!settle_given) args.insert(args.end(), {"--settle", "0"});
   }
 

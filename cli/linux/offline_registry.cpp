@@ -12,8 +12,12 @@ std::vector<std::string> OfflineRegistry::SubkeyNames(const std::string& key) {
 
 void OfflineRegistry::LoadHive(const std::string& name, const std::string& file) {
   std::string error;
-  const auto mapped = hive::MapWindowsPath(mount_, file, &error);
-  if (!mapped) throw RegistryError("HKEY_USERS\\" + name, hive::kHiveCannotOpen, error);
+  bool missing = false;
+  const auto mapped = hive::MapWindowsPath(mount_, file, &error, 'C', &missing);
+  // A missing file is said as Windows says it: a user's UsrClass.dat may well not be there.
+  if (!mapped)
+    throw RegistryError("HKEY_USERS\\" + name, missing ? kFileNotFound : hive::kHiveCannotOpen,
+                        error);
   hives_.AddUserHive(name, *mapped);
   const std::string key = "HKEY_USERS\\" + name;
   for (const RegistryError& e : hives_.OpenAll())

@@ -1,7 +1,7 @@
 // The registry of an offline Windows as the policy engine sees it: values go to one HiveRegistry,
-// and a user's NTUSER.DAT, which the engine "loads" by its Windows path, is found on the mount
-// and added to that HiveRegistry. Nothing is unloaded: changes stay in memory until the front end
-// commits them, all hives together.
+// and a user's NTUSER.DAT and UsrClass.dat, which the engine "loads" by their Windows paths, are
+// found on the mount and added to that HiveRegistry. Nothing is unloaded: changes stay in memory
+// until the front end commits them, all hives together.
 #pragma once
 #include <string>
 #include <vector>
@@ -32,9 +32,10 @@ class OfflineRegistry : public RegistryAccess {
   std::vector<std::string> ValueNames(const std::string& key) override {
     return hives_.ValueNames(key);
   }
-  // Adds the user's NTUSER.DAT and opens it at once, so that a hive it refuses (not closed
-  // cleanly, damaged) makes the user unreachable, said once with its reason, rather than every
-  // value of theirs failing with it.
+  bool DeleteKeyIfEmpty(const std::string& key) override { return hives_.DeleteKeyIfEmpty(key); }
+  // Adds the user's NTUSER.DAT (or UsrClass.dat) and opens it at once, so that a hive it
+  // refuses (not closed cleanly, damaged) is said once with its reason, rather than every value
+  // in it failing with it. A file that is not on the mount is kFileNotFound.
   void LoadHive(const std::string& name, const std::string& file) override;
   // Nothing to do: the hive stays reachable and its changes wait for the commit.
   void UnloadHive(const std::string&) override {}

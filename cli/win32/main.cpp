@@ -161,6 +161,11 @@ qm::CliResult Run(const std::vector<std::string>& args, qm::CliLanguage language
     FileSystemRedirectionOff redirection_off;
     return GetFileAttributesW(qm::win32::FileName(path).c_str()) != INVALID_FILE_ATTRIBUTES;
   };
+  env.is_folder = [](const std::string& path) {
+    FileSystemRedirectionOff redirection_off;
+    const DWORD attributes = GetFileAttributesW(qm::win32::FileName(path).c_str());
+    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+  };
   env.write_file = [](const std::string& path, const std::vector<uint8_t>& bytes,
                       std::string* error) {
     FileSystemRedirectionOff redirection_off;

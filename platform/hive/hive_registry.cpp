@@ -417,6 +417,20 @@ std::vector<std::string> HiveRegistry::Names(const std::string& full_key_name, b
   return names;
 }
 
+bool HiveRegistry::DeleteKeyIfEmpty(const std::string& full_key_name) {
+  const Place place = Reach(full_key_name, full_key_name);
+  if (place.path.empty()) return false;
+  Hive& hive = *place.hive;
+  const Walker walk(hive.handle, full_key_name, hive.path);
+  const hive_node_h node = walk.Find(place.path);
+  if (node == 0 || !walk.Children(node).empty() || !walk.Values(node).empty()) return false;
+  errno = 0;
+  if (hivex_node_delete_child(hive.handle, node) != 0)
+    CannotChange(full_key_name, hive.path, "the key " + place.path.back());
+  hive.changed = true;
+  return true;
+}
+
 bool HiveRegistry::HasChanges() const {
   for (const auto& hive : hives_)
     if (hive->changed) return true;

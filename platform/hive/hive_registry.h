@@ -72,6 +72,8 @@ class HiveRegistry : public RegistryAccess {
   void WriteValue(const std::string& full_value_name, const RegValue& value) override;
   std::vector<std::string> SubkeyNames(const std::string& full_key_name) override;
   std::vector<std::string> ValueNames(const std::string& full_key_name) override;
+  // A hive's root key is never deleted.
+  bool DeleteKeyIfEmpty(const std::string& full_key_name) override;
 
   // True when a hive has changes that Commit() would write.
   bool HasChanges() const;

@@ -39,7 +39,7 @@ std::optional<std::string> RealPath(const std::string& path, std::string* error)
 // The entry of `folder` whose name is `name` to Windows: the exact name when there is one, else
 // the only one that differs in case.
 std::optional<std::string> FindEntry(const std::string& folder, const std::string& name,
-                                     std::string* error) {
+                                     std::string* error, bool* absent) {
   struct stat info = {};
   if (::lstat((folder + "/" + name).c_str(), &info) == 0) return name;
   std::vector<std::string> matches;
@@ -54,6 +54,7 @@ std::optional<std::string> FindEntry(const std::string& folder, const std::strin
     return std::nullopt;
   }
   if (matches.size() == 1) return matches[0];
+  *absent = matches.empty();
   *error = matches.empty() ? folder + " has no " + name
                            : folder + " has " + matches[0] + " and " + matches[1] +
                                  ", which Windows cannot tell apart";
@@ -63,8 +64,9 @@ std::optional<std::string> FindEntry(const std::string& folder, const std::strin
 }  // namespace
 
 std::optional<std::string> MapWindowsPath(const std::string& mount, std::string_view windows_path,
-                                          std::string* error, char system_drive) {
+                                          std::string* error, char system_drive, bool* missing) {
   const std::string path(windows_path);
+  if (missing) *missing = false;
   auto refuse = [&](const std::string& why) {
     *error = "Cannot find " + path + " on " + mount + ": " + why;
     return std::nullopt;
@@ -108,8 +110,12 @@ std::optional<std::string> MapWindowsPath(const std::string& mount, std::string_
     if (part == "..") return refuse("a path with \"..\" is refused");
     if (part.find(':') != std::string::npos || part.find('\0') != std::string::npos)
       return refuse("\"" + part + "\" is not a plain name");
-    const auto found = FindEntry(current, part, &why);
-    if (!found) return refuse(why);
+    bool absent = false;
+    const auto found = FindEntry(current, part, &why, &absent);
+    if (!found) {
+      if (missing) *missing = absent;
+      return refuse(why);
+    }
     current += "/" + *found;
   }
   const auto real = RealPath(current, &why);

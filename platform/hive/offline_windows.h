@@ -29,9 +29,11 @@ std::optional<OfflineWindows> FindWindows(const std::string& mount, std::string*
 // result is the entry's real path (links resolved). Refused, with *error saying why: a ".." part,
 // a part with ':' (an NTFS stream), a path on another drive than `system_drive` (the letter the
 // mounted partition has in Windows), a network path, a part not found, and anything that leads
-// outside the mount (through a link).
+// outside the mount (through a link). When `missing` is given it is set to whether the refusal
+// is for a part that is not there (a file that does not exist, or a folder on its way).
 std::optional<std::string> MapWindowsPath(const std::string& mount, std::string_view windows_path,
-                                          std::string* error, char system_drive = 'C');
+                                          std::string* error, char system_drive = 'C',
+                                          bool* missing = nullptr);
 
 // Why nothing can be written in `folder` (a hive's folder on the mount): the partition is
 // mounted read-only (as ntfs-3g and ntfs3 do with a Windows that was hibernated or shut down

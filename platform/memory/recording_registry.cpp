@@ -27,6 +27,14 @@ std::optional<std::string> Below(const std::string& key, const std::string& name
   return name.substr(key.size() + 1);
 }
 
+// A key that may be deleted: neither a root nor a hive's top key below HKEY_USERS.
+bool BelowTop(const std::string& key) {
+  const size_t first = key.find('\\');
+  if (first == std::string::npos) return false;
+  return AsciiLower(key.substr(0, first)) != "hkey_users" ||
+         key.find('\\', first + 1) != std::string::npos;
+}
+
 void AddOnce(std::vector<std::string>& names, const std::string& name) {
   for (const std::string& n : names)
     if (AsciiLower(n) == AsciiLower(name)) return;
@@ -45,7 +53,28 @@ std::vector<std::string> RecordingRegistry::SubkeyNames(const std::string& key) 
     const size_t end = rest ? rest->find('\\') : std::string::npos;
     if (end != std::string::npos) AddOnce(names, rest->substr(0, end));
   }
+  for (const std::string& empty : log_.keys)
+    if (const auto rest = Below(key, empty)) AddOnce(names, rest->substr(0, rest->find('\\')));
   return names;
+}
+
+bool RecordingRegistry::DeleteKeyIfEmpty(const std::string& key) {
+  MayChange(key);
+  if (!BelowTop(key)) return false;
+  for (const std::string& name : HeldNames(log_))
+    if (Below(key, name)) return false;
+  const auto it = std::find_if(log_.keys.begin(), log_.keys.end(), [&](const std::string& k) {
+    return AsciiLower(k) == AsciiLower(key);
+  });
+  if (it == log_.keys.end()) return false;
+  for (const std::string& other : log_.keys)
+    if (Below(key, other)) return false;
+  log_.calls.push_back("delete key " + key);
+  log_.keys.erase(it);
+  // Its parent stays, though it may now be empty.
+  if (const std::string parent = key.substr(0, key.rfind('\\')); BelowTop(parent))
+    log_.keys.insert(parent);
+  return true;
 }
 
 std::vector<std::string> RecordingRegistry::ValueNames(const std::string& key) {
@@ -88,8 +117,10 @@ void RecordingRegistry::WriteString(const std::string& name, const std::string& 
 void RecordingRegistry::DeleteValue(const std::string& name) {
   MayChange(name);
   log_.calls.push_back("delete " + name);
-  log_.values.erase(name);
-  log_.typed.erase(name);
+  // Its key stays, though no value may be left in it.
+  const bool held = log_.values.erase(name) + log_.typed.erase(name) > 0;
+  if (const size_t last = name.rfind('\\'); held && last != std::string::npos)
+    if (BelowTop(name.substr(0, last))) log_.keys.insert(name.substr(0, last));
 }
 
 std::optional<RegValue> RecordingRegistry::ReadValue(const std::string& name) {
@@ -131,6 +162,7 @@ void RecordingRegistry::LoadHive(const std::string& name, const std::string& fil
   }
   log_.calls.push_back("load " + name + " " + file);
   for (const auto& [below, value] : contents->second) log_.typed[root + "\\" + below] = value;
+  for (const std::string& below : log_.hive_file_keys[file]) log_.keys.insert(root + "\\" + below);
   log_.hives[name] = file;
 }
 
@@ -163,7 +195,17 @@ void RecordingRegistry::UnloadHive(const std::string& name) {
       ++it;
     }
   }
+  std::set<std::string> empty_keys;
+  for (auto it = log_.keys.begin(); it != log_.keys.end();) {
+    if (const auto below = Below(root, *it)) {
+      empty_keys.insert(*below);
+      it = log_.keys.erase(it);
+    } else {
+      ++it;
+    }
+  }
   log_.hive_files[hive->second] = std::move(contents);
+  log_.hive_file_keys[hive->second] = std::move(empty_keys);
   log_.hives.erase(hive);
 }
 

@@ -4,6 +4,7 @@
 #pragma once
 #include <map>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -14,13 +15,17 @@ namespace qm::mem {
 struct RegistryLog {
   // "open", "write NAME=DATA", "delete NAME", "close", in call order; besides those, the typed
   // calls "read NAME" and "set NAME=TYPE:HEX" (TYPE in decimal, HEX the data's bytes), and the
-  // hive calls "load NAME FILE" and "unload NAME".
+  // hive calls "load NAME FILE" and "unload NAME", and "delete key NAME" for a key deleted by
+  // DeleteKeyIfEmpty.
   std::vector<std::string> calls;
   // The string values written by WriteString, by full name.
   std::map<std::string, std::string> values;
   // Values of any type (written by WriteValue or planted by a test), by full name. A name is in
   // `values` or here, never in both.
   std::map<std::string, RegValue> typed;
+  // Keys that exist though no value lies in them or below them, by full name: planted by a
+  // test, or left by DeleteValue (a key stays when its last value goes, as in the registry).
+  std::set<std::string> keys;
   // When set, a write of this value fails with ERROR_ACCESS_DENIED.
   std::optional<std::string> deny_write;
   // Writes, typed writes and deletions of these values fail with the given system error code;
@@ -33,6 +38,8 @@ struct RegistryLog {
   // LoadHive moves a file's values to HKEY_USERS\<name>\...; UnloadHive moves whatever lies
   // there then back into the file. A file not in this map does not exist.
   std::map<std::string, std::map<std::string, RegValue>> hive_files;
+  // The keys of a hive file that hold no value ("Software\Key"), moved as its values are.
+  std::map<std::string, std::set<std::string>> hive_file_keys;
   // The hives loaded now: hive name -> file. SubkeyNames("HKEY_USERS") lists them (besides the
   // keys of the values planted under HKEY_USERS, which stand for hives Windows loaded).
   std::map<std::string, std::string> hives;
@@ -54,6 +61,9 @@ class RecordingRegistry : public RegistryAccess {
   // From the names of the values held: a key exists while a value lies in it or below it.
   std::vector<std::string> SubkeyNames(const std::string& key) override;
   std::vector<std::string> ValueNames(const std::string& key) override;
+  // A key exists while it is in `keys` or a value lies in it or below it; the empty one is
+  // taken out of `keys`. Fails as a change of the key's name in `fail_changes` does.
+  bool DeleteKeyIfEmpty(const std::string& key) override;
   void LoadHive(const std::string& name, const std::string& file) override;
   void UnloadHive(const std::string& name) override;
 

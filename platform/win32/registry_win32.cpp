@@ -78,6 +78,30 @@ class Win32Registry : public RegistryAccess {
     return Names(full, /*subkeys=*/false);
   }
 
+  bool DeleteKeyIfEmpty(const std::string& full) override {
+    if (full.find('\\') == std::string::npos) return false;
+    const Target t = Resolve(full + "\\");
+    // A hive's own top key below HKEY_USERS is unloaded, never deleted.
+    if (t.root == HKEY_USERS && t.key.find(L'\\') == std::wstring::npos) return false;
+    {
+      KeyHandle key;
+      LONG rc = RegOpenKeyExW(t.root, t.key.c_str(), 0, KEY_QUERY_VALUE | t.view, key.out());
+      if (rc == ERROR_FILE_NOT_FOUND || rc == ERROR_PATH_NOT_FOUND) return false;
+      if (rc != ERROR_SUCCESS) throw RegistryError(full, rc, SystemMessage(rc));
+      DWORD subkeys = 0, values = 0;
+      rc = RegQueryInfoKeyW(key.get(), nullptr, nullptr, nullptr, &subkeys, nullptr, nullptr,
+                            &values, nullptr, nullptr, nullptr, nullptr);
+      if (rc != ERROR_SUCCESS) throw RegistryError(full, rc, SystemMessage(rc));
+      if (subkeys != 0 || values != 0) return false;
+    }
+    // Windows refuses a key that has subkeys; a value written since the count above would go
+    // with the key, which nothing of ours does in that instant.
+    const LONG rc = RegDeleteKeyExW(t.root, t.key.c_str(), t.view, 0);
+    if (rc == ERROR_FILE_NOT_FOUND) return false;
+    if (rc != ERROR_SUCCESS) throw RegistryError(full, rc, SystemMessage(rc));
+    return true;
+  }
+
   void WriteValue(const std::string& full, const RegValue& value) override {
     Target t = Resolve(full);
     KeyHandle key;

@@ -10,7 +10,7 @@ TEST(CliFix, WithoutDeepItMakesTheWindowsCallsInTheWindowsOrder) {
   Tool tool;
   tool.registry.typed[kMachineTaskMgr] = Dword(1);  // not the window's: stays
   const CliResult r = tool.Run({"fix", "--no-backup"});
-  EXPECT_EQ(r.exit_code, 0) << r.out;
+  EXPECT_EQ(r.exit_code, 1) << r.out;  // and keeps Task Manager disabled
   std::vector<std::string> expected;
   for (const char* name : kWindowValues) {
     expected.push_back(std::string("write ") + name + "=0");
@@ -331,6 +331,79 @@ TEST(CliLog, ALogOfAnySizeIsAppendedToNotRead) {
                 "2026-01-02 03:04:05 | PC17 | CORP\\tech | HKEY_CURRENT_USER\\Software\\Microsoft\\"
                 "Windows\\CurrentVersion\\Policies\\System\\DisableCMD | REG_DWORD 1 -> (none) | "
                 "cleared\r\n");
+}
+
+// fix says everything is clear (exit 0) only when a status right after finds nothing disabled:
+// what it did not reach is named, with the command that clears it, and exit 1. Detection and
+// remediation scripts (status, then fix) then settle.
+TEST(CliFix, ItIsClearOnlyWhenStatusAfterItAgrees) {
+  const std::string machine_regedit = LM CV "Policies\\System\\DisableRegistryTools";
+  const struct {
+    const char* what;
+    std::map<std::string, RegValue> planted;
+    std::vector<std::string> fix;
+    int fix_exit, status_exit;
+    std::vector<std::string> said;  // in the fix's output, in this order
+  } cases[] = {
+      {"only the window's values",
+       {{kWindowValues[0], Dword(1)}},
+       {"fix"},
+       0,
+       0,
+       {"Everything asked for is clear."}},
+      {"a machine-wide copy, without --deep",
+       {{kWindowValues[1], Dword(1)}, {machine_regedit, Dword(1)}},
+       {"fix"},
+       1,
+       1,
+       {"Still disabled, by places this fix did not clear:\n 2 Registry Editor\n    "
+        "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Policies\\System\\"
+        "DisableRegistryTools = REG_DWORD 1\n",
+        "To clear them too: quillmar-cli fix --deep\n",
+        "What was asked is done, but the features above are still disabled (exit status 1)."}},
+      {"the same with --deep",
+       {{machine_regedit, Dword(1)}},
+       {"fix", "--deep"},
+       0,
+       0,
+       {"Everything asked for is clear."}},
+      {"a policy-tree copy of one feature named",
+       {{kUserCmdPolicy, Dword(2)}},
+       {"fix", "cmd"},
+       1,
+       1,
+       {"HKCU\\Software\\Policies\\Microsoft\\Windows\\System\\DisableCMD = REG_DWORD 2",
+        "To clear them too: quillmar-cli fix cmd --deep\n"}},
+      // A value that does not disable is no reason for exit 1.
+      {"a machine-wide 0", {{machine_regedit, Dword(0)}}, {"fix"}, 0, 0, {"Everything asked for"}},
+  };
+  for (const auto& c : cases) {
+    Tool tool;
+    tool.registry.typed = c.planted;
+    std::vector<std::string> args = c.fix;
+    args.insert(args.end(), {"--no-backup", "--settle", "0"});
+    const CliResult fix = tool.Run(args);
+    EXPECT_EQ(fix.exit_code, c.fix_exit) << c.what << "\n" << fix.out;
+    size_t at = 0;
+    for (const std::string& said : c.said) {
+      const size_t found = fix.out.find(said, at);
+      EXPECT_NE(found, std::string::npos) << c.what << ": " << said << "\n" << fix.out;
+      if (found != std::string::npos) at = found + said.size();
+    }
+    EXPECT_EQ(tool.Run({"status"}).exit_code, c.status_exit) << c.what;
+  }
+
+  // In JSON: each feature still disabled with its places, and the command.
+  Tool tool;
+  tool.registry.typed[machine_regedit] = Dword(1);
+  tool.registry.typed[kUserCmdPolicy] = Dword(1);
+  const Json doc = Json::parse(tool.Run({"fix", "--no-backup", "--settle", "0", "--json"}).out);
+  EXPECT_EQ(doc["exit_code"], 1);
+  EXPECT_EQ(doc["remedy"], "quillmar-cli fix --deep");
+  ASSERT_EQ(doc["still_disabled"].size(), 2u) << doc.dump(1);
+  EXPECT_EQ(doc["still_disabled"][0]["name"], "regedit");
+  EXPECT_EQ(doc["still_disabled"][1]["name"], "cmd");
+  EXPECT_EQ(doc["still_disabled"][1]["places"].size(), 1u);
 }
 
 }  // namespace

@@ -159,9 +159,16 @@ TEST(CliPolicyFiles, FixDeepCopiesEachFileThenTakesOutExactlyOurEntriesAndUndoPu
                     "Registry.pol: put back from C:\\Windows\\System32\\b.Machine.Registry.pol\n"),
       std::string::npos);
 
-  // Without --deep the files stay as they are.
+  // Without --deep the files stay as they are, and what they disable is said to stay so.
   PolicyFiles shallow;
-  EXPECT_EQ(shallow.Run({"fix", "--backup", "b.reg"}).exit_code, 0);
+  const CliResult kept = shallow.Run({"fix", "--backup", "b.reg"});
+  EXPECT_EQ(kept.exit_code, 1);
+  EXPECT_NE(kept.out.find(" 1 Task Manager\n    "
+                          "HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Policies\\System\\"
+                          "DisableTaskMgr = REG_DWORD 1: set by the local Group Policy file "
+                          "C:\\Windows\\System32\\GroupPolicy\\Machine\\Registry.pol\n"),
+            std::string::npos)
+      << kept.out;
   EXPECT_EQ(shallow.files[kMachinePol], shallow.machine);
   EXPECT_EQ(shallow.files.count("C:\\Windows\\System32\\b.Machine.Registry.pol"), 0u);
 }

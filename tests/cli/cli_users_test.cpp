@@ -11,11 +11,12 @@ TEST(CliUsers, StatusOfEveryUserReadsEachHiveAndUnloadsWhatItLoaded) {
   EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
   const Json report = Json::parse(r.out);
   ASSERT_EQ(report["users"].size(), 2u) << r.out;  // the people, not SYSTEM
-  EXPECT_EQ(report["users"][0],
-            Json::parse(std::string(R"({"sid": ")") + kAna +
-                        R"(", "name": "ana", "hive": "loaded", "error": null})"));
+  EXPECT_EQ(report["users"][0], Json::parse(std::string(R"({"sid": ")") + kAna +
+                                            R"(", "name": "ana", "hive": "loaded", "error": null,
+                             "temporary_profile": null})"));
   EXPECT_EQ(report["users"][1], Json::parse(std::string(R"({"sid": ")") + kBob +
-                                            R"(", "name": "bob", "hive": "file", "error": null})"));
+                                            R"(", "name": "bob", "hive": "file", "error": null,
+                                             "temporary_profile": null})"));
   // Each user's values, the machine's once.
   int ana = 0, bob = 0, machine = 0;
   for (const Json& feature : report["features"])

@@ -149,7 +149,7 @@ for who, user in users.items():
         problems.append("%s's records name %r" % (who, seen_users.get(user["sid"])))
 listed = {u["sid"]: u for u in report.get("users", [])}
 for who, user in users.items():
-    if listed.get(user["sid"]) != dict(user, error=None):
+    if listed.get(user["sid"]) != dict(user, error=None, temporary_profile=None):
         problems.append("users lists %s as %r" % (who, listed.get(user["sid"])))
 disabled = sorted(f["number"] for f in report["features"] if f["disabled"])
 # Task Manager, Registry Editor, Run, Control Panel, Command Prompt, System Restore, Add or
@@ -308,6 +308,48 @@ cli status_carol status --user "$CAROL" --json
 grep -q '"hive": "file"' "$WORK/status_carol.out" && hives_listed after_leftover &&
   pass "a hive left loaded is taken over and unloaded" ||
   fail "left loaded: exit $RC, HKEY_USERS holds $(tr '\n' ' ' <"$WORK/after_leftover.txt" 2>/dev/null)"
+
+# Each person's own file types: Ana's where Windows keeps a signed-in user's (HKEY_USERS\<SID>_Classes),
+# Carol's in the UsrClass.dat of her profile, loaded beside her NTUSER.DAT and unloaded with it.
+# fix deletes Ana's override and the key it leaves empty (which would hide the machine's);
+# undo makes both again.
+mkdir -p "$WINEPREFIX/drive_c/users/carol/AppData/Local/Microsoft/Windows"
+python3 - "$WORK/classes.reg" "$ANA" <<'PY' || die "could not write classes.reg"
+import sys
+out, ana = sys.argv[1:]
+lines = ["Windows Registry Editor Version 5.00", "",
+         "[HKEY_USERS\\%s_Classes\\.exe]" % ana, '@="evilfile"', "",
+         "[HKEY_USERS\\%s_Classes\\.txt]" % ana, '@="txtfile"', "",
+         "[HKEY_USERS\\QmCarolClasses\\exefile\\shell\\open\\command]",
+         '@="C:\\\\x\\\\bad.exe \\"%1\\" %*"', ""]
+open(out, "wb").write(("\ufeff" + "\r\n".join(lines) + "\r\n").encode("utf-16-le"))
+PY
+wreg import "$(winpath "$WORK/classes.reg")" || die "reg import: $(cat "$WORK/reg.out")"
+hive save_classes save QmCarolClasses 'C:\users\carol\AppData\Local\Microsoft\Windows\UsrClass.dat' ||
+  die "could not save Carol's UsrClass.dat: $(cat "$WORK/save_classes.out")"
+cli classes_status status --user all --json
+python3 - "$WORK/classes_status.out" >"$WORK/check.out" 2>&1 <<'PY'
+import json, sys
+report = json.load(open(sys.argv[1], encoding="utf-8"))
+got = sorted({((b["user"] or {}).get("name"), b["name"], b["detail"]) for f in report["features"]
+              for b in f["blockers"] if b["kind"] == "user_association"})
+want = [("ana", "HKEY_CURRENT_USER\\Software\\Classes\\.exe\\", "evilfile"),
+        ("carol", "HKEY_CURRENT_USER\\Software\\Classes\\exefile\\shell\\open\\command\\",
+         'C:\\x\\bad.exe "%1" %*')]
+print(got)
+sys.exit(0 if got == want else 1)
+PY
+[ $? = 0 ] && pass "each person's file types are read from their own classes hive" ||
+  fail "file types: $(cat "$WORK/check.out")"
+hives_listed after_classes && pass "Carol's UsrClass.dat was unloaded with her NTUSER.DAT" ||
+  fail "after status, HKEY_USERS holds $(tr '\n' ' ' <"$WORK/after_classes.txt")"
+cli classes_fix fix --user ana --deep --backup c.reg --settle 0
+wreg query "HKEY_USERS\\${ANA}_Classes\\.exe" && fail "Ana's emptied .exe key is still there" ||
+  { wreg query "HKEY_USERS\\${ANA}_Classes\\.txt" /ve && pass "fix deleted Ana's override with its emptied key"; } ||
+  fail "fix --user ana: exit $RC, $(cat "$WORK/classes_fix.err")"
+cli classes_undo undo c.reg
+wreg query "HKEY_USERS\\${ANA}_Classes\\.exe" /ve && grep -q evilfile "$WORK/reg.out" &&
+  pass "undo made Ana's .exe key and override again" || fail "undo of the override: exit $RC"
 
 # Without --user, the tool's own account is also the one at Wine's console: no warning. (Wine
 # derives both from the same user name, so the warning itself cannot be shown here.)

@@ -1,8 +1,11 @@
 // Writes a small offline Windows for offline_test.sh under the folder given: the SOFTWARE hive
-// with a ProfileList of two people (Ana, Ben) and a planted machine policy value, each person's
-// NTUSER.DAT with planted policy values, and the local Group Policy file for every user who is
-// not an administrator (GroupPolicyUsers\S-1-5-32-545) with a planted DisableTaskMgr; all beside
-// values and entries that are none of ours.
+// with a ProfileList of three people and a planted machine policy value, and each person's
+// NTUSER.DAT with planted policy values, all beside values that are none of ours. Ana's own file
+// types (her UsrClass.dat) start .exe files with another program; Ben has no UsrClass.dat.
+// Cruz's profile could not be loaded: Windows gave him C:\Users\TEMP and keeps his own under
+// <SID>.bak, and the temporary profile's hive holds a value that is not his. The local Group
+// Policy file for every user who is not an administrator (GroupPolicyUsers\S-1-5-32-545) holds a
+// planted DisableTaskMgr beside an entry of another's.
 //   offline_fixture MOUNT
 #include <filesystem>
 #include <iostream>
@@ -82,24 +85,39 @@ int main(int argc, char** argv) {
   }
   const std::string mount = argv[1];
   const std::string p = kPolicies, u = kUserPolicies, l = kProfiles;
-  const bool ok = MakeHive(mount + "/Windows/System32/config/SOFTWARE",
-                           {{p + "System", "DisableTaskMgr", kDword, Dword(1)},
-                            {p + "System", "QmNeighbour", kDword, Dword(7)},
-                            {"Vendor\\App", "Setting", kSz, Text("keep me")},
-                            {l + "S-1-5-18", "ProfileImagePath", kExpandSz,
-                             Text("%SystemRoot%\\System32\\config\\systemprofile")},
-                            {l + "S-1-5-21-1111-2222-3333-1001", "ProfileImagePath", kExpandSz,
-                             Text("%SystemDrive%\\Users\\Ana")},
-                            {l + "S-1-5-21-1111-2222-3333-1002", "ProfileImagePath", kExpandSz,
-                             Text("C:\\Users\\Ben")}}) &&
-                  MakeHive(mount + "/Users/Ana/NTUSER.DAT",
-                           {{u + "System", "DisableRegistryTools", kDword, Dword(1)},
-                            {u + "Explorer", "NoRun", kDword, Dword(1)},
-                            {u + "Explorer", "QmNeighbour", kSz, Text("stay")},
-                            {"Control Panel\\Desktop", "Wallpaper", kSz, Text("C:\\ana.bmp")}}) &&
-                  MakeHive(mount + "/Users/Ben/NTUSER.DAT",
-                           {{u + "System", "DisableTaskMgr", kDword, Dword(1)},
-                            {"Control Panel\\Desktop", "Wallpaper", kSz, Text("C:\\ben.bmp")}});
+  const bool ok =
+      MakeHive(mount + "/Windows/System32/config/SOFTWARE",
+               {{p + "System", "DisableTaskMgr", kDword, Dword(1)},
+                {p + "System", "QmNeighbour", kDword, Dword(7)},
+                {"Vendor\\App", "Setting", kSz, Text("keep me")},
+                {l + "S-1-5-18", "ProfileImagePath", kExpandSz,
+                 Text("%SystemRoot%\\System32\\config\\systemprofile")},
+                {l + "S-1-5-21-1111-2222-3333-1001", "ProfileImagePath", kExpandSz,
+                 Text("%SystemDrive%\\Users\\Ana")},
+                {l + "S-1-5-21-1111-2222-3333-1002", "ProfileImagePath", kExpandSz,
+                 Text("C:\\Users\\Ben")},
+                {l + "S-1-5-21-1111-2222-3333-1003", "ProfileImagePath", kExpandSz,
+                 Text("C:\\Users\\TEMP")},
+                {l + "S-1-5-21-1111-2222-3333-1003.bak", "ProfileImagePath", kExpandSz,
+                 Text("C:\\Users\\Cruz")},
+                {l + "S-1-5-21-1111-2222-3333-1003.bak", "State", kDword, Dword(0x8000)}}) &&
+      MakeHive(mount + "/Users/Ana/NTUSER.DAT",
+               {{u + "System", "DisableRegistryTools", kDword, Dword(1)},
+                {u + "Explorer", "NoRun", kDword, Dword(1)},
+                {u + "Explorer", "QmNeighbour", kSz, Text("stay")},
+                {"Control Panel\\Desktop", "Wallpaper", kSz, Text("C:\\ana.bmp")}}) &&
+      MakeHive(mount + "/Users/Ana/AppData/Local/Microsoft/Windows/UsrClass.dat",
+               {{".exe", "", kSz, Text("evilfile")},
+                {"exefile\\shell\\open\\command", "", kSz, Text("C:\\x\\bad.exe \"%1\" %*")},
+                {".txt", "", kSz, Text("txtfile")}}) &&
+      MakeHive(mount + "/Users/Ben/NTUSER.DAT",
+               {{u + "System", "DisableTaskMgr", kDword, Dword(1)},
+                {"Control Panel\\Desktop", "Wallpaper", kSz, Text("C:\\ben.bmp")}}) &&
+      MakeHive(mount + "/Users/Cruz/NTUSER.DAT",
+               {{u + "Explorer", "NoClose", kDword, Dword(1)},
+                {"Control Panel\\Desktop", "Wallpaper", kSz, Text("C:\\cruz.bmp")}}) &&
+      MakeHive(mount + "/Users/TEMP/NTUSER.DAT",
+               {{u + "Explorer", "NoFileMenu", kDword, Dword(1)}});
   if (!ok) return 1;
   const std::string pol_folder = mount + "/Windows/System32/GroupPolicyUsers/S-1-5-32-545/User";
   std::filesystem::create_directories(pol_folder);

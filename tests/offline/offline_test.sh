@@ -15,7 +15,10 @@ cleanup() { [ -n "$mounted" ] && umount "$mounted"; rm -rf "$work"; }
 trap cleanup EXIT
 failures=0
 fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
-hives() { echo "$1/Windows/System32/config/SOFTWARE" "$1/Users/Ana/NTUSER.DAT" "$1/Users/Ben/NTUSER.DAT"; }
+hives() {
+  echo "$1/Windows/System32/config/SOFTWARE" "$1/Users/Ana/NTUSER.DAT" "$1/Users/Ben/NTUSER.DAT" \
+    "$1/Users/Cruz/NTUSER.DAT" "$1/Users/Ana/AppData/Local/Microsoft/Windows/UsrClass.dat"
+}
 export_hives() {  # MOUNT OUT_PREFIX: one hivexregedit export per hive
   local i=0
   for h in $(hives "$1"); do hivexregedit --export "$h" '\' > "$2.$i" || fail "export $h"; i=$((i + 1)); done
@@ -62,9 +65,32 @@ sort > "$work/expected" <<'LIST'
 hkey_current_user|ana|disableregistrytools|disables
 hkey_current_user|ana|norun|disables
 hkey_current_user|ben|disabletaskmgr|disables
+hkey_current_user|cruz|noclose|disables
 hkey_local_machine||disabletaskmgr|disables
 LIST
 diff "$work/expected" "$work/found" >/dev/null || fail "status found: $(cat "$work/found")"
+# Ana's own file types are read from her UsrClass.dat: both overrides, and nobody else's.
+python3 -c '
+import json, sys
+for f in json.load(open(sys.argv[1]))["features"]:
+    for b in f["blockers"]:
+        print("|".join([b["kind"], (b["user"] or {}).get("name", ""), b["name"], b["detail"]]))
+' "$work/out" | sort -u > "$work/blockers"
+cat > "$work/blockers_expected" <<'LIST'
+user_association|Ana|HKEY_CURRENT_USER\Software\Classes\.exe\|evilfile
+user_association|Ana|HKEY_CURRENT_USER\Software\Classes\exefile\shell\open\command\|C:\x\bad.exe "%1" %*
+LIST
+diff "$work/blockers_expected" "$work/blockers" >/dev/null || fail "status blockers: $(cat "$work/blockers")"
+
+# Cruz is read in his own profile, said plainly; the temporary one and the service account are
+# named as not checked.
+run status --offline "$m"
+grep -A1 '^User Cruz (S-1-5-21-1111-2222-3333-1003, ' "$work/out" |
+  grep -qF 'Windows signs this person in with a temporary profile; their own profile is C:\Users\Cruz' ||
+  fail "status of the temporary profile: $(grep -A2 '^User Cruz' "$work/out")"
+grep -A3 '^Profiles not checked:' "$work/out" | grep -qF 'S-1-5-21-1111-2222-3333-1003 (C:\Users\TEMP): a temporary profile' &&
+  grep -A3 '^Profiles not checked:' "$work/out" | grep -qF 'S-1-5-18 (C:\Windows\System32\config\systemprofile): a service account' ||
+  fail "profiles not checked: $(grep -A3 '^Profiles not checked:' "$work/out")"
 
 # The local Group Policy file for every user who is not an administrator: nobody's groups can be
 # read offline, so its DisableTaskMgr is reported with the machine's values, for whom it is.
@@ -103,18 +129,37 @@ PY
 
 # fix clears exactly the planted values: each export after equals the one before without them.
 export_hives "$m" "$work/before"
+cp "$m/Users/TEMP/NTUSER.DAT" "$work/temp_profile_saved"
 run fix --offline "$m" --deep --backup "$work/b.reg"
 [ "$rc" = 0 ] || fail "fix rc $rc: $(cat "$work/err")"
 export_hives "$m" "$work/after"
-planted='"(DisableTaskMgr|DisableRegistryTools|NoRun)"=dword:00000001$'
-for i in 0 1 2; do
-  values_of "$work/before.$i" | grep -Evi " $planted" > "$work/kept.$i"
+planted='"(DisableTaskMgr|DisableRegistryTools|NoRun|NoClose)"=dword:00000001$'
+overrides='^\[\\(\.exe|exefile\\shell\\open\\command)\] @='
+for i in 0 1 2 3 4; do
+  values_of "$work/before.$i" | grep -Evi -e " $planted" -e "$overrides" > "$work/kept.$i"
   values_of "$work/after.$i" > "$work/after_values.$i"
   [ "$(wc -l < "$work/kept.$i")" -lt "$(values_of "$work/before.$i" | wc -l)" ] ||
     fail "hive $i: nothing planted before the fix"
   diff "$work/kept.$i" "$work/after_values.$i" >/dev/null ||
     fail "hive $i after fix: $(diff "$work/kept.$i" "$work/after_values.$i")"
 done
+# The override's keys it left empty are gone (an empty one would hide the machine's); the rest
+# of her file types stay. The temporary profile's hive is not Cruz's: left as it was.
+grep -Eq '^\[\\(\.exe|exefile)' "$work/after.4" && fail "emptied override keys left: $(cat "$work/after.4")"
+grep -q '^\[\\\.txt\]' "$work/after.4" || fail "Ana's other file types lost"
+cmp -s "$m/Users/TEMP/NTUSER.DAT" "$work/temp_profile_saved" || fail "the temporary profile's hive changed"
+# The backup names her file types' hive by her SID and records the keys it emptied.
+python3 - "$work/b.reg" > "$work/check" 2>&1 <<'PY' || fail "backup of the overrides: $(cat "$work/check")"
+import sys
+text = open(sys.argv[1], "rb").read().decode("utf-16")
+classes = "HKEY_USERS\\S-1-5-21-1111-2222-3333-1001_Classes"
+want = ["[%s\\.exe]\r\n@=\"evilfile\"" % classes,
+        "[%s\\exefile]\r\n\r\n[%s\\exefile\\shell]\r\n\r\n[%s\\exefile\\shell\\open]\r\n\r\n"
+        "[%s\\exefile\\shell\\open\\command]\r\n@=" % (classes, classes, classes, classes)]
+missing = [w for w in want if w not in text]
+print("\n".join(missing) or "ok")
+sys.exit(1 if missing else 0)
+PY
 grep -q '"QmNeighbour"=dword:00000007' "$work/after.0" || fail "machine neighbour lost"
 # The file lost its DisableTaskMgr and nothing else, kept its mode, and its original lies beside
 # the backup.
@@ -136,7 +181,7 @@ fi
 run undo "$work/b.reg" --offline "$m"
 [ "$rc" = 0 ] || fail "undo rc $rc: $(cat "$work/err")"
 export_hives "$m" "$work/undone"
-for i in 0 1 2; do
+for i in 0 1 2 3 4; do
   diff <(values_of "$work/before.$i" names) <(values_of "$work/undone.$i" names) >/dev/null ||
     fail "hive $i after undo: $(diff <(values_of "$work/before.$i" names) <(values_of "$work/undone.$i" names))"
 done
@@ -198,7 +243,8 @@ if ben["error"] is not None:
 found = {((l["user"] or {}).get("name"), l["value"].lower(), l["exists"], l["error"])
          for f in report["features"] for l in f["locations"]
          if l["exists"] or l["error"] is not None}
-want = {("Ben", "disabletaskmgr", True, None), (None, "disabletaskmgr", True, None)}
+want = {("Ben", "disabletaskmgr", True, None), ("Cruz", "noclose", True, None),
+        (None, "disabletaskmgr", True, None)}
 if found != want:
     problems.append("values found: %r" % sorted(found, key=str))
 print("\n".join(problems))

@@ -69,6 +69,33 @@ TEST(RegFile, WritesTheEditorsFormatForEveryType) {
   EXPECT_EQ(WriteRegFile(entries), Utf16File(expected));
 }
 
+TEST(RegFile, AKeyWithNoValueIsAKeyLineAloneAndReadsAsNothingToSet) {
+  const std::string classes = "HKEY_USERS\\S-1-5-21-1-2-3-1001_Classes\\exefile";
+  const std::vector<RegFileEntry> entries = {
+      {classes, {}, {}, true},
+      {classes + "\\shell", {}, {}, true},
+      {classes + "\\shell\\open\\command", "", {kRegSz, Bytes({'x', 0, 0, 0})}},
+  };
+  const std::vector<uint8_t> bytes = WriteRegFile(entries);
+  EXPECT_EQ(
+      bytes,
+      Utf16File(u"Windows Registry Editor Version 5.00\r\n"
+                u"\r\n"
+                u"[HKEY_USERS\\S-1-5-21-1-2-3-1001_Classes\\exefile]\r\n"
+                u"\r\n"
+                u"[HKEY_USERS\\S-1-5-21-1-2-3-1001_Classes\\exefile\\shell]\r\n"
+                u"\r\n"
+                u"[HKEY_USERS\\S-1-5-21-1-2-3-1001_Classes\\exefile\\shell\\open\\command]\r\n"
+                u"@=\"x\"\r\n"
+                u"\r\n"));
+  RegFileError error{};
+  const auto read = ReadRegFile(bytes, &error);
+  ASSERT_TRUE(read.has_value());
+  ASSERT_EQ(read->size(), 1u);
+  EXPECT_EQ((*read)[0].key, classes + "\\shell\\open\\command");
+  EXPECT_FALSE((*read)[0].key_only);
+}
+
 TEST(RegFile, LongDataWrapsAtEightyColumnsLikeTheEditor) {
   std::vector<uint8_t> data;
   for (int i = 0; i < 60; ++i) data.push_back(static_cast<uint8_t>(i));

@@ -1,12 +1,13 @@
-// One user's hive made reachable for a scope, against the recording registry: a signed-in user's
-// hive used where Windows loaded it, anyone else's NTUSER.DAT loaded under a private name, read
-// and changed through the current-user view by the engine as it is, and unloaded on every way
-// out; an unload that fails is never lost.
+// One user's hives made reachable for a scope, against the recording registry: a signed-in user's
+// hives used where Windows loaded them, anyone else's NTUSER.DAT and UsrClass.dat loaded under
+// private names, read and changed through the current-user view by the engine as it is, and
+// unloaded on every way out; an unload that fails is never lost.
 #include "policy/user_hive.h"
 
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <vector>
@@ -34,15 +35,21 @@ const char kBrunoHive[] = "HKEY_USERS\\Quillmar-" BRUNO_SID;
 struct Machine {
   mem::RegistryLog log;
   std::vector<HiveUnloadFailure> left_loaded;
-  Profile bruno{
-      BRUNO_SID, "C:\\Users\\Bruno", "C:\\Users\\Bruno", "Bruno", "", AccountKind::kPerson, false};
-  Profile ana{ANA_SID,
-              "%SystemDrive%\\Users\\Ana",
-              "C:\\Users\\Ana",
-              "Ana",
-              "DESKTOP-4M2",
-              AccountKind::kPerson,
-              true};
+  Profile bruno = Person(BRUNO_SID, "C:\\Users\\Bruno", "C:\\Users\\Bruno", "Bruno", "", false);
+  Profile ana =
+      Person(ANA_SID, "%SystemDrive%\\Users\\Ana", "C:\\Users\\Ana", "Ana", "DESKTOP-4M2", true);
+
+  static Profile Person(const char* sid, const char* stored, const char* folder, const char* name,
+                        const char* domain, bool loaded) {
+    Profile p;
+    p.sid = sid;
+    p.stored_folder = stored;
+    p.folder = folder;
+    p.name = name;
+    p.domain = domain;
+    p.loaded = loaded;
+    return p;
+  }
 
   Machine() {
     log.hive_files[kBrunoFile] = {{POLICIES "\\NoRun", Dword(1)},
@@ -73,7 +80,7 @@ TEST(UserHive, AProfileNotSignedInIsLoadedReadFixedAndUnloadedInThatOrder) {
     ASSERT_TRUE(before[0].disables());
     const std::vector<ValueOutcome> outcomes = ApplyFix(view, before);
     EXPECT_EQ(outcomes[0].outcome, Outcome::kCleared);
-    EXPECT_FALSE(hive.Release().has_value());
+    EXPECT_TRUE(hive.Release().empty());
   }
   EXPECT_EQ(m.Calls(), (std::vector<std::string>{
                            "load Quillmar-" BRUNO_SID " C:\\Users\\Bruno\\NTUSER.DAT",
@@ -99,7 +106,7 @@ TEST(UserHive, ASignedInUsersHiveIsUsedWhereWindowsLoadedIt) {
     EXPECT_FALSE(hive.ours());
     UserRegistryView view(registry, hive);
     EXPECT_EQ(view.ReadValue("HKEY_CURRENT_USER\\" POLICIES "\\NoRun"), Dword(1));
-    EXPECT_FALSE(hive.Release().has_value());
+    EXPECT_TRUE(hive.Release().empty());
   }
   EXPECT_EQ(m.Calls(),
             (std::vector<std::string>{"read HKEY_USERS\\" ANA_SID "\\" POLICIES "\\NoRun"}));
@@ -211,8 +218,9 @@ TEST(UserHive, AFailedUnloadIsReturnedByReleaseAndKeptForTheCaller) {
   {
     mem::RecordingRegistry registry(m.log);
     UserHive hive(registry, m.bruno, m.left_loaded);
-    const std::optional<HiveUnloadFailure> failure = hive.Release();
-    ASSERT_TRUE(failure.has_value());
+    const std::vector<HiveUnloadFailure> failures = hive.Release();
+    ASSERT_EQ(failures.size(), 1u);
+    const HiveUnloadFailure* failure = &failures[0];
     EXPECT_EQ(failure->hive, kBrunoHive);
     EXPECT_EQ(failure->sid, BRUNO_SID);
     EXPECT_EQ(failure->name, "Bruno");
@@ -250,6 +258,144 @@ TEST(UserHive, NtuserDatIsFoundInAFolderWrittenWithATrailingBackslash) {
   UserHive hive(registry, m.bruno, m.left_loaded);
   EXPECT_EQ(m.Calls(),
             (std::vector<std::string>{"load Quillmar-" BRUNO_SID " C:\\Users\\Bruno\\NTUSER.DAT"}));
+}
+
+const char kBrunoClassesFile[] =
+    "C:\\Users\\Bruno\\AppData\\Local\\Microsoft\\Windows\\UsrClass.dat";
+#define EXE "HKEY_CURRENT_USER\\Software\\Classes\\.exe\\"
+
+TEST(UserClasses, FileTypesComeFromUsrClassDatLoadedBesideNtuserDatAndGoBackIntoIt) {
+  Machine m;
+  m.log.hive_files[kBrunoClassesFile] = {{".exe\\", Text("badfile")}, {".txt\\", Text("txtfile")}};
+  // What NTUSER.DAT may still hold below Software\Classes is not what Windows reads.
+  m.log.hive_files[kBrunoFile]["Software\\Classes\\.exe\\"] = Text("stale");
+  {
+    mem::RecordingRegistry registry(m.log);
+    UserHive hive(registry, m.bruno, m.left_loaded);
+    EXPECT_EQ(hive.classes().name, "Quillmar-" BRUNO_SID "_Classes");
+    EXPECT_FALSE(hive.classes().error.has_value());
+    UserRegistryView view(registry, hive);
+    EXPECT_EQ(view.ReadValue(EXE), Text("badfile"));
+    view.DeleteValue(EXE);
+    EXPECT_TRUE(hive.Release().empty());
+  }
+  EXPECT_EQ(m.Calls(), (std::vector<std::string>{
+                           "load Quillmar-" BRUNO_SID " C:\\Users\\Bruno\\NTUSER.DAT",
+                           std::string("load Quillmar-" BRUNO_SID "_Classes ") + kBrunoClassesFile,
+                           "read HKEY_USERS\\Quillmar-" BRUNO_SID "_Classes\\.exe\\",
+                           "delete HKEY_USERS\\Quillmar-" BRUNO_SID "_Classes\\.exe\\",
+                           "unload Quillmar-" BRUNO_SID "_Classes",
+                           "unload Quillmar-" BRUNO_SID,
+                       }));
+  EXPECT_EQ(m.log.hive_files[kBrunoClassesFile],
+            (std::map<std::string, RegValue>{{".txt\\", Text("txtfile")}}));
+  EXPECT_EQ(m.log.hive_files[kBrunoFile]["Software\\Classes\\.exe\\"], Text("stale"));
+  EXPECT_TRUE(m.log.hives.empty());
+}
+
+TEST(UserClasses, WhereEachUsersFileTypesAreFound) {
+  const std::string ours = "Quillmar-" BRUNO_SID "_Classes";
+  const struct {
+    const char* what;
+    std::function<void(Machine&)> arrange;
+    std::string classes;  // the name expected below HKEY_USERS; empty: none
+    long error;           // the load's error code, 0 for none
+    std::vector<std::string> calls;
+  } cases[] = {
+      {"no UsrClass.dat: nothing to check",
+       [](Machine&) {},
+       "",
+       0,
+       {"load Quillmar-" BRUNO_SID " C:\\Users\\Bruno\\NTUSER.DAT", "unload Quillmar-" BRUNO_SID}},
+      {"its folders missing too",
+       [](Machine& m) { m.log.fail_loads["Quillmar-" BRUNO_SID "_Classes"] = kPathNotFound; },
+       "",
+       0,
+       {"load Quillmar-" BRUNO_SID " C:\\Users\\Bruno\\NTUSER.DAT", "unload Quillmar-" BRUNO_SID}},
+      {"a UsrClass.dat that cannot be loaded",
+       [](Machine& m) {
+         m.log.hive_files[kBrunoClassesFile] = {};
+         m.log.fail_loads["Quillmar-" BRUNO_SID "_Classes"] = 1009;
+       },
+       "",
+       1009,
+       {"load Quillmar-" BRUNO_SID " C:\\Users\\Bruno\\NTUSER.DAT", "unload Quillmar-" BRUNO_SID}},
+      {"one an earlier run left loaded is taken over",
+       [&](Machine& m) { m.log.hives[ours] = kBrunoClassesFile; },
+       ours,
+       0,
+       {"load Quillmar-" BRUNO_SID " C:\\Users\\Bruno\\NTUSER.DAT", "unload " + ours,
+        "unload Quillmar-" BRUNO_SID}},
+      {"Windows has it loaded",
+       [](Machine& m) { m.log.typed["HKEY_USERS\\" BRUNO_SID "_Classes\\.txt\\"] = Text("t"); },
+       BRUNO_SID "_Classes",
+       0,
+       {"load Quillmar-" BRUNO_SID " C:\\Users\\Bruno\\NTUSER.DAT", "unload Quillmar-" BRUNO_SID}},
+  };
+  for (const auto& c : cases) {
+    Machine m;
+    c.arrange(m);
+    {
+      mem::RecordingRegistry registry(m.log);
+      UserHive hive(registry, m.bruno, m.left_loaded);
+      EXPECT_EQ(hive.classes().name, c.classes) << c.what;
+      EXPECT_EQ(hive.classes().error ? hive.classes().error->code() : 0, c.error) << c.what;
+      if (c.error != 0) {
+        EXPECT_EQ(hive.classes().error->value_name(), "HKEY_USERS\\" + ours);
+      }
+    }
+    EXPECT_EQ(m.Calls(), c.calls) << c.what;
+    EXPECT_TRUE(m.left_loaded.empty()) << c.what;
+  }
+}
+
+TEST(UserClasses, ASignedInUsersFileTypesAreUsedWhereWindowsLoadedThem) {
+  Machine m;
+  m.log.typed["HKEY_USERS\\" ANA_SID "_Classes\\.exe\\"] = Text("badfile");
+  {
+    mem::RecordingRegistry registry(m.log);
+    UserHive hive(registry, m.ana, m.left_loaded);
+    EXPECT_EQ(hive.classes().name, ANA_SID "_Classes");
+    UserRegistryView view(registry, hive);
+    EXPECT_EQ(view.ReadValue(EXE), Text("badfile"));
+  }
+  EXPECT_EQ(m.Calls(), (std::vector<std::string>{"read HKEY_USERS\\" ANA_SID "_Classes\\.exe\\"}));
+}
+
+TEST(UserClasses, AFailedUnloadOfTheClassesHiveIsKeptAndNtuserDatStillUnloaded) {
+  Machine m;
+  m.log.hive_files[kBrunoClassesFile] = {};
+  m.log.fail_unloads["Quillmar-" BRUNO_SID "_Classes"] = 5;
+  {
+    mem::RecordingRegistry registry(m.log);
+    UserHive hive(registry, m.bruno, m.left_loaded);
+  }
+  ASSERT_EQ(m.left_loaded.size(), 1u);
+  EXPECT_EQ(m.left_loaded[0].hive, "HKEY_USERS\\Quillmar-" BRUNO_SID "_Classes");
+  EXPECT_EQ(m.left_loaded[0].file, kBrunoClassesFile);
+  EXPECT_EQ(m.left_loaded[0].name, "Bruno");
+  EXPECT_EQ(
+      m.log.hives,
+      (std::map<std::string, std::string>{{"Quillmar-" BRUNO_SID "_Classes", kBrunoClassesFile}}));
+}
+
+TEST(UserClasses, APersonSignedInWithATemporaryProfileHasTheirOwnFilesLoaded) {
+  // What Windows loaded at Bruno's SID is the temporary profile's.
+  Machine m;
+  m.log.typed["HKEY_USERS\\" BRUNO_SID "\\" POLICIES "\\NoRun"] = Dword(0);
+  m.log.typed["HKEY_USERS\\" BRUNO_SID "_Classes\\.exe\\"] = Text("exefile");
+  m.log.hive_files[kBrunoClassesFile] = {{".exe\\", Text("badfile")}};
+  m.bruno.temporary_folder = "C:\\Users\\TEMP";
+  {
+    mem::RecordingRegistry registry(m.log);
+    UserHive hive(registry, m.bruno, m.left_loaded);
+    EXPECT_EQ(hive.name(), "Quillmar-" BRUNO_SID);
+    EXPECT_EQ(hive.classes().name, "Quillmar-" BRUNO_SID "_Classes");
+    UserRegistryView view(registry, hive);
+    EXPECT_EQ(view.ReadValue("HKEY_CURRENT_USER\\" POLICIES "\\NoRun"), Dword(1));
+    EXPECT_EQ(view.ReadValue(EXE), Text("badfile"));
+  }
+  EXPECT_TRUE(m.log.hives.empty());
 }
 
 }  // namespace

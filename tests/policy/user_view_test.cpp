@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,7 @@ using fixtures::Dword;
 #define SID "S-1-5-21-1004336348-1177238915-682003330-1002"
 #define HIVE "Quillmar-" SID
 #define EXPLORER "Software\\Microsoft\\Windows\\CurrentVersion\\Policies\\Explorer"
+#define CLASSES "Software\\Classes"
 
 // The view of the user SID, whose hive we loaded under our private name.
 class UserView : public testing::Test {
@@ -90,7 +92,14 @@ TEST(BackupNames, APerUserNameLeadsBackToTheUserAndTheCurrentUserName) {
                      "HKEY_CURRENT_USER\\" EXPLORER}},
       {"HKEY_USERS\\" SID, UserValueName{SID, "HKEY_CURRENT_USER"}},
       {"HKEY_USERS\\" HIVE "\\" EXPLORER "\\NoRun", std::nullopt},
-      {"HKEY_USERS\\" SID "_Classes\\" EXPLORER, std::nullopt},
+      // The user's file types: their Software\Classes.
+      {"HKEY_USERS\\" SID "_Classes\\.exe",
+       UserValueName{SID, "HKEY_CURRENT_USER\\" CLASSES "\\.exe"}},
+      {"HKEY_USERS\\" SID "_CLASSES", UserValueName{SID, "HKEY_CURRENT_USER\\" CLASSES}},
+      {"HKEY_USERS\\" HIVE "_Classes\\.exe", std::nullopt},
+      {"HKEY_USERS\\" SID "_Classes2\\.exe", std::nullopt},
+      {"HKEY_USERS\\_Classes\\.exe", std::nullopt},
+      {"HKEY_USERS\\" SID "Classes\\.exe", std::nullopt},
       {"HKEY_USERS\\.DEFAULT\\" EXPLORER, std::nullopt},
       {"HKEY_USERS", std::nullopt},
       {"HKEY_CURRENT_USER\\" EXPLORER "\\NoRun", std::nullopt},
@@ -104,8 +113,116 @@ TEST(BackupNames, APerUserNameLeadsBackToTheUserAndTheCurrentUserName) {
     EXPECT_EQ(got->name, c.user->name) << c.name;
   }
   // There and back.
-  const std::string backup = UserBackupName("HKEY_CURRENT_USER\\" EXPLORER "\\NoRun", SID);
-  EXPECT_EQ(CurrentUserName(backup)->name, "HKEY_CURRENT_USER\\" EXPLORER "\\NoRun");
+  for (const char* name : {"HKEY_CURRENT_USER\\" EXPLORER "\\NoRun",
+                           "HKEY_CURRENT_USER\\" CLASSES "\\exefile\\shell\\open\\command\\"}) {
+    const std::string backup = UserBackupName(name, SID);
+    EXPECT_EQ(CurrentUserName(backup)->name, name);
+    EXPECT_EQ(CurrentUserName(backup)->sid, SID);
+  }
+}
+
+TEST(BackupNames, APerUserFileTypeIsNamedInTheUsersClassesHive) {
+  const Mapping cases[] = {
+      {"HKEY_CURRENT_USER\\" CLASSES "\\.exe\\", "HKEY_USERS\\" SID "_Classes\\.exe\\"},
+      {"hkey_current_user\\software\\classes\\.exe\\", "HKEY_USERS\\" SID "_Classes\\.exe\\"},
+      {"HKEY_CURRENT_USER\\" CLASSES, "HKEY_USERS\\" SID "_Classes"},
+      // Only Software\Classes itself and below.
+      {"HKEY_CURRENT_USER\\Software\\ClassesX\\a", "HKEY_USERS\\" SID "\\Software\\ClassesX\\a"},
+      {"HKEY_CURRENT_USER\\Software\\Microsoft\\Classes\\a",
+       "HKEY_USERS\\" SID "\\Software\\Microsoft\\Classes\\a"},
+  };
+  for (const Mapping& c : cases) EXPECT_EQ(UserBackupName(c.from, SID), c.to) << c.from;
+}
+
+// The same user with their file types' hive loaded by us beside NTUSER.DAT.
+class UserViewWithClasses : public testing::Test {
+ protected:
+  mem::RegistryLog log;
+  mem::RecordingRegistry registry{log};
+  UserRegistryView view{registry, HIVE, SID, ClassesHive{HIVE "_Classes", std::nullopt}};
+};
+
+TEST_F(UserViewWithClasses, SoftwareClassesLeadsIntoTheClassesHiveAndIsNamedByItsSid) {
+  const struct {
+    const char* name;
+    const char* inner;
+    const char* backup;
+  } cases[] = {
+      {"HKEY_CURRENT_USER\\" CLASSES "\\.exe\\", "HKEY_USERS\\" HIVE "_Classes\\.exe\\",
+       "HKEY_USERS\\" SID "_Classes\\.exe\\"},
+      {"HKEY_CURRENT_USER\\SOFTWARE\\classes\\exefile\\shell",
+       "HKEY_USERS\\" HIVE "_Classes\\exefile\\shell",
+       "HKEY_USERS\\" SID "_Classes\\exefile\\shell"},
+      {"HKEY_CURRENT_USER\\" CLASSES, "HKEY_USERS\\" HIVE "_Classes",
+       "HKEY_USERS\\" SID "_Classes"},
+      {"HKEY_CURRENT_USER\\Software\\ClassesX", "HKEY_USERS\\" HIVE "\\Software\\ClassesX",
+       "HKEY_USERS\\" SID "\\Software\\ClassesX"},
+      {"HKEY_CURRENT_USER\\" EXPLORER "\\NoRun", "HKEY_USERS\\" HIVE "\\" EXPLORER "\\NoRun",
+       "HKEY_USERS\\" SID "\\" EXPLORER "\\NoRun"},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(view.Inner(c.name), c.inner) << c.name;
+    EXPECT_EQ(view.BackupName(c.name), c.backup) << c.name;
+    EXPECT_EQ(view.BackupName(c.inner), c.backup) << c.inner;
+  }
+}
+
+TEST_F(UserViewWithClasses, EveryCallReachesTheClassesHiveEmptyKeysIncluded) {
+  log.typed["HKEY_USERS\\" HIVE "_Classes\\.exe\\"] = fixtures::Text("badfile");
+  log.typed["HKEY_USERS\\" HIVE "\\Software\\Classes\\.exe\\"] = fixtures::Text("not read");
+  EXPECT_EQ(view.ReadValue("HKEY_CURRENT_USER\\" CLASSES "\\.exe\\"), fixtures::Text("badfile"));
+  EXPECT_EQ(view.SubkeyNames("HKEY_CURRENT_USER\\" CLASSES), (std::vector<std::string>{".exe"}));
+  EXPECT_EQ(view.ValueNames("HKEY_CURRENT_USER\\" CLASSES "\\.exe"),
+            (std::vector<std::string>{""}));
+  view.DeleteValue("HKEY_CURRENT_USER\\" CLASSES "\\.exe\\");
+  EXPECT_TRUE(view.DeleteKeyIfEmpty("HKEY_CURRENT_USER\\" CLASSES "\\.exe"));
+  EXPECT_EQ(log.calls.back(), "delete key HKEY_USERS\\" HIVE "_Classes\\.exe");
+  EXPECT_TRUE(view.SubkeyNames("HKEY_CURRENT_USER\\" CLASSES).empty());
+}
+
+TEST(UserViewClasses, WithoutUsrClassDatNothingIsThereAndNothingCanBeWritten) {
+  mem::RegistryLog log;
+  mem::RecordingRegistry registry(log);
+  UserRegistryView view(registry, HIVE, SID);
+  const std::string exe = "HKEY_CURRENT_USER\\" CLASSES "\\.exe\\";
+  EXPECT_EQ(view.ReadValue(exe), std::nullopt);
+  EXPECT_TRUE(view.SubkeyNames("HKEY_CURRENT_USER\\" CLASSES).empty());
+  EXPECT_TRUE(view.ValueNames("HKEY_CURRENT_USER\\" CLASSES "\\.exe").empty());
+  view.DeleteValue(exe);
+  EXPECT_FALSE(view.DeleteKeyIfEmpty("HKEY_CURRENT_USER\\" CLASSES "\\.exe"));
+  try {
+    view.WriteValue(exe, fixtures::Text("exefile"));
+    ADD_FAILURE();
+  } catch (const RegistryError& e) {
+    EXPECT_EQ(e.value_name(), "HKEY_USERS\\" SID "_Classes\\.exe\\");
+    EXPECT_EQ(e.code(), kFileNotFound);
+  }
+  // Nothing of it reached NTUSER.DAT's own Software\Classes.
+  EXPECT_EQ(log.calls, (std::vector<std::string>{"open"}));
+}
+
+TEST(UserViewClasses, AClassesHiveThatFailedToLoadFailsEveryCallBelowItWithItsReason) {
+  mem::RegistryLog log;
+  mem::RecordingRegistry registry(log);
+  const RegistryError refused("HKEY_USERS\\" HIVE "_Classes", 1009, "The hive is damaged.");
+  UserRegistryView view(registry, HIVE, SID, ClassesHive{"", refused});
+  for (const std::function<void()>& call : std::vector<std::function<void()>>{
+           [&] { view.ReadValue("HKEY_CURRENT_USER\\" CLASSES "\\.exe\\"); },
+           [&] { view.SubkeyNames("HKEY_CURRENT_USER\\" CLASSES); },
+           [&] { view.DeleteValue("HKEY_CURRENT_USER\\" CLASSES "\\.exe\\"); },
+           [&] { view.DeleteKeyIfEmpty("HKEY_CURRENT_USER\\" CLASSES "\\.exe"); },
+       }) {
+    try {
+      call();
+      ADD_FAILURE();
+    } catch (const RegistryError& e) {
+      EXPECT_EQ(e.code(), 1009);
+      EXPECT_EQ(e.reason(), "The hive is damaged.");
+      EXPECT_EQ(e.value_name().rfind("HKEY_USERS\\" SID "_Classes", 0), 0u) << e.value_name();
+    }
+  }
+  // The rest of the user is there all the same.
+  EXPECT_EQ(view.ReadValue("HKEY_CURRENT_USER\\" EXPLORER "\\NoRun"), std::nullopt);
 }
 
 TEST_F(UserView, EveryCallReachesTheUsersHiveAndAFailureNamesTheValueBySid) {

@@ -338,14 +338,154 @@ TEST(UserSelection, ASkippedProfileIsNamedWithWhyItWasSkipped) {
   EXPECT_EQ(s.skipped->error, "Access is denied.");
 }
 
-TEST(UserSelection, AllWithOnlyServiceAccountsChoosesNobody) {
+TEST(UserSelection, AllWithOnlyServiceAccountsChoosesNobodyAndSaysWhoWasLeftOut) {
   mem::RegistryLog log;
   log.typed[PROFILES "S-1-5-18\\ProfileImagePath"] =
       Text("%systemroot%\\system32\\config\\systemprofile", kRegExpandSz);
+  log.typed[PROFILES "Damaged\\ProfileImagePath"] = Text("C:\\Users\\x");
   mem::RecordingRegistry registry(log);
   const UserSelection s = SelectUsers(ReadProfiles(registry, {}), "all", "S-1-5-18");
   EXPECT_EQ(s.problem, SelectionProblem::kNoPeople);
   EXPECT_TRUE(s.profiles.empty());
+  ASSERT_EQ(s.left_out.size(), 2u);
+  EXPECT_EQ(s.left_out[0].key, "Damaged");
+  EXPECT_EQ(s.left_out[0].reason, SkipReason::kNotASid);
+  EXPECT_EQ(s.left_out[1].key, "S-1-5-18");
+  EXPECT_EQ(s.left_out[1].reason, SkipReason::kService);
+  EXPECT_EQ(s.left_out[1].folder, "%systemroot%\\system32\\config\\systemprofile");
+}
+
+TEST(UserSelection, AllNamesEveryEntryItLeavesOutWithWhy) {
+  Computer c;
+  const ProfileList list = c.Read();
+  const UserSelection s = SelectUsers(list, "all", "");
+  std::map<std::string, SkipReason> left_out;
+  for (const SkippedProfile& p : s.left_out) left_out[p.key] = p.reason;
+  std::map<std::string, SkipReason> expected;
+  for (const SkippedProfile& p : list.skipped) expected[p.key] = p.reason;
+  for (const char* service : {"S-1-5-18", "S-1-5-19", "S-1-5-20"})
+    expected[service] = SkipReason::kService;
+  EXPECT_EQ(left_out, expected);
+  EXPECT_EQ(left_out.size(), 12u);
+  // A word that names someone leaves nobody out: it was not asked about the others.
+  EXPECT_TRUE(SelectUsers(list, kAna, "").left_out.empty());
+}
+
+TEST(TemporaryProfiles, WhatIsATemporaryFolder) {
+  const struct {
+    const char* folder;
+    bool temporary;
+  } cases[] = {
+      {"C:\\Users\\TEMP", true},         {"C:\\Users\\TEMP.CONTOSO", true},
+      {"C:\\Users\\TEMP.ana.000", true}, {"C:\\Users\\TEMP.DESKTOP-4M2.001\\", true},
+      {"c:\\users\\temp", true},         {"C:/Users/Temp.Contoso", true},
+      {"C:\\Users\\Temperature", false}, {"C:\\Users\\TEMPORAL", false},
+      {"C:\\Users\\ana.TEMP", false},    {"C:\\TEMP\\ana", false},
+      {"C:\\Users\\ana", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsTemporaryFolder(c.folder), c.temporary) << c.folder;
+}
+
+// Ana could not be given her own profile: Windows signs her in with a temporary one and keeps
+// hers under <SID>.bak. Her own is the one to read and fix, whoever chooses her.
+TEST(TemporaryProfiles, TheBakEntryIsThePersonsOwnProfile) {
+  const std::string bak = std::string(kAna) + ".bak";
+  const struct {
+    const char* what;
+    std::optional<std::string> sid_folder;  // the <SID> entry's, nullopt: there is none
+    std::optional<uint32_t> sid_state;
+    std::string temporary_folder;  // expected on her profile
+  } cases[] = {
+      {"TEMP", "C:\\Users\\TEMP", std::nullopt, "C:\\Users\\TEMP"},
+      {"TEMP.<DOMAIN>", "C:\\Users\\TEMP.CONTOSO", std::nullopt, "C:\\Users\\TEMP.CONTOSO"},
+      {"TEMP.<name>.000", "%SystemDrive%\\Users\\TEMP.Ana.000", 0x0204u, "C:\\Users\\TEMP.Ana.000"},
+      {"a folder of another name, State says temporary", "C:\\Users\\Ana.DESKTOP-4M2", 0x0800u,
+       "C:\\Users\\Ana.DESKTOP-4M2"},
+      {"the .bak alone", std::nullopt, std::nullopt, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Computer computer;
+    // Her entries as Windows leaves them; signed in, with the temporary hive loaded at her SID.
+    computer.log.typed.erase(PROFILES + std::string(kAna) + "\\ProfileImagePath");
+    computer.log.typed.erase(PROFILES + std::string(kAna) + "\\Flags");
+    if (c.sid_folder)
+      computer.log.typed[PROFILES + std::string(kAna) + "\\ProfileImagePath"] =
+          Text(*c.sid_folder, kRegExpandSz);
+    if (c.sid_state)
+      computer.log.typed[PROFILES + std::string(kAna) + "\\State"] = Dword(*c.sid_state);
+    computer.log.typed[PROFILES + bak + "\\ProfileImagePath"] =
+        Text("C:\\Users\\ana", kRegExpandSz);
+    computer.log.typed[PROFILES + bak + "\\State"] = Dword(0x8000);
+    const ProfileList list = computer.Read();
+
+    const Profile* ana = Find(list, kAna);
+    ASSERT_NE(ana, nullptr);
+    EXPECT_EQ(ana->folder, "C:\\Users\\ana");
+    EXPECT_EQ(ana->entry, bak);
+    EXPECT_EQ(ana->temporary_folder, c.temporary_folder);
+    EXPECT_EQ(ana->state, 0x8000u);
+    EXPECT_EQ(ana->name, "Ana");
+    EXPECT_EQ(ana->domain, "DESKTOP-4M2");
+    // What Windows has loaded at her SID is the temporary profile's, not hers.
+    EXPECT_FALSE(ana->loaded);
+    EXPECT_EQ(std::count_if(list.profiles.begin(), list.profiles.end(),
+                            [](const Profile& p) { return p.sid == kAna; }),
+              1);
+    // The temporary entry is named as left out, with its folder; the .bak is not.
+    std::vector<std::string> temporary;
+    for (const SkippedProfile& s : list.skipped) {
+      EXPECT_NE(s.key, bak);
+      if (s.reason == SkipReason::kTemporary) temporary.push_back(s.key + " " + s.folder);
+    }
+    EXPECT_EQ(temporary,
+              c.sid_folder ? std::vector<std::string>{std::string(kAna) + " " + c.temporary_folder}
+                           : std::vector<std::string>{});
+    // Every word that chooses her chooses her own profile.
+    for (const char* word : {"DESKTOP-4M2\\Ana", kAna, "current", "all"}) {
+      const UserSelection s = SelectUsers(list, word, kAna);
+      EXPECT_TRUE(s.ok()) << word;
+      EXPECT_EQ(std::count_if(s.profiles.begin(), s.profiles.end(),
+                              [&bak](const Profile& p) { return p.entry == bak; }),
+                1)
+          << word;
+    }
+  }
+}
+
+TEST(TemporaryProfiles, ABakBesideAProfileOfItsOwnIsAnOldCopy) {
+  const struct {
+    const char* what;
+    std::string sid_folder;
+    std::optional<std::string> bak_folder;  // nullopt: the .bak has no folder
+    SkipReason bak_reason;
+    std::string bak_skipped_folder;
+  } cases[] = {
+      {"her own folder", "C:\\Users\\Ana", "C:\\Users\\Ana", SkipReason::kBackupCopy,
+       "C:\\Users\\Ana"},
+      {"a folder that only starts like TEMP", "C:\\Users\\Temperature", "C:\\Users\\Ana",
+       SkipReason::kBackupCopy, "C:\\Users\\Ana"},
+      // The temporary one is all there is to read then.
+      {"a .bak without a folder", "C:\\Users\\TEMP", std::nullopt, SkipReason::kNoFolder, ""},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    mem::RegistryLog log;
+    log.typed[PROFILES + std::string(kAna) + "\\ProfileImagePath"] = Text(c.sid_folder);
+    log.typed[PROFILES + std::string(kAna) + ".bak\\State"] = Dword(0);
+    if (c.bak_folder)
+      log.typed[PROFILES + std::string(kAna) + ".bak\\ProfileImagePath"] = Text(*c.bak_folder);
+    mem::RecordingRegistry registry(log);
+    const ProfileList list = ReadProfiles(registry, {});
+    ASSERT_EQ(list.profiles.size(), 1u);
+    EXPECT_EQ(list.profiles[0].folder, c.sid_folder);
+    EXPECT_EQ(list.profiles[0].entry, kAna);
+    EXPECT_EQ(list.profiles[0].temporary_folder, "");
+    ASSERT_EQ(list.skipped.size(), 1u);
+    EXPECT_EQ(list.skipped[0].key, std::string(kAna) + ".bak");
+    EXPECT_EQ(list.skipped[0].reason, c.bak_reason);
+    EXPECT_EQ(list.skipped[0].folder, c.bak_skipped_folder);
+  }
 }
 
 }  // namespace

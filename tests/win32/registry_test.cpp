@@ -132,5 +132,28 @@ TEST(Win32Registry, ListsAKeysSubkeysAndValuesDefaultIncluded) {
   RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\QuillmarTest\\Listing");
 }
 
+TEST(Win32Registry, DeletesAKeyOnlyWhenNothingIsInIt) {
+  const std::string key = "HKEY_CURRENT_USER\\Software\\QuillmarTest\\Emptied";
+  auto registry = OpenWin32Registry();
+  registry->WriteString(key + "\\.exe\\", "evilfile");
+  registry->WriteString(key + "\\exefile\\shell\\open\\command\\", "bad.exe");
+  // A value in it, or a key below it: kept.
+  EXPECT_FALSE(registry->DeleteKeyIfEmpty(key + "\\.exe"));
+  EXPECT_FALSE(registry->DeleteKeyIfEmpty(key + "\\exefile\\shell"));
+  registry->DeleteValue(key + "\\.exe\\");
+  registry->DeleteValue(key + "\\exefile\\shell\\open\\command\\");
+  EXPECT_TRUE(registry->DeleteKeyIfEmpty(key + "\\.exe"));
+  EXPECT_TRUE(registry->DeleteKeyIfEmpty(key + "\\exefile\\shell\\open\\command"));
+  EXPECT_FALSE(registry->DeleteKeyIfEmpty(key + "\\exefile\\shell\\open\\command"));
+  EXPECT_FALSE(registry->DeleteKeyIfEmpty(key + "\\no\\such"));
+  EXPECT_FALSE(KeyExists(HKEY_CURRENT_USER, L"Software\\QuillmarTest\\Emptied\\.exe"));
+  EXPECT_TRUE(
+      KeyExists(HKEY_CURRENT_USER, L"Software\\QuillmarTest\\Emptied\\exefile\\shell\\open"));
+  // A root, and a hive's own key below HKEY_USERS, are never deleted.
+  EXPECT_FALSE(registry->DeleteKeyIfEmpty("HKEY_CURRENT_USER"));
+  EXPECT_FALSE(registry->DeleteKeyIfEmpty("HKEY_USERS\\.DEFAULT"));
+  RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\QuillmarTest\\Emptied");
+}
+
 }  // namespace
 }  // namespace qm

@@ -1,0 +1,28 @@
+// What still disables the features a fix was asked for once it is done, judged as status judges
+// it: the places this fix did not reach (without --deep, all but the window's values), named so
+// that the report can say what stays disabled and the command that clears it.
+#pragma once
+#include <set>
+#include <string>
+#include <vector>
+
+#include "cli/scopes.h"
+
+namespace qm {
+
+struct StillDisabled {
+  int feature = 0;
+  std::vector<std::string> places;  // one line each, for a person
+};
+
+// Reads every scope again. `came_back` holds the full names (as a backup names them) of values
+// already reported as written back: they are not said twice. In feature order; empty when
+// nothing disables any of `features`.
+std::vector<StillDisabled> WhatRemains(const RunContext& run, const std::vector<Scope>& scopes,
+                                       const std::vector<int>& features,
+                                       const std::set<std::string>& came_back);
+
+// The command that clears what remains: fix with --deep, the same features and users.
+std::string RemedyCommand(const CliOptions& o);
+
+}  // namespace qm
