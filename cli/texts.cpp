@@ -28,7 +28,10 @@ const CliTexts kEnglish = {
         "  quillmar-cli --help | --version\n"
         "\n"
         "FEATURE is a number 1-12 or one of: taskmgr regedit run folderoptions taskbar shutdown\n"
-        "controlpanel cmd systemrestore addremove windowsupdate filemenu.\n"
+        "controlpanel cmd systemrestore addremove windowsupdate filemenu. fix also takes the word\n"
+        "associations: every changed file association back to Windows' own, also those that\n"
+        "block no feature (.bat, .cmd or .reg files opening in Notepad); named alone, it is all\n"
+        "fix does.\n"
         "Values under HKEY_LOCAL_MACHINE need an administrator.\n",
     .disabled = "DISABLED",
     .not_disabled = "not disabled",
@@ -149,6 +152,10 @@ const CliTexts kEnglish = {
         "%1 has a Group Policy file record that undo does not take: \"%2\". Nothing was "
         "changed.",
     .writer_local_policy = "the local Group Policy file %1",
+    .not_blocking = "changed, not blocking a feature",
+    .not_blocking_fix =
+        "changed, not blocking a feature; left as it is (fix associations resets it)",
+    .pol_came_back = "entries that disable are back in it (likely written by %1)",
 };
 
 const CliTexts kSpanish = {
@@ -178,7 +185,10 @@ const CliTexts kSpanish = {
         "  quillmar-cli --help | --version\n"
         "\n"
         "FUNCIÓN es un número 1-12 o uno de: taskmgr regedit run folderoptions taskbar shutdown\n"
-        "controlpanel cmd systemrestore addremove windowsupdate filemenu.\n"
+        "controlpanel cmd systemrestore addremove windowsupdate filemenu. fix admite también la\n"
+        "palabra associations: toda asociación de archivos cambiada vuelve al valor propio de\n"
+        "Windows, también las que no bloquean ninguna función (archivos .bat, .cmd o .reg que se\n"
+        "abren en el Bloc de notas); sola, es lo único que hace fix.\n"
         "Los valores de HKEY_LOCAL_MACHINE requieren un administrador.\n",
     .disabled = "DESHABILITADO",
     .not_disabled = "no deshabilitado",
@@ -304,6 +314,10 @@ const CliTexts kSpanish = {
         "%1 tiene un registro de archivo de directiva de grupo que undo no admite: \"%2\". No se "
         "cambió nada.",
     .writer_local_policy = "el archivo local de directiva de grupo %1",
+    .not_blocking = "cambiado, no bloquea ninguna función",
+    .not_blocking_fix =
+        "cambiado, no bloquea ninguna función; se deja como está (fix associations lo restablece)",
+    .pol_came_back = "volvió a tener entradas que deshabilitan (probablemente las escribe %1)",
 };
 
 }  // namespace
