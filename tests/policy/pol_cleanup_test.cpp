@@ -236,5 +236,25 @@ TEST(PolCleanup, WhichEntriesDisableAndWhereTheyWrite) {
   }
 }
 
+// The value an entry writes, by which a blocker that comes back is traced to its file.
+TEST(PolCleanup, TheValueAnEntryWrites) {
+  const struct {
+    std::u16string key, value;
+    PolScope scope;
+    const char* name;
+  } cases[] = {
+      {IFEO u"taskmgr.exe", u"Debugger", PolScope::kMachine,
+       "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Image File Execution "
+       "Options\\taskmgr.exe\\Debugger"},
+      {CLASSES u".exe", u"", PolScope::kUser, "HKEY_CURRENT_USER\\Software\\Classes\\.exe\\"},
+      {EXP, u"**Soft.RestrictRun", PolScope::kUser,
+       "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Policies\\Explorer\\"
+       "RestrictRun"},
+      {EXP u"\\DisallowRun", u"**delvals.", PolScope::kUser, ""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(PolEntryValueName(PolEntry{c.key, c.value, 1, Sz("x"), 0}, c.scope), c.name);
+}
+
 }  // namespace
 }  // namespace qm
