@@ -37,10 +37,14 @@ struct CliEnvironment {
   std::function<NewFileResult(const std::string& path, const std::vector<uint8_t>& bytes,
                               std::string* error)>
       write_new_file;
-  // Replaces a file (the technician's log) as every file is written.
+  // Replaces a file (a local Group Policy file) as every file is written.
   std::function<bool(const std::string& path, const std::vector<uint8_t>& bytes,
                      std::string* error)>
       write_file;
+  // Adds to the end of a file (the technician's log), creating it, in one write that a run
+  // appending at the same time cannot split; nothing of the file is read.
+  std::function<bool(const std::string& path, const std::string& bytes, std::string* error)>
+      append_file;
   // The path of a file below the system folder (System32 as a 64-bit program sees it) given as
   // "GroupPolicy\Machine\Registry.pol": where the local Group Policy files are read and
   // written. Unset: they are not looked at.
@@ -59,9 +63,11 @@ struct CliEnvironment {
   // current user, so its front end says "all".
   std::string default_user;
   // Called once after fix or undo changed the registry, before it is released: where changes
-  // are kept in memory until then (offline hive files), this writes them. A RegistryError it
-  // throws is reported (exit 2).
-  std::function<void(RegistryAccess& registry)> commit;
+  // are kept in memory until then (offline hive files), this writes them, each hive on its own.
+  // Returns the hives it could not write, each a RegistryError whose value_name() is the hive's
+  // key ("HKEY_LOCAL_MACHINE\SOFTWARE", "HKEY_USERS\<name>"): their files keep their old bytes,
+  // so every change in them is reported failed.
+  std::function<std::vector<RegistryError>(RegistryAccess& registry)> commit;
   // Lines the front end adds to --help (its own options).
   std::string usage_extra;
 };

@@ -156,6 +156,26 @@ NewFileResult WriteFileSafely(const std::string& path, const uint8_t* data, size
   return NewFileResult::kWritten;
 }
 
+bool AppendBytes(const std::string& path, const uint8_t* data, size_t size, std::string* error) {
+  // FILE_APPEND_DATA without FILE_WRITE_DATA: every write goes to the end of the file as it is
+  // then, also when another process appends at the same time.
+  Handle file(CreateFileW(win32::FileName(path).c_str(), FILE_APPEND_DATA,
+                          FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_ALWAYS,
+                          FILE_ATTRIBUTE_NORMAL, nullptr));
+  DWORD failure = file.valid() ? 0 : GetLastError();
+  bool ok = file.valid() && WriteBytes(file.get(), data, size, &failure);
+  if (ok && size > 0 && !FlushFileBuffers(file.get())) {
+    ok = false;
+    failure = GetLastError();
+  }
+  if (file.valid() && !file.Close() && ok) {
+    ok = false;
+    failure = GetLastError();
+  }
+  if (!ok) SetError(error, "Cannot write", path, Reason(failure));
+  return ok;
+}
+
 #else
 
 std::string Reason(int code) { return std::strerror(code); }
@@ -254,6 +274,24 @@ NewFileResult WriteFileSafely(const std::string& path, const uint8_t* data, size
   Fd dir(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir.get() >= 0) ::fsync(dir.get());
   return NewFileResult::kWritten;
+}
+
+bool AppendBytes(const std::string& path, const uint8_t* data, size_t size, std::string* error) {
+  // O_APPEND: every write goes to the end of the file as it is then, also when another process
+  // appends at the same time.
+  Fd file(::open(path.c_str(), O_WRONLY | O_APPEND | O_CREAT | O_CLOEXEC, 0666));
+  int failure = file.get() < 0 ? errno : 0;
+  bool ok = file.get() >= 0 && WriteBytes(file.get(), data, size, &failure);
+  if (ok && size > 0 && ::fsync(file.get()) != 0) {
+    ok = false;
+    failure = errno;
+  }
+  if (file.get() >= 0 && !file.Close() && ok) {
+    ok = false;
+    failure = errno;
+  }
+  if (!ok) SetError(error, "Cannot write", path, Reason(failure));
+  return ok;
 }
 
 #endif
@@ -406,6 +444,10 @@ bool WriteAll(const std::string& path, std::string_view bytes, std::string* erro
 NewFileResult WriteNewFile(const std::string& path, const std::vector<uint8_t>& bytes,
                            std::string* error) {
   return WriteFileSafely(path, bytes.data(), bytes.size(), false, error);
+}
+
+bool AppendToFile(const std::string& path, std::string_view bytes, std::string* error) {
+  return AppendBytes(path, reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), error);
 }
 
 }  // namespace qm

@@ -53,4 +53,10 @@ enum class NewFileResult { kWritten, kExists, kFailed };
 NewFileResult WriteNewFile(const std::string& path, const std::vector<uint8_t>& bytes,
                            std::string* error);
 
+// Adds bytes at the end of a file, creating it when it is missing, in one write: what two
+// processes append at the same time lands whole, one after the other, and nothing is read or
+// rewritten, so a file of any size takes one more line. False, with *error naming the file and the
+// system's reason, when it could not be opened or written. Empty bytes only check that it can be.
+bool AppendToFile(const std::string& path, std::string_view bytes, std::string* error);
+
 }  // namespace qm

@@ -18,7 +18,7 @@ ValueOutcome Refused(const PolicyLocation* where, const RegistryError& e) {
 
 std::vector<const PolicyLocation*> PlanFix(const std::vector<int>& features, bool deep) {
   std::vector<const PolicyLocation*> plan;
-  for (int feature = 1; feature <= 12; ++feature) {
+  for (int feature = 1; feature <= kFeatureCount; ++feature) {
     if (std::find(features.begin(), features.end(), feature) == features.end()) continue;
     for (const PolicyLocation& loc : PolicyLocations())
       if (loc.feature == feature && loc.in_window()) plan.push_back(&loc);

@@ -6,7 +6,7 @@
 
 namespace qm {
 
-const PolicyFeature kPolicyFeatures[12] = {
+const PolicyFeature kPolicyFeatures[kFeatureCount] = {
     {1, "taskmgr", "Task Manager", "Administrador de tareas"},
     {2, "regedit", "Registry Editor", "Editor del Registro"},
     {3, "run", "Run command", "Comando Ejecutar"},
@@ -79,7 +79,7 @@ constexpr ExtraLocation kExtraLocations[] = {
 
 std::vector<PolicyLocation> BuildTable() {
   std::vector<PolicyLocation> table;
-  for (int feature = 1; feature <= 12; ++feature) {
+  for (int feature = 1; feature <= kFeatureCount; ++feature) {
     int step = 0;
     for (const PolicyValue& v : kPolicyValues) {
       ++step;
@@ -131,7 +131,7 @@ const PolicyLocation* FindLocation(std::string_view root_and_key, std::string_vi
 int ParseFeature(std::string_view word) {
   if (!word.empty() && word.size() <= 2 && word.find_first_not_of("0123456789") == word.npos) {
     const int n = std::stoi(std::string(word));
-    return n >= 1 && n <= 12 ? n : 0;
+    return n >= 1 && n <= kFeatureCount ? n : 0;
   }
   const std::string lower = AsciiLower(word);
   for (const PolicyFeature& f : kPolicyFeatures)

@@ -29,7 +29,9 @@ struct PolicyLocation {
   bool in_window() const { return window_step != 0; }
 };
 
-extern const PolicyFeature kPolicyFeatures[12];
+// The window's twelve features, numbered from 1.
+constexpr int kFeatureCount = 12;
+extern const PolicyFeature kPolicyFeatures[kFeatureCount];
 
 // Every known location, in the order above.
 const std::vector<PolicyLocation>& PolicyLocations();

@@ -111,6 +111,7 @@ qm::CliResult Run(std::vector<std::string> args, qm::CliLanguage language) {
   env.write_file = [](const std::string& path, const std::vector<uint8_t>& bytes,
                       std::string* error) { return qm::WriteAll(path, bytes, error); };
   env.write_new_file = qm::WriteNewFile;
+  env.append_file = qm::AppendToFile;
   env.sleep = [](int seconds) { ::sleep(static_cast<unsigned>(seconds)); };
   char host[256] = {};
   if (gethostname(host, sizeof host - 1) == 0) env.computer = host;
@@ -152,7 +153,7 @@ qm::CliResult Run(std::vector<std::string> args, qm::CliLanguage language) {
   env.open_registry = [&hives, mount_folder]() -> std::unique_ptr<qm::RegistryAccess> {
     return std::make_unique<qm::OfflineRegistry>(hives, mount_folder);
   };
-  env.commit = [&hives](qm::RegistryAccess&) { hives.Commit(); };
+  env.commit = [&hives](qm::RegistryAccess&) { return hives.CommitEach(); };
   // The local Group Policy files on the mount, each part of the path found without regard to
   // case as Windows would; the parts that are not there (yet) follow the deepest folder that is,
   // so that a missing file is found missing and a folder undo makes lands beside its siblings.

@@ -165,6 +165,10 @@ qm::CliResult Run(const std::vector<std::string>& args, qm::CliLanguage language
     FileSystemRedirectionOff redirection_off;
     return qm::WriteAll(path, bytes, error);
   };
+  env.append_file = [](const std::string& path, const std::string& bytes, std::string* error) {
+    FileSystemRedirectionOff redirection_off;
+    return qm::AppendToFile(path, bytes, error);
+  };
   env.read_file = [](const std::string& path, std::string* error) {
     FileSystemRedirectionOff redirection_off;
     return qm::StdFileSystem(qm::kMaxRegFileBytes).ReadAll(path, error);

@@ -75,9 +75,9 @@ std::string Reason(int code) { return std::strerror(code); }
 // cannot make leaves the hive's file as it is.
 [[noreturn]] void Damaged(const std::string& full_name, const std::string& path,
                           const std::string& what) {
-  throw RegistryError(full_name, kHiveDamaged,
-                      "The hive " + path + " is damaged: hivex cannot read " + what + " (" +
-                          Reason(errno) + ").");
+  throw RegistryError(
+      full_name, kHiveDamaged,
+      "The hive " + path + " is damaged: hivex cannot read " + what + " (" + Reason(errno) + ").");
 }
 [[noreturn]] void CannotChange(const std::string& full_name, const std::string& path,
                                const std::string& what) {
@@ -298,8 +298,7 @@ std::vector<RegistryError> HiveRegistry::OpenAll() {
   return refused;
 }
 
-HiveRegistry::Place HiveRegistry::Reach(const std::string& full_name,
-                                        const std::string& key_name) {
+HiveRegistry::Place HiveRegistry::Reach(const std::string& full_name, const std::string& key_name) {
   Place place = Locate(full_name, key_name);
   Open(*place.hive, full_name);
   return place;
@@ -429,6 +428,19 @@ void HiveRegistry::Commit() {
     if (hive->changed) CommitHive(*hive);
 }
 
+std::vector<RegistryError> HiveRegistry::CommitEach() {
+  std::vector<RegistryError> failed;
+  for (const auto& hive : hives_) {
+    if (!hive->changed) continue;
+    try {
+      CommitHive(*hive);
+    } catch (const RegistryError& e) {
+      failed.push_back(e);
+    }
+  }
+  return failed;
+}
+
 void HiveRegistry::CommitHive(Hive& hive) {
   const size_t cut = hive.path.rfind('/');
   const std::string folder = cut == std::string::npos ? "." : hive.path.substr(0, cut);
@@ -439,9 +451,9 @@ void HiveRegistry::CommitHive(Hive& hive) {
   std::string copy;
   auto fail = [&](const std::string& why) {
     if (!copy.empty()) ::unlink(copy.c_str());
-    throw RegistryError(hive.key_name, kHiveCannotWrite,
-                        "Cannot write the hive " + hive.path + ": " + why +
-                            ". The hive is as it was.");
+    throw RegistryError(
+        hive.key_name, kHiveCannotWrite,
+        "Cannot write the hive " + hive.path + ": " + why + ". The hive is as it was.");
   };
   struct stat old = {};
   if (::stat(hive.path.c_str(), &old) != 0) fail(Reason(errno));

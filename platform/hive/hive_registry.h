@@ -81,6 +81,9 @@ class HiveRegistry : public RegistryAccess {
   // (the system's reason). That hive keeps its old bytes on disk and its changes in memory, so
   // Commit() may be called again; hives before it are written, hives after it not yet.
   void Commit();
+  // The same, but a hive that fails does not stop the others: every changed hive is tried, and
+  // the RegistryError of each that could not be written is returned (empty when all were).
+  std::vector<RegistryError> CommitEach();
 
  private:
   struct Hive;

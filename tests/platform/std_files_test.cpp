@@ -13,6 +13,7 @@
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -115,6 +116,18 @@ TEST_F(StdFilesTest, FailuresNameTheFileAndTheSystemsReason) {
 }
 
 // A new file never replaces one: not one there before the call, and the result says so.
+TEST_F(StdFilesTest, AppendingAddsAtTheEndAndMakesAMissingFile) {
+  std::string error;
+  ASSERT_TRUE(AppendToFile(Path("log"), "", &error)) << error;
+  EXPECT_EQ(Get(Path("log")), "");
+  ASSERT_TRUE(AppendToFile(Path("log"), "a\r\n", &error)) << error;
+  ASSERT_TRUE(AppendToFile(Path("log"), "b\r\n", &error)) << error;
+  EXPECT_EQ(Get(Path("log")), "a\r\nb\r\n");
+  EXPECT_EQ(Names(), NameList{"log"});
+  EXPECT_FALSE(AppendToFile(Path("no-folder/log"), "x", &error));
+  EXPECT_EQ(error.rfind("Cannot write " + Path("no-folder/log") + ": ", 0), 0u) << error;
+}
+
 TEST_F(StdFilesTest, ANewFileNeverReplacesOne) {
   std::string error;
   EXPECT_EQ(WriteNewFile(Path("b.reg"), {'n', 'e', 'w'}, &error), NewFileResult::kWritten) << error;
@@ -290,6 +303,38 @@ TEST_F(StdFilesTest, AnUnreadableFileSaysPermissionDenied) {
   std::string error;
   EXPECT_FALSE(StdFileSystem().ReadAll(Path("locked"), &error));
   EXPECT_EQ(error, "Cannot read " + Path("locked") + ": Permission denied");
+}
+
+// Two runs writing to one log at once: each one's lines land whole, none is lost. (A read of the
+// whole log and a rewrite would lose the lines of whichever run renamed first.)
+TEST_F(StdFilesTest, AppendsOfTwoProcessesAtOnceKeepEveryLineWhole) {
+  constexpr int kLines = 300;
+  const std::string log = Path("log");
+  const auto writer = [&log](char who) {
+    const std::string line = std::string(70, who) + "\r\n";
+    for (int i = 0; i < kLines; ++i)
+      if (!AppendToFile(log, line, nullptr)) _exit(1);
+    _exit(0);
+  };
+  const pid_t a = fork();
+  if (a == 0) writer('a');
+  const pid_t b = fork();
+  if (b == 0) writer('b');
+  int status_a = 0, status_b = 0;
+  ASSERT_EQ(waitpid(a, &status_a, 0), a);
+  ASSERT_EQ(waitpid(b, &status_b, 0), b);
+  EXPECT_EQ(status_a, 0);
+  EXPECT_EQ(status_b, 0);
+  const std::string text = Get(log);
+  ASSERT_EQ(text.size(), 2u * kLines * 72);
+  int count_a = 0, count_b = 0;
+  for (size_t at = 0; at < text.size(); at += 72) {
+    const std::string line = text.substr(at, 72);
+    count_a += line == std::string(70, 'a') + "\r\n";
+    count_b += line == std::string(70, 'b') + "\r\n";
+  }
+  EXPECT_EQ(count_a, kLines);
+  EXPECT_EQ(count_b, kLines);
 }
 
 #endif

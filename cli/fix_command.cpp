@@ -1,0 +1,372 @@
+// fix: clears the features' values (with --deep also their other places, what else blocks their
+// programs and the local Group Policy entries that set them), each change backed up first, then
+// looks again after a while for anything written back.
+#include <algorithm>
+
+#include "cli/backup.h"
+#include "cli/commands.h"
+#include "cli/log.h"
+#include "cli/report.h"
+#include "platform/text_util.h"
+#include "policy/reg_file.h"
+
+namespace qm {
+namespace {
+
+// A blocker the fix dealt with (or would), and how that went.
+struct BlockerDone {
+  const Scope* scope;
+  const Blocker* blocker;
+  Outcome outcome;
+  std::string reason;
+};
+
+// One fix, from reading what is there to the report of what it did.
+class FixRun {
+ public:
+  FixRun(RunContext& run, const CliOptions& o) : run_(run), o_(o), t_(run.t) {
+    features_ = o.features;
+    if (features_.empty())
+      for (int f = 1; f <= kFeatureCount; ++f) features_.push_back(f);
+  }
+
+  CliResult Run() {
+    CliResult r;
+    registry_ = run_.Open(o_, &r);
+    if (!registry_) return r;
+    if (!OpenScopes(run_, o_, *registry_, &scopes_, &r)) return r;
+    for (Scope& scope : scopes_) Read(scope);
+    if (auto failure = Prepare()) {
+      ReleaseHives(run_, scopes_, *failure);
+      return *failure;
+    }
+    if (o_.dry_run) {
+      Plan();
+    } else {
+      Apply();
+      LookAgain();
+      Commit();
+    }
+    const std::string log_error = AppendLog(run_, o_, LogLines());
+    ReleaseHives(run_, scopes_, r);
+    Finish(log_error, r);
+    if (o_.json)
+      r.out = JsonReport(r.exit_code);
+    else
+      r.out = TextReport();
+    return r;
+  }
+
+ private:
+  // What is there in the scope's places, what else blocks the features, the Group Policy files
+  // (read to name them when a value comes back; with --deep their entries go too), and the
+  // backup's entries for all of it.
+  void Read(Scope& scope) {
+    if (!scope.registry) return;
+    scope.states = ReadLocations(*scope.registry, scope.Filter(PlanFix(features_, o_.deep)));
+    everything_.insert(everything_.end(), scope.states.begin(), scope.states.end());
+    for (const LocationState& s : scope.states)
+      if (s.value) backup_.push_back({scope.BackupKey(*s.where), s.where->value, *s.value});
+    if (o_.deep) scope.KeepBlockers(FindBlockers(*scope.registry, features_));
+    ReadPolicyFiles(run_, scope);
+    if (o_.deep)
+      for (PolicyFileState& f : scope.pol_files)
+        if (f.entries) f.cleanup = CleanRegistryPol(*f.entries, f.which.scope, features_);
+    for (RegFileEntry& e : BlockerBackupEntries(scope.blockers)) {
+      e.key = scope.BackupName(e.key);
+      backup_.push_back(std::move(e));
+    }
+  }
+
+  // The backup's bytes; its comments say which copy beside it holds which Group Policy file.
+  std::vector<uint8_t> BackupBytes(const std::string& path) const {
+    std::vector<std::string> comments;
+    for (const Scope& scope : scopes_)
+      for (const PolicyFileState& f : scope.pol_files) {
+        if (!f.planned()) continue;
+        if (comments.empty()) comments.push_back(PolCopyHeading());
+        comments.push_back(PolCopyLine({f.which, FileNameOf(PolCopyPath(path, f.which)), f.path}));
+      }
+    return WriteRegFile(backup_, comments);
+  }
+
+  // Before any change: the log can be written, the backup and the copies beside it are.
+  std::optional<CliResult> Prepare() {
+    if (auto failure = CheckLog(run_, o_)) return failure;
+    if (o_.dry_run || o_.no_backup) return std::nullopt;
+    std::string path;
+    const auto bytes = [this](const std::string& p) { return BackupBytes(p); };
+    if (auto failure = WriteBackup(run_, o_, bytes, &path, &backup_note_)) return failure;
+    backup_path_ = path;
+    return CopyPolicyFiles(run_, o_, path, scopes_);
+  }
+
+  // A dry run: what would be cleared, nothing changed.
+  void Plan() {
+    for (const Scope& scope : scopes_)
+      for (const LocationState& s : scope.states)
+        outcomes_.push_back(
+            s.error
+                ? run_.Judged(Refused(s.where, *s.error))
+                : ValueOutcome{
+                      s.where, s.value ? Outcome::kWouldClear : Outcome::kWasNotThere, {}, {}, {}});
+    for (Scope& scope : scopes_)
+      for (const Blocker& b : scope.blockers)
+        if (b.planned()) blockers_done_.push_back({&scope, &b, Outcome::kWouldClear, {}});
+    CleanPolicyFiles(run_, o_, scopes_);
+  }
+
+  // The files first: a Group Policy refresh in the middle of the fix then has nothing of ours
+  // left to write back. Then the values, then the blockers.
+  void Apply() {
+    CleanPolicyFiles(run_, o_, scopes_);
+    for (const Scope& scope : scopes_)
+      if (scope.registry)
+        for (ValueOutcome& v : ApplyFix(*scope.registry, scope.states))
+          outcomes_.push_back(run_.Judged(std::move(v)));
+    for (Scope& scope : scopes_)
+      if (scope.registry)
+        for (const BlockerOutcome& b : ApplyBlockerFix(*scope.registry, scope.blockers)) {
+          ValueOutcome judged = run_.Judged({nullptr, b.outcome, b.reason, std::nullopt, {}});
+          blockers_done_.push_back({&scope, b.blocker, judged.outcome, judged.reason});
+        }
+  }
+
+  // A program still running, or Group Policy, may write a value back within moments: look again
+  // after a while at every value that is now clear.
+  void LookAgain() {
+    came_back_.assign(outcomes_.size(), false);
+    if (o_.settle <= 0) return;
+    run_.env.sleep(o_.settle);
+    size_t i = 0;
+    for (const Scope& scope : scopes_) {
+      for (size_t k = 0; k < scope.states.size(); ++k, ++i) {
+        if (IsFailure(outcomes_[i].outcome)) continue;
+        try {
+          came_back_[i] = scope.registry->ReadValue(outcomes_[i].where->FullName()).has_value();
+        } catch (const RegistryError&) {
+          // Unreadable now: nothing is known to have come back.
+        }
+        returned_ += came_back_[i] ? 1 : 0;
+      }
+    }
+  }
+
+  // Offline the changes are written now, each hive on its own: every change in a hive that
+  // could not be written is a failure, and nothing of it is said to be done.
+  void Commit() {
+    unwritten_ = run_.Commit(*registry_);
+    size_t i = 0;
+    for (const Scope& scope : scopes_)
+      for (size_t k = 0; k < scope.states.size(); ++k, ++i) {
+        ValueOutcome& v = outcomes_[i];
+        UnlessWritten(scope, v.where->FullName(), unwritten_, &v.outcome, &v.reason);
+        if (IsFailure(v.outcome) && i < came_back_.size() && came_back_[i]) {
+          came_back_[i] = false;
+          --returned_;
+        }
+      }
+    for (BlockerDone& b : blockers_done_)
+      UnlessWritten(*b.scope, b.blocker->name, unwritten_, &b.outcome, &b.reason);
+  }
+
+  bool CameBack(size_t i) const { return i < came_back_.size() && came_back_[i]; }
+
+  std::vector<LogLine> LogLines() const {
+    std::vector<LogLine> lines;
+    if (o_.dry_run) return lines;
+    size_t i = 0;
+    for (const Scope& scope : scopes_)
+      for (const LocationState& s : scope.states) {
+        const ValueOutcome& v = outcomes_[i];
+        if (v.outcome != Outcome::kWasNotThere)
+          lines.push_back(
+              {scope.BackupKey(*s.where) + "\\" + s.where->value,
+               s.value ? DataText(*s.value) : "(none)",
+               IsFailure(v.outcome) ? "(unchanged)" : "(none)",
+               std::string(OutcomeKey(v.outcome)) + (CameBack(i) ? ", came back" : "")});
+        ++i;
+      }
+    for (const BlockerDone& b : blockers_done_)
+      lines.push_back({b.scope->BackupName(b.blocker->name),
+                       b.blocker->value ? DataText(*b.blocker->value) : "(none)",
+                       IsFailure(b.outcome)       ? "(unchanged)"
+                       : b.blocker->windows_value ? DataText(*b.blocker->windows_value)
+                                                  : "(none)",
+                       OutcomeKey(b.outcome)});
+    for (const Scope& scope : scopes_)
+      for (const PolicyFileState& f : scope.pol_files)
+        if (f.planned() && (f.outcome == "cleared" || f.outcome == "failed"))
+          lines.push_back(
+              {f.path, std::to_string(f.entries->size()) + " entries",
+               f.failed ? "(unchanged)" : std::to_string(f.cleanup.kept.size()) + " entries",
+               f.outcome});
+    return lines;
+  }
+
+  // The exit status, and the errors on standard error.
+  void Finish(const std::string& log_error, CliResult& r) {
+    for (const RegistryError& hive : unwritten_)
+      r.err += "quillmar-cli: " + Printable(hive.reason()) + "\n";
+    if (!log_error.empty())
+      r.err += "quillmar-cli: " + FormatText(t_.log_failed, {Printable(log_error)}) + "\n";
+    bool failed = !log_error.empty() || !run_.left_loaded.empty() || !unwritten_.empty();
+    for (const ValueOutcome& v : outcomes_) failed |= IsFailure(v.outcome);
+    for (const BlockerDone& b : blockers_done_) failed |= IsFailure(b.outcome);
+    for (const Scope& scope : scopes_) {
+      failed |= !scope.error.empty();
+      for (const PolicyFileState& f : scope.pol_files) failed |= f.failed;
+    }
+    failed_ = failed;
+    r.exit_code = failed ? kExitError : returned_ > 0 ? kExitCameBack : kExitClear;
+  }
+
+  Json ValuesJson(Json& users) const {
+    Json values = Json::array();
+    size_t i = 0;
+    for (const Scope& scope : scopes_) {
+      if (scope.profile) users.push_back(UserRecord(run_, scope));
+      for (const LocationState& s : scope.states) {
+        const ValueOutcome& v = outcomes_[i];
+        Json record = LocationJson(*s.where);
+        record["user"] = UserJson(run_, scope);
+        AddValueJson(record, s.value);
+        record["disabled"] = s.blocks();
+        record["outcome"] = OutcomeKey(v.outcome);
+        record["reason"] = IsFailure(v.outcome) ? Json(v.reason) : Json(nullptr);
+        record["came_back"] = CameBack(i);
+        if (CameBack(i)) record["likely_writers"] = LikelyWriters(run_, *s.where, scope, scopes_);
+        values.push_back(std::move(record));
+        ++i;
+      }
+    }
+    return values;
+  }
+
+  Json BlockersJson() const {
+    Json blockers = Json::array();
+    for (const BlockerDone& b : blockers_done_) {
+      Json record = BlockerJson(*b.blocker);
+      record["user"] = UserJson(run_, *b.scope, b.blocker->name);
+      record["outcome"] = OutcomeKey(b.outcome);
+      record["reason"] = IsFailure(b.outcome) ? Json(b.reason) : Json(nullptr);
+      blockers.push_back(std::move(record));
+    }
+    return blockers;
+  }
+
+  Json PolicyFilesJson() const {
+    Json policy_files = Json::array();
+    for (const Scope& scope : scopes_)
+      for (const PolicyFileState& f : scope.pol_files) {
+        if (f.outcome.empty()) continue;
+        Json record = PolFileJson(f);
+        record["user"] = UserJson(run_, scope, f.which);
+        record["copy"] = f.copy.empty() ? Json(nullptr) : Json(f.copy);
+        record["outcome"] = f.outcome;
+        record["reason"] = f.failed ? Json(f.outcome_text) : Json(nullptr);
+        Json removed = Json::array();
+        for (const PolRemoval& e : f.cleanup.removed)
+          removed.push_back(PolEntryJson(f, e.entry, e.features));
+        record["removed"] = std::move(removed);
+        policy_files.push_back(std::move(record));
+      }
+    return policy_files;
+  }
+
+  std::string JsonReport(int exit_code) const {
+    Json users = Json::array();
+    Json values = ValuesJson(users);
+    Json numbers = Json::array();
+    for (int f = 1; f <= kFeatureCount; ++f)
+      if (std::find(features_.begin(), features_.end(), f) != features_.end()) numbers.push_back(f);
+    Json doc = JsonHead("fix");
+    doc["features"] = std::move(numbers);
+    doc["deep"] = o_.deep;
+    doc["dry_run"] = o_.dry_run;
+    doc["backup"] = backup_path_ ? Json(*backup_path_) : Json(nullptr);
+    AddGroupPolicy(run_, doc, GroupPolicyWarning(run_, everything_));
+    AddConsoleWarning(run_, doc, ConsoleWarning(run_, o_));
+    if (o_.user) doc["users"] = std::move(users);
+    doc["settle"] = o_.dry_run ? 0 : o_.settle;
+    doc["came_back"] = returned_;
+    doc["values"] = std::move(values);
+    doc["blockers"] = BlockersJson();
+    doc["group_policy_files"] = PolicyFilesJson();
+    doc["exit_code"] = exit_code;
+    return JsonText(doc);
+  }
+
+  // Each scope's values under their features' headings, in the order they were done.
+  std::string ValuesText() const {
+    std::string out;
+    size_t i = 0;
+    for (const Scope& scope : scopes_) {
+      if (o_.user) out += SectionHeading(run_, scope);
+      if (!scope.error.empty())
+        out += "    " + FormatText(t_.user_unreachable, {scope.error}) + "\n";
+      int feature = 0;
+      for (size_t k = 0; k < scope.states.size(); ++k, ++i) {
+        const ValueOutcome& v = outcomes_[i];
+        if (v.where->feature != feature) {
+          feature = v.where->feature;
+          out += FeatureHeading(feature, run_.lang) + "\n";
+        }
+        out += "    " + ShortName(*v.where) + ": " + OutcomeText(v, t_);
+        if (CameBack(i))
+          out += "; " + FormatText(t_.came_back, {LikelyWriters(run_, *v.where, scope, scopes_)});
+        out += "\n";
+      }
+    }
+    return out;
+  }
+
+  std::string TextReport() const {
+    std::string out;
+    if (!backup_note_.empty()) out += backup_note_ + "\n";
+    if (backup_path_) out += FormatText(t_.backup_written, {Printable(*backup_path_)}) + "\n";
+    if (o_.no_backup && !o_.dry_run) out += std::string(t_.no_backup) + "\n";
+    out += ValuesText();
+    if (!blockers_done_.empty()) out += std::string(t_.blockers_heading) + "\n";
+    for (const BlockerDone& b : blockers_done_)
+      out += "    " + BlockerLine(run_, *b.blocker) + ": " +
+             OutcomeText({nullptr, b.outcome, b.reason, std::nullopt, {}}, t_) + "\n";
+    out += PolicyFilesText(run_, scopes_);
+    out += o_.dry_run  ? t_.dry_run
+           : failed_   ? t_.fix_incomplete
+           : returned_ ? t_.fix_came_back
+                       : t_.fix_done;
+    out += "\n";
+    const std::string warning = GroupPolicyWarning(run_, everything_);
+    const std::string console = ConsoleWarning(run_, o_);
+    if (!warning.empty()) out += warning + "\n";
+    if (!console.empty()) out += console + "\n";
+    return out;
+  }
+
+  RunContext& run_;
+  const CliOptions& o_;
+  const CliTexts& t_;
+  std::vector<int> features_;
+  std::unique_ptr<RegistryAccess> registry_;
+  std::vector<Scope> scopes_;
+  std::vector<LocationState> everything_;
+  std::vector<RegFileEntry> backup_;
+  std::optional<std::string> backup_path_;
+  std::string backup_note_;
+  std::vector<ValueOutcome> outcomes_;  // one per state of every scope, in the scopes' order
+  std::vector<BlockerDone> blockers_done_;
+  std::vector<bool> came_back_;
+  int returned_ = 0;
+  std::vector<RegistryError> unwritten_;  // the hives the commit could not write
+  bool failed_ = false;
+};
+
+}  // namespace
+
+CliResult Fix(RunContext& run, const CliOptions& o) {
+  if (o.backup && o.no_backup) return run.Fail(o, run.t.backup_conflict);
+  return FixRun(run, o).Run();
+}
+
+}  // namespace qm

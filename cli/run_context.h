@@ -1,0 +1,39 @@
+// What the commands of one quillmar-cli run share: the machine as its front end describes it,
+// the language spoken, and the hives the run loaded, which are unloaded before it ends.
+#pragma once
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "cli/arguments.h"
+#include "cli/cli.h"
+#include "cli/output.h"
+#include "policy/fix.h"
+#include "policy/user_hive.h"
+
+namespace qm {
+
+struct RunContext {
+  RunContext(const CliEnvironment& environment, CliLanguage language)
+      : env(environment), lang(language), t(TextsFor(language)) {}
+
+  const CliEnvironment& env;
+  const CliLanguage lang;
+  const CliTexts& t;
+  // Hives this run loaded that would not unload: said loudly at its end.
+  std::vector<HiveUnloadFailure> left_loaded;
+
+  // Exit 2 with the message on standard error (and as JSON with --json).
+  CliResult Fail(const CliOptions& o, const std::string& message) const;
+  // The registry, or nullptr with *failure set when it cannot be opened.
+  std::unique_ptr<RegistryAccess> Open(const CliOptions& o, CliResult* failure) const;
+  // An access-denied refusal in an elevated process is the key's own permissions (malware sets
+  // deny entries), not a missing administrator.
+  ValueOutcome Judged(ValueOutcome v) const;
+  // Writes what the registry keeps in memory (offline hives); the hives it could not write.
+  std::vector<RegistryError> Commit(RegistryAccess& registry) const;
+  // The user name of the account the tool runs as, without its domain.
+  std::string ProcessUserName() const;
+};
+
+}  // namespace qm

@@ -1,0 +1,201 @@
+#include "cli/scopes.h"
+
+#include <algorithm>
+
+#include "platform/text_util.h"
+#include "policy/pol_cleanup.h"
+
+namespace qm {
+
+void Scope::KeepBlockers(std::vector<Blocker> found) {
+  for (Blocker& b : found)
+    if ((b.name.rfind("HKEY_LOCAL_MACHINE\\", 0) == 0) ? machine : user)
+      blockers.push_back(std::move(b));
+}
+
+bool Scope::Wants(const PolicyLocation& loc) const {
+  return loc.root == "HKEY_LOCAL_MACHINE" ? machine : user;
+}
+
+std::vector<const PolicyLocation*> Scope::Filter(
+    const std::vector<const PolicyLocation*>& all) const {
+  std::vector<const PolicyLocation*> wanted;
+  for (const PolicyLocation* loc : all)
+    if (Wants(*loc)) wanted.push_back(loc);
+  return wanted;
+}
+
+std::string Scope::BackupKey(const PolicyLocation& loc) const {
+  const std::string key = loc.root + "\\" + loc.key;
+  return profile && loc.root == "HKEY_CURRENT_USER" ? UserBackupName(key, profile->sid) : key;
+}
+
+std::string Scope::BackupName(const std::string& name) const {
+  return profile ? UserBackupName(name, profile->sid) : name;
+}
+
+const RegistryError* UnwrittenHive(const Scope& scope, const std::string& name,
+                                   const std::vector<RegistryError>& unwritten) {
+  if (unwritten.empty()) return nullptr;
+  std::string inner;
+  try {
+    inner = AsciiLower(scope.view ? scope.view->Inner(name) : name);
+  } catch (const RegistryError&) {
+    return nullptr;
+  }
+  for (const RegistryError& hive : unwritten) {
+    const std::string key = AsciiLower(hive.value_name());
+    // A failure that names no hive stands for every hive.
+    if (key.empty() || inner.rfind(key + "\\", 0) == 0) return &hive;
+  }
+  return nullptr;
+}
+
+void UnlessWritten(const Scope& scope, const std::string& name,
+                   const std::vector<RegistryError>& unwritten, Outcome* outcome,
+                   std::string* reason) {
+  if (IsFailure(*outcome) || *outcome == Outcome::kWasNotThere) return;
+  if (const RegistryError* hive = UnwrittenHive(scope, name, unwritten)) {
+    *outcome = Outcome::kFailed;
+    *reason = hive->reason();
+  }
+}
+
+void ReachUserHive(RunContext& run, RegistryAccess& registry, Scope& scope) {
+  // What it is said to be when it cannot be reached: a hive Windows did not have loaded was to
+  // be loaded from its file.
+  scope.from_file = !scope.profile->loaded;
+  try {
+    scope.hive = std::make_unique<UserHive>(registry, *scope.profile, run.left_loaded);
+    scope.from_file = scope.hive->ours();
+    scope.view = std::make_unique<UserRegistryView>(registry, *scope.hive);
+    scope.registry = scope.view.get();
+  } catch (const RegistryError& e) {
+    scope.error = e.reason();
+  }
+}
+
+bool OpenScopes(RunContext& run, const CliOptions& o, RegistryAccess& registry,
+                std::vector<Scope>* scopes, CliResult* failure) {
+  if (!o.user) {
+    Scope all;
+    all.registry = &registry;
+    scopes->push_back(std::move(all));
+    return true;
+  }
+  UserSelection chosen;
+  try {
+    chosen =
+        SelectUsers(ReadProfiles(registry, run.env.profile_lookups), *o.user, run.env.current_sid);
+  } catch (const RegistryError& e) {
+    *failure = run.Fail(o, FormatText(run.t.user_problem, {Printable(*o.user), e.reason()}));
+    return false;
+  }
+  if (!chosen.ok()) {
+    *failure = run.Fail(o, SelectionMessage(run, o, chosen));
+    return false;
+  }
+  Scope machine;
+  machine.user = false;
+  machine.registry = &registry;
+  scopes->push_back(std::move(machine));
+  for (const Profile& p : chosen.profiles) {
+    Scope user;
+    user.machine = false;
+    user.profile = p;
+    ReachUserHive(run, registry, user);
+    scopes->push_back(std::move(user));
+  }
+  return true;
+}
+
+void ReleaseHives(RunContext& run, std::vector<Scope>& scopes, CliResult& r) {
+  for (Scope& scope : scopes)
+    if (scope.hive) (void)scope.hive->Release();
+  for (const HiveUnloadFailure& f : run.left_loaded) {
+    r.err +=
+        "quillmar-cli: " + FormatText(run.t.left_loaded, {f.hive, f.name, f.error.reason()}) + "\n";
+    r.exit_code = kExitError;
+  }
+}
+
+std::string SelectionMessage(const RunContext& run, const CliOptions& o, const UserSelection& u) {
+  const bool es = run.lang == CliLanguage::kSpanish;
+  std::string what;
+  switch (u.problem) {
+    case SelectionProblem::kNone:
+      return {};
+    case SelectionProblem::kEmptyWord:
+      what = es ? "indique current, all, un nombre o un SID" : "give current, all, a name or a SID";
+      break;
+    case SelectionProblem::kNoCurrentUser:
+    case SelectionProblem::kCurrentNotListed:
+      what = es ? "el usuario actual no tiene perfil en este equipo"
+                : "the current user has no profile on this computer";
+      break;
+    case SelectionProblem::kNoPeople:
+      what = es ? "ninguna persona tiene perfil en este equipo"
+                : "no person has a profile on this computer";
+      break;
+    case SelectionProblem::kUnknownSid:
+    case SelectionProblem::kUnknownName:
+      what = es ? "no hay tal perfil en este equipo" : "no such profile on this computer";
+      break;
+    case SelectionProblem::kAmbiguousName: {
+      what = es ? "varios perfiles tienen ese nombre; indique su SID:"
+                : "several profiles have that name; give the SID:";
+      for (const Profile& p : u.matches) what += " " + p.sid;
+      break;
+    }
+    case SelectionProblem::kSkippedProfile:
+      what = es ? "la entrada de ese perfil en ProfileList está dañada"
+                : "that profile's ProfileList entry is damaged";
+      break;
+  }
+  return FormatText(run.t.user_problem, {Printable(*o.user), what});
+}
+
+void ReadPolicyFiles(const RunContext& run, Scope& scope) {
+  if (!run.env.system_file || !scope.registry) return;
+  std::vector<LocalPolicyFile> files;
+  if (scope.machine) {
+    files.push_back({PolScope::kMachine, {}});
+    files.push_back({PolScope::kUser, {}});
+  }
+  const std::string sid = scope.profile ? scope.profile->sid : run.env.current_sid;
+  if (scope.user && !sid.empty()) files.push_back({PolScope::kUser, sid});
+  for (const LocalPolicyFile& which : files)
+    scope.pol_files.push_back(ReadPolicyFile(run.env, run.t, which));
+}
+
+std::vector<PolSetting> PolSettings(const Scope& scope, int feature) {
+  std::vector<PolSetting> found;
+  for (const PolicyFileState& f : scope.pol_files) {
+    if (!f.entries) continue;
+    for (const PolEntry& e : *f.entries) {
+      std::vector<int> features = PolEntryFeatures(e, f.which.scope);
+      if (std::find(features.begin(), features.end(), feature) == features.end()) continue;
+      found.push_back({&f, &e, std::move(features), PolEntryDisables(e, f.which.scope)});
+    }
+  }
+  return found;
+}
+
+std::string LikelyWriters(const RunContext& run, const PolicyLocation& loc, const Scope& scope,
+                          const std::vector<Scope>& scopes) {
+  std::string writers = run.t.writer_program;
+  if (!run.env.domain.empty() && UnderPolicyTree(loc.key))
+    writers = FormatText(run.t.writer_policy, {run.env.domain}) + ", " + writers;
+  std::string files;
+  for (const Scope& other : scopes)
+    for (const PolicyFileState& f : other.pol_files) {
+      if ((&other != &scope && !f.which.sid.empty()) || !f.entries) continue;
+      if (std::any_of(f.entries->begin(), f.entries->end(), [&](const PolEntry& e) {
+            return PolEntryLocation(e, f.which.scope) == &loc;
+          }))
+        files += FormatText(run.t.writer_local_policy, {Printable(f.path)}) + ", ";
+    }
+  return files + writers;
+}
+
+}  // namespace qm

@@ -1,0 +1,184 @@
+// status: every known place of every feature, what else keeps it from starting and the local Group
+// Policy entries that set it, for the machine and each chosen user; exit 1 when any is disabled.
+#include <algorithm>
+
+#include "cli/commands.h"
+#include "cli/report.h"
+#include "platform/text_util.h"
+
+namespace qm {
+namespace {
+
+struct StatusReport {
+  bool any_error = false;
+  int disabled = 0;
+  std::string text;
+  std::vector<LocationState> everything;
+  Json features = Json::array();
+  Json users = Json::array();
+  Json policy_files = Json::array();
+};
+
+std::vector<int> EveryFeature() {
+  std::vector<int> all;
+  for (int f = 1; f <= kFeatureCount; ++f) all.push_back(f);
+  return all;
+}
+
+void ReadScope(const RunContext& run, Scope& scope) {
+  if (!scope.registry) return;
+  scope.states = ReadLocations(*scope.registry, scope.Filter(AllLocations()));
+  scope.KeepBlockers(FindBlockers(*scope.registry, EveryFeature()));
+  ReadPolicyFiles(run, scope);
+}
+
+// One feature across every scope, as JSON; *blocked when anything disables it.
+Json FeatureJson(const RunContext& run, const std::vector<Scope>& scopes, int feature,
+                 bool* blocked) {
+  Json records = Json::array();
+  Json blocked_by = Json::array();
+  Json set_by_files = Json::array();  // written again at every Group Policy refresh
+  for (const Scope& scope : scopes) {
+    for (const LocationState& s : scope.states) {
+      if (s.where->feature != feature) continue;
+      *blocked = *blocked || s.blocks();
+      Json record = LocationJson(*s.where);
+      record["user"] = UserJson(run, scope);
+      AddValueJson(record, s.value);
+      record["disables"] = s.disables();
+      record["verdict"] = VerdictKey(s.verdict());
+      record["preference"] = s.where->preference;
+      record["error"] = s.error ? Json(s.error->reason()) : Json(nullptr);
+      records.push_back(std::move(record));
+    }
+    for (const Blocker& b : scope.blockers) {
+      if (std::find(b.features.begin(), b.features.end(), feature) == b.features.end()) continue;
+      *blocked = *blocked || b.planned();
+      Json record = BlockerJson(b);
+      record["user"] = UserJson(run, scope, b.name);
+      blocked_by.push_back(std::move(record));
+    }
+    for (const PolSetting& p : PolSettings(scope, feature)) {
+      *blocked = *blocked || p.disables;
+      Json record = PolEntryJson(*p.file, *p.entry, p.features);
+      record["disables"] = p.disables;
+      record["user"] = UserJson(run, scope, p.file->which);
+      set_by_files.push_back(std::move(record));
+    }
+  }
+  return {{"number", feature},
+          {"name", kPolicyFeatures[feature - 1].short_name},
+          {"title", FeatureTitle(feature, run.lang)},
+          {"disabled", *blocked},
+          {"locations", std::move(records)},
+          {"blockers", std::move(blocked_by)},
+          {"group_policy_entries", std::move(set_by_files)}};
+}
+
+// A feature's places in one scope, as text; empty when the scope has none of them.
+std::string FeatureText(const RunContext& run, const Scope& scope, int feature, bool* any_error) {
+  bool blocked = false, surely = false, any = false;
+  std::string lines;
+  for (const LocationState& s : scope.states) {
+    if (s.where->feature != feature) continue;
+    any = true;
+    blocked = blocked || s.blocks();
+    surely = surely || s.disables();
+    *any_error = *any_error || s.error.has_value();
+    lines += std::string("    ") + (s.blocks() ? "* " : "  ") + ShortName(*s.where) +
+             (s.where->in_window() ? std::string(" [") + run.t.window_value + "]" : "") + ": " +
+             StateText(run, s) + "\n";
+  }
+  for (const PolSetting& p : PolSettings(scope, feature)) {
+    any = true;
+    blocked = blocked || p.disables;
+    surely = surely || p.disables;
+    lines += std::string("    ") + (p.disables ? "* " : "  ") + PolEntryName(*p.file, *p.entry) +
+             " = " + DataText(RegValue{p.entry->type, p.entry->data}) + ": " +
+             FormatText(run.t.pol_set_by, {Printable(p.file->path)}) + "\n";
+  }
+  if (!any) return {};
+  const char* verdict = surely    ? run.t.disabled
+                        : blocked ? run.t.may_be_disabled
+                                  : run.t.not_disabled;
+  return FeatureHeading(feature, run.lang) + ": " + verdict + "\n" + lines;
+}
+
+// One scope's part of the report: its heading, each feature, its blockers and damaged files.
+void AddScope(const RunContext& run, const CliOptions& o, const Scope& scope, StatusReport& rep) {
+  for (const PolicyFileState& f : scope.pol_files) {
+    Json record = PolFileJson(f);
+    record["user"] = UserJson(run, scope, f.which);
+    rep.policy_files.push_back(std::move(record));
+  }
+  if (o.user) rep.text += SectionHeading(run, scope);
+  if (!scope.error.empty()) {
+    rep.any_error = true;
+    rep.text += "    " + FormatText(run.t.user_unreachable, {scope.error}) + "\n";
+  }
+  if (scope.profile) rep.users.push_back(UserRecord(run, scope));
+  rep.everything.insert(rep.everything.end(), scope.states.begin(), scope.states.end());
+  for (int feature = 1; feature <= kFeatureCount; ++feature)
+    rep.text += FeatureText(run, scope, feature, &rep.any_error);
+  if (!scope.blockers.empty()) rep.text += std::string(run.t.blockers_heading) + "\n";
+  for (const Blocker& b : scope.blockers) {
+    rep.any_error = rep.any_error || b.error.has_value();
+    rep.text += "    " + std::string(b.planned() ? "* " : "  ") + BlockerLine(run, b) + "\n";
+  }
+  // A damaged or unreadable file is said and left alone; the rest of the report stands.
+  for (const PolicyFileState& f : scope.pol_files) {
+    if (f.error.empty()) continue;
+    rep.any_error = true;
+    rep.text += "    " + FormatText(run.t.pol_file_problem, {Printable(f.path), f.error}) + "\n";
+  }
+}
+
+void Print(const RunContext& run, const CliOptions& o, StatusReport& rep, CliResult& r) {
+  const std::string warning = GroupPolicyWarning(run, rep.everything);
+  const std::string console = ConsoleWarning(run, o);
+  if (o.json) {
+    Json doc = JsonHead("status");
+    AddGroupPolicy(run, doc, warning);
+    AddConsoleWarning(run, doc, console);
+    if (o.user) doc["users"] = std::move(rep.users);
+    doc["disabled_features"] = rep.disabled;
+    doc["features"] = std::move(rep.features);
+    doc["group_policy_files"] = std::move(rep.policy_files);
+    doc["exit_code"] = r.exit_code;
+    r.out = JsonText(doc);
+    return;
+  }
+  r.out = rep.text + "\n" +
+          (rep.disabled > 0 ? FormatText(run.t.summary_disabled, {std::to_string(rep.disabled)})
+                            : std::string(run.t.summary_clear)) +
+          "\n";
+  if (!warning.empty()) r.out += warning + "\n";
+  if (!console.empty()) r.out += console + "\n";
+}
+
+}  // namespace
+
+CliResult Status(RunContext& run, const CliOptions& o) {
+  CliResult r;
+  auto registry = run.Open(o, &r);
+  if (!registry) return r;
+  std::vector<Scope> scopes;
+  if (!OpenScopes(run, o, *registry, &scopes, &r)) return r;
+  for (Scope& scope : scopes) ReadScope(run, scope);
+
+  StatusReport rep;
+  for (int feature = 1; feature <= kFeatureCount; ++feature) {
+    bool blocked = false;
+    rep.features.push_back(FeatureJson(run, scopes, feature, &blocked));
+    if (blocked) ++rep.disabled;
+  }
+  for (const Scope& scope : scopes) AddScope(run, o, scope, rep);
+  ReleaseHives(run, scopes, r);
+  r.exit_code = rep.any_error || !run.left_loaded.empty() ? kExitError
+                : rep.disabled > 0                        ? kExitDisabled
+                                                          : kExitClear;
+  Print(run, o, rep, r);
+  return r;
+}
+
+}  // namespace qm

@@ -1,0 +1,337 @@
+// quillmar-cli fix against the recording registry: the window's order, --deep, per-value
+// outcomes, the backup written before any change, values written back, the technician's log.
+#include "tests/cli/cli_fixture.h"
+
+namespace qm {
+namespace {
+using namespace cli_fixture;
+
+TEST(CliFix, WithoutDeepItMakesTheWindowsCallsInTheWindowsOrder) {
+  Tool tool;
+  tool.registry.typed[kMachineTaskMgr] = Dword(1);  // not the window's: stays
+  const CliResult r = tool.Run({"fix", "--no-backup"});
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  std::vector<std::string> expected;
+  for (const char* name : kWindowValues) {
+    expected.push_back(std::string("write ") + name + "=0");
+    expected.push_back(std::string("delete ") + name);
+  }
+  EXPECT_EQ(tool.Changes(), expected);
+  EXPECT_EQ(tool.registry.typed.count(kMachineTaskMgr), 1u);
+  EXPECT_TRUE(tool.files.empty());
+}
+
+TEST(CliFix, NamedFeaturesInTheWindowsOrderEachOnce) {
+  Tool tool;
+  const CliResult r = tool.Run({"fix", "cmd", "1", "TaskMgr", "--no-backup"});
+  EXPECT_EQ(r.exit_code, 0) << r.err;
+  const std::vector<std::string> expected = {
+      std::string("write ") + kWindowValues[0] + "=0", std::string("delete ") + kWindowValues[0],
+      std::string("write ") + kWindowValues[14] + "=0", std::string("delete ") + kWindowValues[14]};
+  EXPECT_EQ(tool.Changes(), expected);
+}
+
+TEST(CliFix, DeepAlsoDeletesTheOtherLocationsThatAreThere) {
+  Tool tool;
+  tool.registry.typed[kMachineTaskMgr] = Dword(1);
+  tool.registry.typed[kUserCmdPolicy] = Text("1");
+  tool.registry.typed[LM "Software\\Policies\\Microsoft\\Windows\\System\\DisableCMD"] = Dword(0);
+  const char unrelated[] = CU CV "Policies\\System\\DisableChangePassword";
+  tool.registry.typed[unrelated] = Dword(1);
+  const CliResult r = tool.Run({"fix", "taskmgr", "cmd", "--deep", "--no-backup"});
+  EXPECT_EQ(r.exit_code, 0) << r.out;
+  const std::vector<std::string> expected = {
+      std::string("write ") + kWindowValues[0] + "=0",
+      std::string("delete ") + kWindowValues[0],
+      std::string("delete ") + kMachineTaskMgr,
+      std::string("write ") + kWindowValues[14] + "=0",
+      std::string("delete ") + kWindowValues[14],
+      std::string("delete ") + kUserCmdPolicy,
+      std::string("delete ") + LM "Software\\Policies\\Microsoft\\Windows\\System\\DisableCMD",
+  };
+  EXPECT_EQ(tool.Changes(), expected);
+  EXPECT_EQ(tool.registry.typed.size(), 1u);
+  EXPECT_EQ(tool.registry.typed.count(unrelated), 1u);
+}
+
+TEST(CliFix, AFailingValueInTheMiddleIsReportedAndTheRestAreDone) {
+  Tool tool;
+  for (const char* name : kWindowValues) tool.registry.typed[name] = Dword(1);
+  tool.registry.typed[kMachineNoClose] = Dword(1);
+  tool.registry.typed[kMachineWuAccess] = Dword(1);
+  // Step 9 is refused as a user without rights is; a machine-wide value fails otherwise.
+  tool.registry.fail_changes[kWindowValues[8]] = 5;
+  tool.registry.fail_changes[kMachineNoClose] = 1018;
+  // A value that is not there and may not be written is simply not there.
+  tool.registry.typed.erase(kWindowValues[15]);
+  tool.registry.fail_changes[kWindowValues[15]] = 5;
+  const CliResult r = tool.Run({"fix", "--deep", "--no-backup", "--json"});
+  EXPECT_EQ(r.exit_code, 2);
+  const struct {
+    const char* root;
+    const char* value;
+    bool exists;
+    const char* outcome;
+    Json reason;
+  } cases[] = {
+      {"HKEY_CURRENT_USER", "NoSaveSettings", true, "needs_admin", "Access is denied."},
+      {"HKEY_LOCAL_MACHINE", "NoClose", true, "failed", "System error 1018."},
+      {"HKEY_LOCAL_MACHINE", "DisableSR", false, "not_there", nullptr},
+      {"HKEY_CURRENT_USER", "NoFileMenu", true, "cleared", nullptr},
+      {"HKEY_LOCAL_MACHINE", "DisableWindowsUpdateAccess", true, "cleared", nullptr},
+  };
+  const Json values = Json::parse(r.out)["values"];
+  for (const auto& c : cases) {
+    Json found;
+    for (const Json& v : values)
+      if (v["root"] == c.root && v["value"] == c.value) found = v;
+    ASSERT_TRUE(found.is_object()) << c.value;
+    EXPECT_EQ(found["exists"], c.exists) << c.value;
+    EXPECT_EQ(found["disabled"], c.exists) << c.value;
+    EXPECT_EQ(found["outcome"], c.outcome) << c.value;
+    EXPECT_EQ(found["reason"], c.reason) << c.value;
+  }
+  // Only the two refused values are left.
+  std::vector<std::string> left;
+  for (const auto& [name, value] : tool.registry.typed) left.push_back(name);
+  EXPECT_EQ(left, (std::vector<std::string>{kWindowValues[8], kMachineNoClose}));
+}
+
+TEST(CliFix, TheBackupHoldsExactlyWhatChangesAndUndoPutsItBack) {
+  Tool tool;
+  const std::map<std::string, RegValue> planted = {
+      {kWindowValues[0], Dword(1)},
+      {kWindowValues[2], Dword(0)},
+      {kWindowValues[3], Text("1")},
+      {kWindowValues[11], Binary({1, 2, 3})},
+      {kWindowValues[17], Text("0")},
+      {kMachineTaskMgr, Text("1", kRegExpandSz)},
+      {kUserCmdPolicy, RegValue{kRegMultiSz, {'1', 0, 0, 0, 0, 0}}},
+      {kMachineWuAccess, RegValue{kRegQword, {1, 0, 0, 0, 0, 0, 0, 0}}},
+  };
+  const char unrelated[] = CU CV "Policies\\Explorer\\NoDesktop";
+  tool.registry.typed = planted;
+  tool.registry.typed[unrelated] = Dword(1);
+  const CliResult fix = tool.Run({"fix", "--deep", "--backup", "b.reg"});
+  ASSERT_EQ(fix.exit_code, 0) << fix.out << fix.err;
+  // Named with the folder it is in, as a technician finds it again.
+  EXPECT_NE(fix.out.find("Backup: C:\\Windows\\System32\\b.reg\n"), std::string::npos) << fix.out;
+  ASSERT_EQ(tool.files.count("C:\\Windows\\System32\\b.reg"), 1u);
+  // Written while the registry was still as it was.
+  EXPECT_EQ(tool.backups_written, 1);
+  EXPECT_FALSE(tool.registry_changed_at_backup);
+  ASSERT_EQ(tool.registry.typed.size(), 1u);
+
+  const auto backup = ReadRegFile(tool.files["C:\\Windows\\System32\\b.reg"], nullptr);
+  ASSERT_TRUE(backup);
+  std::map<std::string, RegValue> in_backup;
+  for (const RegFileEntry& e : *backup) in_backup[e.key + "\\" + e.value] = e.data;
+  EXPECT_EQ(in_backup, planted);
+
+  tool.registry.calls.clear();
+  const CliResult undo = tool.Run({"undo", "C:\\Windows\\System32\\b.reg"});
+  EXPECT_EQ(undo.exit_code, 0) << undo.out << undo.err;
+  std::map<std::string, RegValue> after = tool.registry.typed;
+  after.erase(unrelated);
+  EXPECT_EQ(after, planted);
+  EXPECT_EQ(tool.Changes().size(), planted.size());
+}
+
+TEST(CliFix, NothingChangesWithoutABackup) {
+  const struct {
+    const char* what;
+    std::vector<std::string> args;
+    bool refuse_files;
+    bool existing_backup;
+    std::string documents;
+    const char* message;
+  } cases[] = {
+      {"the file cannot be written", {"fix"}, true, false, "C:\\Docs", "disk full"},
+      {"the named backup exists",
+       {"fix", "--backup", "old.reg"},
+       false,
+       true,
+       "C:\\Docs",
+       "C:\\Windows\\System32\\old.reg already exists"},
+      {"no Documents folder", {"fix", "--deep"}, false, false, "", "Documents folder"},
+      {"a dry run", {"fix", "--deep", "--dry-run"}, false, false, "C:\\Docs", ""},
+  };
+  for (const auto& c : cases) {
+    Tool tool;
+    tool.env.documents = c.documents;
+    tool.refuse_files = c.refuse_files;
+    if (c.existing_backup) tool.files[std::string(kCurrentFolder) + "old.reg"] = {1, 2};
+    tool.registry.typed[kWindowValues[0]] = Dword(1);
+    tool.registry.typed[kMachineTaskMgr] = Dword(1);
+    const CliResult r = tool.Run(c.args);
+    EXPECT_TRUE(tool.Changes().empty()) << c.what;
+    EXPECT_EQ(tool.registry.typed.size(), 2u) << c.what;
+    if (*c.message) {
+      EXPECT_EQ(r.exit_code, 2) << c.what;
+      EXPECT_NE(r.err.find(c.message), std::string::npos) << c.what << ": " << r.err;
+      EXPECT_NE(r.err.find("Nothing was changed."), std::string::npos) << c.what;
+    } else {
+      EXPECT_EQ(r.exit_code, 0) << c.what;
+      EXPECT_NE(r.out.find("would be cleared"), std::string::npos) << r.out;
+    }
+    EXPECT_EQ(tool.files.size(), c.existing_backup ? 1u : 0u) << c.what;
+  }
+}
+
+TEST(CliFix, DefaultBackupIsANewDatedFileInDocuments) {
+  Tool tool;
+  tool.files["C:\\Users\\tech\\Documents\\quillmar-backup-20260102-030405.reg"] = {};
+  const CliResult r = tool.Run({"fix", "regedit"});
+  EXPECT_EQ(r.exit_code, 0);
+  EXPECT_EQ(tool.files.count("C:\\Users\\tech\\Documents\\quillmar-backup-20260102-030405-2.reg"),
+            1u);
+  EXPECT_NE(r.out.find("Backup: C:\\Users\\tech\\Documents\\quillmar-backup-20260102-030405-2.reg"),
+            std::string::npos);
+}
+
+TEST(CliFix, AnElevatedRefusalIsTheKeysPermissions) {
+  for (const bool elevated : {false, true}) {
+    Tool tool;
+    tool.env.elevated = elevated;
+    tool.registry.typed[kMachineTaskMgr] = Dword(1);
+    tool.registry.fail_changes[kMachineTaskMgr] = 5;
+    const CliResult r = tool.Run({"fix", "taskmgr", "--deep", "--no-backup"});
+    EXPECT_EQ(r.exit_code, 2);
+    EXPECT_NE(r.out.find(elevated ? "DisableTaskMgr: the key's permissions refuse it\n"
+                                  : "DisableTaskMgr: needs administrator\n"),
+              std::string::npos)
+        << r.out;
+  }
+}
+
+TEST(CliFix, BackupsNeverReplaceAFileAndLandWhereATechnicianLooks) {
+  // Two runs in the same second: the second takes the next free name.
+  Tool tool;
+  ASSERT_EQ(tool.Run({"fix"}).exit_code, 0);
+  ASSERT_EQ(tool.Run({"fix"}).exit_code, 0);
+  EXPECT_EQ(tool.files.count("C:\\Users\\tech\\Documents\\quillmar-backup-20260102-030405.reg"),
+            1u);
+  EXPECT_EQ(tool.files.count("C:\\Users\\tech\\Documents\\quillmar-backup-20260102-030405-2.reg"),
+            1u);
+
+  // The SYSTEM account's Documents lie in the Windows folder: the backup goes to ProgramData.
+  Tool agent;
+  agent.env.documents = "C:\\WINDOWS\\system32\\config\\systemprofile\\Documents";
+  const CliResult r = agent.Run({"fix"});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  const std::string path =
+      "C:\\ProgramData\\Quillmar\\Backups\\quillmar-backup-20260102-030405.reg";
+  EXPECT_EQ(agent.files.count(path), 1u);
+  EXPECT_EQ(agent.folders_made, (std::vector<std::string>{"C:\\ProgramData\\Quillmar\\Backups"}));
+  EXPECT_NE(r.out.find("The Documents folder lies inside the Windows folder"), std::string::npos);
+  EXPECT_NE(r.out.find("Backup: " + path + "\n"), std::string::npos) << r.out;
+
+  // A folder whose name only begins like the Windows folder's is not inside it.
+  Tool lookalike;
+  lookalike.env.documents = "C:\\WindowsData\\Documents";
+  ASSERT_EQ(lookalike.Run({"fix"}).exit_code, 0);
+  EXPECT_EQ(
+      lookalike.files.count("C:\\WindowsData\\Documents\\quillmar-backup-20260102-030405.reg"), 1u);
+}
+
+TEST(CliFix, AValueWrittenBackWhileItWaitsIsReportedWithExitThree) {
+  Tool tool;
+  tool.registry.typed[kWindowValues[0]] = Dword(1);
+  tool.registry.typed[kMachineTaskMgr] = Dword(1);
+  // A program still running puts the machine-wide value back.
+  tool.while_asleep = [&tool] { tool.registry.typed[kMachineTaskMgr] = Dword(1); };
+  const CliResult r = tool.Run({"fix", "taskmgr", "--deep", "--no-backup"});
+  EXPECT_EQ(r.exit_code, 3) << r.out;
+  EXPECT_EQ(tool.sleeps, std::vector<int>{3});  // three seconds unless told otherwise
+  EXPECT_NE(r.out.find("\\Policies\\System\\DisableTaskMgr: cleared; came back (likely written by "
+                       "a program still running)\n"),
+            std::string::npos)
+      << r.out;
+  EXPECT_NE(r.out.find("\\Policies\\System\\DisableTaskmgr: cleared\n"), std::string::npos)
+      << r.out;  // not there when looked at again
+  EXPECT_NE(r.out.find("Some values came back"), std::string::npos);
+
+  // In a domain, Group Policy is named for a value in a policy tree; JSON says the same.
+  tool.env.domain = "corp.example";
+  const Json json =
+      Json::parse(tool.Run({"fix", "taskmgr", "--deep", "--no-backup", "--json"}).out);
+  EXPECT_EQ(json["exit_code"], 3);
+  EXPECT_EQ(json["came_back"], 1);
+  EXPECT_EQ(json["settle"], 3);
+  for (const Json& v : json["values"]) {
+    const bool machine = v["root"] == "HKEY_LOCAL_MACHINE";
+    EXPECT_EQ(v["came_back"], machine) << v;
+    if (machine) {
+      EXPECT_EQ(v["likely_writers"],
+                "Group Policy of the domain corp.example, a program still "
+                "running");
+    }
+  }
+
+  // --settle 0 does not look again; --settle N waits N seconds.
+  tool.sleeps.clear();
+  EXPECT_EQ(tool.Run({"fix", "taskmgr", "--deep", "--no-backup", "--settle", "0"}).exit_code, 0);
+  EXPECT_TRUE(tool.sleeps.empty());
+  EXPECT_EQ(tool.Run({"fix", "taskmgr", "--deep", "--no-backup", "--settle", "10"}).exit_code, 3);
+  EXPECT_EQ(tool.sleeps, std::vector<int>{10});
+  // A dry run changes nothing and so waits for nothing.
+  tool.sleeps.clear();
+  tool.Run({"fix", "--deep", "--dry-run"});
+  EXPECT_TRUE(tool.sleeps.empty());
+}
+
+TEST(CliLog, OneLinePerChangeAppendedAndNothingChangesWithoutIt) {
+  Tool tool;
+  const std::string log = "C:\\cases\\pc17.log";
+  tool.files[log] = {'o', 'l', 'd', '\r', '\n'};
+  tool.registry.typed[kWindowValues[0]] = Dword(1);
+  tool.registry.typed[kMachineTaskMgr] = Text("1");
+  ASSERT_EQ(tool.Run({"fix", "taskmgr", "--deep", "--no-backup", "--log", log}).exit_code, 0);
+  const std::string prefix = "2026-01-02 03:04:05 | PC17 | CORP\\tech | ";
+  const std::string cv = "Software\\Microsoft\\Windows\\CurrentVersion\\Policies\\System\\";
+  std::string expected = "old\r\n" + prefix + "HKEY_CURRENT_USER\\" + cv +
+                         "DisableTaskmgr | REG_DWORD 1 -> (none) | cleared\r\n" + prefix +
+                         "HKEY_LOCAL_MACHINE\\" + cv +
+                         "DisableTaskMgr | REG_SZ \"1\" -> (none) | cleared\r\n";
+  EXPECT_EQ(std::string(tool.files[log].begin(), tool.files[log].end()), expected);
+
+  // undo logs what it wrote over what.
+  tool.files["C:\\b.reg"] = WriteRegFile({{CU CV "Policies\\System", "DisableTaskmgr", Dword(1)}});
+  tool.registry.typed[kWindowValues[0]] = Dword(5);
+  ASSERT_EQ(tool.Run({"undo", "C:\\b.reg", "--log", log}).exit_code, 0);
+  expected += prefix + "HKEY_CURRENT_USER\\" + cv +
+              "DisableTaskmgr | REG_DWORD 5 -> REG_DWORD 1 | replaced\r\n";
+  EXPECT_EQ(std::string(tool.files[log].begin(), tool.files[log].end()), expected);
+
+  // A log that cannot be written stops the run before the first change.
+  Tool refused;
+  refused.refuse_files = true;
+  refused.registry.typed[kWindowValues[0]] = Dword(1);
+  const CliResult r = refused.Run({"fix", "--no-backup", "--log", log});
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_NE(r.err.find("the log could not be written (disk full) Nothing was changed."),
+            std::string::npos)
+      << r.err;
+  EXPECT_TRUE(refused.Changes().empty());
+}
+
+// A log is only ever added to: one larger than anything the tool reads still takes the run's
+// lines after its own bytes, untouched.
+TEST(CliLog, ALogOfAnySizeIsAppendedToNotRead) {
+  Tool tool;
+  tool.read_limit = 64;
+  const std::string log = "C:\\cases\\big.log";
+  const std::string old(100, 'x');
+  tool.files[log].assign(old.begin(), old.end());
+  tool.registry.typed[kWindowValues[14]] = Dword(1);
+  const CliResult r = tool.Run({"fix", "cmd", "--no-backup", "--log", log});
+  ASSERT_EQ(r.exit_code, 0) << r.err;
+  EXPECT_EQ(std::string(tool.files[log].begin(), tool.files[log].end()),
+            old +
+                "2026-01-02 03:04:05 | PC17 | CORP\\tech | HKEY_CURRENT_USER\\Software\\Microsoft\\"
+                "Windows\\CurrentVersion\\Policies\\System\\DisableCMD | REG_DWORD 1 -> (none) | "
+                "cleared\r\n");
+}
+
+}  // namespace
+}  // namespace qm
