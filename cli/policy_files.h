@@ -28,6 +28,7 @@ struct PolicyFileState {
   std::string outcome;       // "cleared", "would_clear", "kept", "failed", "restored", ...
   std::string outcome_text;  // the same for a person
   bool failed = false;
+  bool came_back = false;  // fix: cleaned, and holding entries that disable again
   bool planned() const { return !cleanup.removed.empty(); }
 };
 

@@ -153,8 +153,7 @@ const CliTexts kEnglish = {
         "changed.",
     .writer_local_policy = "the local Group Policy file %1",
     .not_blocking = "changed, not blocking a feature",
-    .not_blocking_fix =
-        "changed, not blocking a feature; left as it is (fix associations resets it)",
+    .not_blocking_fix = "left as it is (fix associations resets it)",
     .pol_came_back = "entries that disable are back in it (likely written by %1)",
 };
 
@@ -315,8 +314,7 @@ const CliTexts kSpanish = {
         "cambió nada.",
     .writer_local_policy = "el archivo local de directiva de grupo %1",
     .not_blocking = "cambiado, no bloquea ninguna función",
-    .not_blocking_fix =
-        "cambiado, no bloquea ninguna función; se deja como está (fix associations lo restablece)",
+    .not_blocking_fix = "se deja como está (fix associations lo restablece)",
     .pol_came_back = "volvió a tener entradas que deshabilitan (probablemente las escribe %1)",
 };
 

@@ -108,7 +108,7 @@ struct CliTexts {
   const char* pol_copy_damaged;     // %1 the copy's path, %2 what is wrong
   const char* pol_bad_record;       // %1 backup path, %2 the comment
   const char* writer_local_policy;  // %1 the file's path
-  // A change that blocks no feature (a script's association), and what resets it.
+  // A change that blocks no feature (a script's association), and (fix) that it stays.
   const char* not_blocking;
   const char* not_blocking_fix;
   // A Group Policy file that again holds entries that disable: %1 likely writers.
