@@ -1,5 +1,6 @@
 #include "cli/arguments.h"
 
+#include "platform/text_util.h"
 #include "policy/locations.h"
 
 namespace qm {
@@ -88,6 +89,8 @@ ParsedArguments ParseArguments(const std::vector<std::string>& given, CliLanguag
       if (a != "status" && a != "fix" && a != "undo")
         return fail(FormatText(t.unknown_command, {a}));
       o.command = a;
+    } else if (o.command == "fix" && AsciiLower(a) == "associations") {
+      o.associations = true;
     } else if (o.command == "fix") {
       const int f = ParseFeature(a);
       if (f == 0) return fail(FormatText(t.unknown_feature, {a}));

@@ -16,10 +16,13 @@ struct CliOptions {
   bool dry_run = false;
   bool no_backup = false;
   std::optional<std::string> backup;
-  int settle = 3;                     // seconds fix waits before it looks again; 0 does not look
-  std::optional<std::string> log;     // the technician's log file
-  std::optional<std::string> user;    // --user: current, all, a name or a SID; unset: current
-  std::vector<int> features;          // fix's features, as numbers
+  int settle = 3;                   // seconds fix waits before it looks again; 0 does not look
+  std::optional<std::string> log;   // the technician's log file
+  std::optional<std::string> user;  // --user: current, all, a name or a SID; unset: current
+  std::vector<int> features;        // fix's features, as numbers
+  // fix's word `associations`: every association of the table back to Windows' own, also those
+  // that block no feature (scripts opening in Notepad). Named alone, it is all fix does.
+  bool associations = false;
   std::vector<std::string> operands;  // undo's file
 };
 

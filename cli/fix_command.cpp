@@ -21,6 +21,7 @@ struct BlockerDone {
   const Blocker* blocker;
   Outcome outcome;
   std::string reason;
+  bool came_back = false;
 };
 
 // One fix, from reading what is there to the report of what it did.
@@ -28,7 +29,8 @@ class FixRun {
  public:
   FixRun(RunContext& run, const CliOptions& o) : run_(run), o_(o), t_(run.t) {
     features_ = o.features;
-    if (features_.empty())
+    // The word `associations` named alone asks for them only.
+    if (features_.empty() && !o.associations)
       for (int f = 1; f <= kFeatureCount; ++f) features_.push_back(f);
   }
 
@@ -70,7 +72,10 @@ class FixRun {
     everything_.insert(everything_.end(), scope.states.begin(), scope.states.end());
     for (const LocationState& s : scope.states)
       if (s.value) backup_.push_back({scope.BackupKey(*s.where), s.where->value, *s.value});
-    if (o_.deep) scope.KeepBlockers(FindBlockers(*scope.registry, features_));
+    // With --deep what blocks the features; asked for by name, every changed association.
+    if (o_.deep || o_.associations)
+      scope.KeepBlockers(
+          FindBlockers(*scope.registry, o_.deep ? features_ : std::vector<int>{}, o_.associations));
     ReadPolicyFiles(run_, scope, scopes_);
     if (o_.deep)
       for (PolicyFileState& f : scope.pol_files)
@@ -135,24 +140,63 @@ class FixRun {
         }
   }
 
-  // A program still running, or Group Policy, may write a value back within moments: look again
-  // after a while at every value that is now clear.
+  // A program still running, or Group Policy, may write back within moments: look again after a
+  // while at everything the fix changed, and count only what disables again, as status would.
   void LookAgain() {
     came_back_.assign(outcomes_.size(), false);
     if (o_.settle <= 0) return;
     run_.env.sleep(o_.settle);
+    LookAgainAtValues();
+    LookAgainAtBlockers();
+    LookAgainAtFiles();
+  }
+
+  // A value written back as a DWORD 0, or a preference, disables nothing.
+  void LookAgainAtValues() {
     size_t i = 0;
     for (const Scope& scope : scopes_) {
       for (size_t k = 0; k < scope.states.size(); ++k, ++i) {
         if (IsFailure(outcomes_[i].outcome)) continue;
-        try {
-          came_back_[i] = scope.registry->ReadValue(outcomes_[i].where->FullName()).has_value();
-        } catch (const RegistryError&) {
-          // Unreadable now: nothing is known to have come back.
-        }
+        // A read that fails now: nothing is known to have come back.
+        const LocationState now = ReadLocations(*scope.registry, {outcomes_[i].where})[0];
+        came_back_[i] = !now.error && now.blocks();
         returned_ += came_back_[i] ? 1 : 0;
       }
     }
+  }
+
+  void LookAgainAtBlockers() {
+    for (const Scope& scope : scopes_) {
+      std::vector<const Blocker*> cleared;
+      for (const BlockerDone& b : blockers_done_)
+        if (b.scope == &scope && b.outcome == Outcome::kCleared) cleared.push_back(b.blocker);
+      if (cleared.empty()) continue;
+      const std::vector<const Blocker*> back = BlockersBack(*scope.registry, cleared);
+      for (BlockerDone& b : blockers_done_)
+        if (std::find(back.begin(), back.end(), b.blocker) != back.end()) {
+          b.came_back = true;
+          ++returned_;
+        }
+    }
+  }
+
+  // Each cleaned file read again: entries that disable the features are back in it.
+  void LookAgainAtFiles() {
+    for (Scope& scope : scopes_)
+      for (PolicyFileState& f : scope.pol_files) {
+        if (f.outcome != OutcomeKey(Outcome::kCleared)) continue;
+        std::string error;
+        const auto bytes = run_.env.read_file(f.path, &error);
+        PolError damage{};
+        const auto entries = bytes ? ReadRegistryPol(*bytes, &damage) : std::nullopt;
+        if (!entries) continue;  // gone or unreadable now: nothing known to be back
+        for (const PolEntry& e : *entries)
+          f.came_back |= SharesFeature(PolEntryFeatures(e, f.which.scope), features_) &&
+                         PolEntryDisables(e, f.which.scope);
+        if (!f.came_back) continue;
+        ++returned_;
+        f.outcome_text += "; " + FormatText(t_.pol_came_back, {t_.writer_program});
+      }
   }
 
   // Offline the changes are written now, each hive on its own: every change in a hive that
@@ -169,8 +213,13 @@ class FixRun {
           --returned_;
         }
       }
-    for (BlockerDone& b : blockers_done_)
+    for (BlockerDone& b : blockers_done_) {
       UnlessWritten(*b.scope, b.blocker->name, unwritten_, &b.outcome, &b.reason);
+      if (IsFailure(b.outcome) && b.came_back) {
+        b.came_back = false;
+        --returned_;
+      }
+    }
   }
 
   // The values whose outcome already says they are not clear (failed, or came back), as a
@@ -210,14 +259,14 @@ class FixRun {
                        IsFailure(b.outcome)       ? "(unchanged)"
                        : b.blocker->windows_value ? DataText(*b.blocker->windows_value)
                                                   : "(none)",
-                       OutcomeKey(b.outcome)});
+                       std::string(OutcomeKey(b.outcome)) + (b.came_back ? ", came back" : "")});
     for (const Scope& scope : scopes_)
       for (const PolicyFileState& f : scope.pol_files)
         if (f.planned() && (f.outcome == "cleared" || f.outcome == "failed"))
           lines.push_back(
               {f.path, std::to_string(f.entries->size()) + " entries",
                f.failed ? "(unchanged)" : std::to_string(f.cleanup.kept.size()) + " entries",
-               f.outcome});
+               f.outcome + (f.came_back ? ", came back" : "")});
     return lines;
   }
 
@@ -272,9 +321,31 @@ class FixRun {
       record["user"] = UserJson(run_, *b.scope, b.blocker->name);
       record["outcome"] = OutcomeKey(b.outcome);
       record["reason"] = IsFailure(b.outcome) ? Json(b.reason) : Json(nullptr);
+      record["came_back"] = b.came_back;
+      if (b.came_back)
+        record["likely_writers"] = LikelyWriters(run_, *b.blocker, *b.scope, scopes_);
       blockers.push_back(std::move(record));
     }
     return blockers;
+  }
+
+  // What was found changed but blocks no feature, left as it is.
+  std::vector<std::pair<const Scope*, const Blocker*>> NotBlocking() const {
+    std::vector<std::pair<const Scope*, const Blocker*>> kept;
+    for (const Scope& scope : scopes_)
+      for (const Blocker& b : scope.blockers)
+        if (b.features.empty() && !b.planned()) kept.push_back({&scope, &b});
+    return kept;
+  }
+
+  Json NotBlockingJson() const {
+    Json records = Json::array();
+    for (const auto& [scope, b] : NotBlocking()) {
+      Json record = BlockerJson(*b);
+      record["user"] = UserJson(run_, *scope, b->name);
+      records.push_back(std::move(record));
+    }
+    return records;
   }
 
   Json PolicyFilesJson() const {
@@ -291,6 +362,8 @@ class FixRun {
         for (const PolRemoval& e : f.cleanup.removed)
           removed.push_back(PolEntryJson(f, e.entry, e.features));
         record["removed"] = std::move(removed);
+        record["came_back"] = f.came_back;
+        if (f.came_back) record["likely_writers"] = t_.writer_program;
         policy_files.push_back(std::move(record));
       }
     return policy_files;
@@ -326,6 +399,7 @@ class FixRun {
     doc["still_disabled"] = std::move(still);
     doc["remedy"] = Remedy().empty() ? Json(nullptr) : Json(Remedy());
     doc["hibernated"] = run_.HibernationJson();
+    doc["not_blocking"] = NotBlockingJson();
     doc["exit_code"] = exit_code;
     return JsonText(doc);
   }
@@ -372,6 +446,24 @@ class FixRun {
     return out;
   }
 
+  // The blockers dealt with, then what was left because it blocks nothing.
+  std::string BlockersText() const {
+    std::string out;
+    const auto kept = NotBlocking();
+    if (!blockers_done_.empty() || !kept.empty()) out += std::string(t_.blockers_heading) + "\n";
+    for (const BlockerDone& b : blockers_done_) {
+      out += "    " + BlockerLine(run_, *b.blocker) + ": " +
+             OutcomeText({nullptr, b.outcome, b.reason, std::nullopt, {}}, t_);
+      if (b.came_back)
+        out +=
+            "; " + FormatText(t_.came_back, {LikelyWriters(run_, *b.blocker, *b.scope, scopes_)});
+      out += "\n";
+    }
+    for (const auto& [scope, b] : kept)
+      out += "    " + BlockerLine(run_, *b) + ": " + t_.not_blocking_fix + "\n";
+    return out;
+  }
+
   std::string TextReport() const {
     std::string out;
     if (!backup_note_.empty()) out += backup_note_ + "\n";
@@ -379,10 +471,7 @@ class FixRun {
     if (o_.no_backup && !o_.dry_run) out += std::string(t_.no_backup) + "\n";
     if (o_.dry_run && o_.backup) out += std::string(t_.dry_run_no_backup) + "\n";
     out += ValuesText();
-    if (!blockers_done_.empty()) out += std::string(t_.blockers_heading) + "\n";
-    for (const BlockerDone& b : blockers_done_)
-      out += "    " + BlockerLine(run_, *b.blocker) + ": " +
-             OutcomeText({nullptr, b.outcome, b.reason, std::nullopt, {}}, t_) + "\n";
+    out += BlockersText();
     out += PolicyFilesText(run_, scopes_);
     out += StillDisabledText();
     if (run_.no_people) out += std::string(t_.no_people) + "\n";

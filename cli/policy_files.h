@@ -32,6 +32,7 @@ struct PolicyFileState {
   // for everyone else, applies to several): its entries are reported for this user too, and
   // the file is copied, changed and restored once, where it was read first.
   bool duplicate = false;
+  bool came_back = false;  // fix: cleaned, and holding entries that disable again
   bool planned() const { return !cleanup.removed.empty(); }
 };
 

@@ -37,12 +37,13 @@ std::vector<StillDisabled> WhatRemains(const RunContext& run, const std::vector<
         places[s.where->feature].push_back(PlaceText(scope, s));
     }
     for (const Blocker& b : FindBlockers(*scope.registry, features)) {
-      if (!scope.Holds(b.name) || !b.planned()) continue;
+      if (!scope.Holds(b.name) || !b.blocks()) continue;
       for (int f : b.features)
         if (Asked(features, f)) places[f].push_back(BlockerLine(run, b));
     }
     // The files as they are now: a fix without --deep left their entries in.
     for (const PolicyFileState& old : scope.pol_files) {
+      if (old.duplicate) continue;  // read once, for the first user it applies to
       const PolicyFileState f = ReadPolicyFile(run.env, run.t, old.which);
       if (!f.entries) continue;
       for (const PolEntry& e : *f.entries) {

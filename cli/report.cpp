@@ -123,8 +123,12 @@ std::string BlockerLine(const RunContext& run, const Blocker& b) {
     for (int f : b.features) names += (names.empty() ? "" : ", ") + std::to_string(f);
     line += " [" + names + "]";
   }
+  // An association that blocks nothing is an administrator's choice more often than not.
+  const bool association =
+      b.kind == BlockerKind::kAssociation || b.kind == BlockerKind::kUserAssociation;
   line += b.action == BlockerAction::kDelete              ? std::string(" - ") + t.will_delete
           : b.action == BlockerAction::kWriteWindowsValue ? std::string(" - ") + t.will_repair
+          : association && b.features.empty() && !b.error ? std::string(" - ") + t.not_blocking
                                                           : std::string(" - ") + t.kept;
   return line;
 }

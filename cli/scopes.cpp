@@ -1,6 +1,7 @@
 #include "cli/scopes.h"
 
 #include <algorithm>
+#include <functional>
 
 #include "platform/text_util.h"
 #include "policy/pol_cleanup.h"
@@ -212,22 +213,46 @@ std::vector<PolSetting> PolSettings(const Scope& scope, int feature) {
   return found;
 }
 
-std::string LikelyWriters(const RunContext& run, const PolicyLocation& loc, const Scope& scope,
-                          const std::vector<Scope>& scopes) {
+namespace {
+
+// What may have written back a place below `key` (below its root): the local Group Policy files
+// of the scope whose entries `sets`, a program still running, and in a domain Group Policy for a
+// place under a policy tree.
+std::string Writers(const RunContext& run, std::string_view key, const Scope& scope,
+                    const std::vector<Scope>& scopes,
+                    const std::function<bool(const PolEntry&, PolScope)>& sets) {
   std::string writers = run.t.writer_program;
-  if (!run.env.domain.empty() && UnderPolicyTree(loc.key))
+  if (!run.env.domain.empty() && UnderPolicyTree(key))
     writers = FormatText(run.t.writer_policy, {run.env.domain}) + ", " + writers;
   std::string files;
   for (const Scope& other : scopes)
     for (const PolicyFileState& f : other.pol_files) {
       // Another user's files are theirs; the machine's part holds the shared ones.
       if ((&other != &scope && other.user && !f.which.sid.empty()) || !f.entries) continue;
-      if (std::any_of(f.entries->begin(), f.entries->end(), [&](const PolEntry& e) {
-            return PolEntryLocation(e, f.which.scope) == &loc;
-          }))
+      if (std::any_of(f.entries->begin(), f.entries->end(),
+                      [&](const PolEntry& e) { return sets(e, f.which.scope); }))
         files += FormatText(run.t.writer_local_policy, {PolFileLabel(f, run.t)}) + ", ";
     }
   return files + writers;
+}
+
+}  // namespace
+
+std::string LikelyWriters(const RunContext& run, const PolicyLocation& loc, const Scope& scope,
+                          const std::vector<Scope>& scopes) {
+  return Writers(run, loc.key, scope, scopes,
+                 [&](const PolEntry& e, PolScope s) { return PolEntryLocation(e, s) == &loc; });
+}
+
+std::string LikelyWriters(const RunContext& run, const Blocker& b, const Scope& scope,
+                          const std::vector<Scope>& scopes) {
+  const size_t root_end = b.name.find('\\');
+  const std::string key = root_end == std::string::npos ? "" : b.name.substr(root_end + 1);
+  return Writers(run, key, scope, scopes, [&](const PolEntry& e, PolScope s) {
+    const std::string name = AsciiLower(PolEntryValueName(e, s));
+    return !name.empty() &&
+           (name == AsciiLower(b.name) || (!b.twin.empty() && name == AsciiLower(b.twin)));
+  });
 }
 
 }  // namespace qm

@@ -92,5 +92,8 @@ std::vector<PolSetting> PolSettings(const Scope& scope, int feature);
 // (the scope's own, or one shared by every user), the domain's Group Policy, a program.
 std::string LikelyWriters(const RunContext& run, const PolicyLocation& loc, const Scope& scope,
                           const std::vector<Scope>& scopes);
+// The same for a blocker's place (or its twin's).
+std::string LikelyWriters(const RunContext& run, const Blocker& b, const Scope& scope,
+                          const std::vector<Scope>& scopes);
 
 }  // namespace qm

@@ -18,6 +18,7 @@ struct StatusReport {
   Json features = Json::array();
   Json users = Json::array();
   Json policy_files = Json::array();
+  Json not_blocking = Json::array();  // changed, but keeping no feature from starting
 };
 
 std::vector<int> EveryFeature() {
@@ -54,7 +55,7 @@ Json FeatureJson(const RunContext& run, const std::vector<Scope>& scopes, int fe
     }
     for (const Blocker& b : scope.blockers) {
       if (std::find(b.features.begin(), b.features.end(), feature) == b.features.end()) continue;
-      *blocked = *blocked || b.planned();
+      *blocked = *blocked || b.blocks();
       Json record = BlockerJson(b);
       record["user"] = UserJson(run, scope, b.name);
       blocked_by.push_back(std::move(record));
@@ -125,7 +126,11 @@ void AddScope(const RunContext& run, const CliOptions& o, const Scope& scope, St
   if (!scope.blockers.empty()) rep.text += std::string(run.t.blockers_heading) + "\n";
   for (const Blocker& b : scope.blockers) {
     rep.any_error = rep.any_error || b.error.has_value();
-    rep.text += "    " + std::string(b.planned() ? "* " : "  ") + BlockerLine(run, b) + "\n";
+    rep.text += "    " + std::string(b.blocks() ? "* " : "  ") + BlockerLine(run, b) + "\n";
+    if (!b.features.empty()) continue;
+    Json record = BlockerJson(b);
+    record["user"] = UserJson(run, scope, b.name);
+    rep.not_blocking.push_back(std::move(record));
   }
   // A damaged or unreadable file is said and left alone; the rest of the report stands.
   for (const PolicyFileState& f : scope.pol_files) {
@@ -151,6 +156,7 @@ void Print(const RunContext& run, const CliOptions& o, StatusReport& rep, CliRes
     doc["disabled_features"] = rep.disabled;
     doc["features"] = std::move(rep.features);
     doc["group_policy_files"] = std::move(rep.policy_files);
+    doc["not_blocking"] = std::move(rep.not_blocking);
     doc["hibernated"] = run.HibernationJson();
     doc["exit_code"] = r.exit_code;
     r.out = JsonText(doc);

@@ -28,7 +28,10 @@ const CliTexts kEnglish = {
         "  quillmar-cli --help | --version\n"
         "\n"
         "FEATURE is a number 1-12 or one of: taskmgr regedit run folderoptions taskbar shutdown\n"
-        "controlpanel cmd systemrestore addremove windowsupdate filemenu.\n"
+        "controlpanel cmd systemrestore addremove windowsupdate filemenu. fix also takes the word\n"
+        "associations: every changed file association back to Windows' own, also those that\n"
+        "block no feature (.bat, .cmd or .reg files opening in Notepad); named alone, it is all\n"
+        "fix does.\n"
         "Values under HKEY_LOCAL_MACHINE need an administrator.\n",
     .disabled = "DISABLED",
     .not_disabled = "not disabled",
@@ -203,6 +206,9 @@ const CliTexts kEnglish = {
     .hibernated_note =
         "%1 Reading is safe; fix and undo will not write until it is shut down fully.",
     .hibernated_forced = "%1 Written all the same, as --force asked.",
+    .not_blocking = "changed, not blocking a feature",
+    .not_blocking_fix = "left as it is (fix associations resets it)",
+    .pol_came_back = "entries that disable are back in it (likely written by %1)",
 };
 
 const CliTexts kSpanish = {
@@ -232,7 +238,10 @@ const CliTexts kSpanish = {
         "  quillmar-cli --help | --version\n"
         "\n"
         "FUNCIÓN es un número 1-12 o uno de: taskmgr regedit run folderoptions taskbar shutdown\n"
-        "controlpanel cmd systemrestore addremove windowsupdate filemenu.\n"
+        "controlpanel cmd systemrestore addremove windowsupdate filemenu. fix admite también la\n"
+        "palabra associations: toda asociación de archivos cambiada vuelve al valor propio de\n"
+        "Windows, también las que no bloquean ninguna función (archivos .bat, .cmd o .reg que se\n"
+        "abren en el Bloc de notas); sola, es lo único que hace fix.\n"
         "Los valores de HKEY_LOCAL_MACHINE requieren un administrador.\n",
     .disabled = "DESHABILITADO",
     .not_disabled = "no deshabilitado",
@@ -414,6 +423,9 @@ const CliTexts kSpanish = {
     .hibernated_note =
         "%1 Leer no entraña riesgo; fix y undo no escribirán hasta que se apague por completo.",
     .hibernated_forced = "%1 Se escribió de todos modos, como pidió --force.",
+    .not_blocking = "cambiado, no bloquea ninguna función",
+    .not_blocking_fix = "se deja como está (fix associations lo restablece)",
+    .pol_came_back = "volvió a tener entradas que deshabilitan (probablemente las escribe %1)",
 };
 
 }  // namespace

@@ -142,6 +142,11 @@ struct CliTexts {
   const char* hibernated_refused;     // %1 one of the two above
   const char* hibernated_note;        // %1 one of the two above (status, a dry run)
   const char* hibernated_forced;      // %1 one of the two above (fix and undo with --force)
+  // A change that blocks no feature (a script's association), and (fix) that it stays.
+  const char* not_blocking;
+  const char* not_blocking_fix;
+  // A Group Policy file that again holds entries that disable: %1 likely writers.
+  const char* pol_came_back;
 };
 
 const CliTexts& TextsFor(CliLanguage language);

@@ -9,16 +9,24 @@ const std::vector<FeatureProgram>& FeaturePrograms() {
       {"regedt32.exe", {2}},
       // The shell itself: the Run box, Folder Options, the taskbar and the File menu are parts
       // of it.
-      {"explorer.exe", {3, 4, 5, 12}},
+      {"explorer.exe", {3, 4, 5, 12}, nullptr, true},
       {"shutdown.exe", {6}},
       // Add or Remove Programs is a Control Panel item: control.exe opens it.
       {"control.exe", {7, 10}},
       {"cmd.exe", {8}},
       {"rstrui.exe", {9}},
+      // Windows 10 and 11: Windows Update and Apps (Add or Remove Programs) are its pages.
+      {"systemsettings.exe", {10, 11}, "ImmersiveControlPanel"},
+      // Windows 7 and 8 only.
       {"wuapp.exe", {11}},
   };
   return table;
 }
+
+const char* const kProgramFolders[3] = {"", "System32", "SysWOW64"};
+const char kWindowsFolderKey[] = "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion";
+const char kWindowsFolderValue[] = "SystemRoot";
+const char kDefaultWindowsFolder[] = "C:\\Windows";
 
 const DebuggerView kDebuggerViews[2] = {
     {"SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Image File Execution Options", "64-bit"},
@@ -26,6 +34,8 @@ const DebuggerView kDebuggerViews[2] = {
      "32-bit"},
 };
 const char kDebuggerValue[] = "Debugger";
+const char kUseFilterValue[] = "UseFilter";
+const char kFilterFullPathValue[] = "FilterFullPath";
 
 const char* const kRunListRoots[2] = {"HKEY_CURRENT_USER", "HKEY_LOCAL_MACHINE"};
 const char kExplorerPolicyKey[] =
@@ -39,18 +49,19 @@ const std::vector<Association>& Associations() {
   // "%1" and %* are the shell's placeholders for the file and its arguments, not environment
   // variables: Windows keeps these commands as REG_SZ, and so does our fix.
   static const std::vector<Association> table = {
-      {".exe", "exefile", nullptr},
-      {".com", "comfile", nullptr},
-      {".bat", "batfile", nullptr},
-      {".cmd", "cmdfile", nullptr},
-      {".reg", "regfile", nullptr},
-      {"exefile\\shell\\open\\command", "\"%1\" %*", nullptr},
-      {"comfile\\shell\\open\\command", "\"%1\" %*", nullptr},
-      {"batfile\\shell\\open\\command", "\"%1\" %*", nullptr},
-      {"cmdfile\\shell\\open\\command", "\"%1\" %*", nullptr},
+      {".exe", "exefile", nullptr, true},
+      {".com", "comfile", nullptr, true},
+      {".bat", "batfile", nullptr, false},
+      {".cmd", "cmdfile", nullptr, false},
+      {".reg", "regfile", nullptr, false},
+      {"exefile\\shell\\open\\command", "\"%1\" %*", nullptr, true},
+      {"comfile\\shell\\open\\command", "\"%1\" %*", nullptr, true},
+      {"batfile\\shell\\open\\command", "\"%1\" %*", nullptr, false},
+      {"cmdfile\\shell\\open\\command", "\"%1\" %*", nullptr, false},
       // regedit.exe lies in the Windows folder, which every program start searches, so the
       // plain form works on every version; some versions ship the full path as REG_EXPAND_SZ.
-      {"regfile\\shell\\open\\command", "regedit.exe \"%1\"", "%SystemRoot%\\regedit.exe \"%1\""},
+      {"regfile\\shell\\open\\command", "regedit.exe \"%1\"", "%SystemRoot%\\regedit.exe \"%1\"",
+       false},
   };
   return table;
 }

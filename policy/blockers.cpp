@@ -1,6 +1,8 @@
 #include "policy/blockers.h"
 
 #include <algorithm>
+#include <functional>
+#include <iterator>
 
 #include "platform/text_util.h"
 #include "policy/blocker_tables.h"
@@ -77,6 +79,17 @@ class Scan {
     return values;
   }
 
+  // The names of a key's subkeys; empty when the listing failed.
+  std::vector<std::string> Subkeys(const std::string& key, BlockerKind kind,
+                                   const std::vector<int>& features) {
+    try {
+      return registry_.SubkeyNames(key);
+    } catch (const RegistryError& e) {
+      Failed(key, kind, features, e);
+      return {};
+    }
+  }
+
   Blocker& Add(BlockerKind kind, std::vector<int> features, std::string name, RegValue value,
                std::string detail, BlockerAction action) {
     Blocker b;
@@ -107,32 +120,118 @@ class Scan {
 
 std::string TextOrEmpty(const RegValue& v) { return StringText(v).value_or(""); }
 
-void FindDebuggers(Scan& scan, const std::vector<int>& features) {
+bool Has(const std::vector<int>& features, int feature) {
+  return std::find(features.begin(), features.end(), feature) != features.end();
+}
+
+// The Windows folder as the registry records it, without a closing backslash.
+std::string WindowsFolder(RegistryAccess& registry) {
+  std::optional<std::string> text;
+  try {
+    if (auto v = registry.ReadValue(std::string(kMachine) + "\\" + kWindowsFolderKey + "\\" +
+                                    kWindowsFolderValue))
+      text = StringText(*v);
+  } catch (const RegistryError&) {
+    // Unreadable: the usual folder is the best guess for matching a filter's path.
+  }
+  std::string folder = text && !text->empty() ? *text : kDefaultWindowsFolder;
+  while (!folder.empty() && folder.back() == '\\') folder.pop_back();
+  return folder;
+}
+
+// True when a debugger filter's FilterFullPath is a full path Windows starts the program from.
+bool IsProgramPath(std::string_view path, const std::string& windows,
+                   const FeatureProgram& program) {
+  std::vector<std::string> folders(std::begin(kProgramFolders), std::end(kProgramFolders));
+  if (program.own_folder != nullptr) folders = {program.own_folder};
+  for (const std::string& f : folders)
+    if (SameNoCase(path, windows + (f.empty() ? "" : "\\" + f) + "\\" + program.file)) return true;
+  return false;
+}
+
+using NamedValue = std::pair<std::string, RegValue>;
+
+// The Debugger values of one view that Windows may start instead of the program: the plain
+// one, then those of the filters whose path is the program's (while UseFilter is on).
+std::vector<NamedValue> ViewDebuggers(Scan& scan, const std::string& key,
+                                      const FeatureProgram& program,
+                                      const std::function<const std::string&()>& windows) {
+  const BlockerKind kind = BlockerKind::kDebugger;
+  std::vector<NamedValue> found;
+  const std::string plain = key + "\\" + kDebuggerValue;
+  if (auto v = scan.Read(plain, kind, program.features)) found.push_back({plain, std::move(*v)});
+  const std::optional<RegValue> use =
+      scan.Read(key + "\\" + kUseFilterValue, kind, program.features);
+  if (!use || !SwitchOn(*use)) return found;
+  for (const std::string& sub : scan.Subkeys(key, kind, program.features)) {
+    const std::string filter = key + "\\" + sub;
+    const std::optional<RegValue> path =
+        scan.Read(filter + "\\" + kFilterFullPathValue, kind, program.features);
+    const std::optional<std::string> text = path ? StringText(*path) : std::nullopt;
+    if (!text || !IsProgramPath(*text, windows(), program)) continue;
+    const std::string name = filter + "\\" + kDebuggerValue;
+    if (auto v = scan.Read(name, kind, program.features)) found.push_back({name, std::move(*v)});
+  }
+  return found;
+}
+
+void FindDebuggers(Scan& scan, RegistryAccess& registry, const std::vector<int>& features) {
+  std::optional<std::string> windows;
+  const auto windows_folder = [&]() -> const std::string& {
+    if (!windows) windows = WindowsFolder(registry);
+    return *windows;
+  };
   for (const FeatureProgram& program : FeaturePrograms()) {
     if (!SharesFeature(program.features, features)) continue;
-    std::optional<RegValue> seen[2];
-    std::string names[2];
+    std::string keys[2];
+    std::vector<NamedValue> seen[2];
     for (int v = 0; v < 2; ++v) {
-      names[v] = DebuggerKey(kDebuggerViews[v], program) + "\\" + kDebuggerValue;
-      seen[v] = scan.Read(names[v], BlockerKind::kDebugger, program.features);
+      keys[v] = DebuggerKey(kDebuggerViews[v], program);
+      seen[v] = ViewDebuggers(scan, keys[v], program, windows_folder);
     }
-    for (int v = 0; v < 2; ++v) {
-      if (!seen[v]) continue;
-      Blocker& b = scan.Add(BlockerKind::kDebugger, program.features, names[v], *seen[v],
-                            TextOrEmpty(*seen[v]), BlockerAction::kDelete);
-      // The same value in both views: possibly one key seen twice, so one report.
-      if (v == 0 && seen[1] && *seen[1] == *seen[0]) {
-        b.twin = names[1];
-        break;
-      }
+    std::vector<bool> twinned(seen[1].size(), false);
+    for (const auto& [name, value] : seen[0]) {
+      Blocker& b = scan.Add(BlockerKind::kDebugger, program.features, name, value,
+                            TextOrEmpty(value), BlockerAction::kDelete);
+      // The same value at the same place of both views: possibly one key seen twice, so one
+      // report.
+      const std::string_view rest = std::string_view(name).substr(keys[0].size());
+      for (size_t i = 0; i < seen[1].size(); ++i)
+        if (!twinned[i] && seen[1][i].second == value &&
+            SameNoCase(std::string_view(seen[1][i].first).substr(keys[1].size()), rest)) {
+          b.twin = seen[1][i].first;
+          twinned[i] = true;
+          break;
+        }
     }
+    for (size_t i = 0; i < seen[1].size(); ++i)
+      if (!twinned[i])
+        scan.Add(BlockerKind::kDebugger, program.features, seen[1][i].first, seen[1][i].second,
+                 TextOrEmpty(seen[1][i].second), BlockerAction::kDelete);
   }
+}
+
+// The features a RestrictRun list naming these programs blocks: those that need a program the
+// list governs, none of which it names. Explorer (the Run box, Folder Options, the taskbar, the
+// File menu) is running before any list applies.
+std::vector<int> RestrictRunBlocks(const std::vector<std::string>& allowed) {
+  std::vector<int> blocked;
+  for (int feature : AllFeatures()) {
+    bool governed = false, listed = false;
+    for (const FeatureProgram& p : FeaturePrograms()) {
+      if (p.shell || !Has(p.features, feature)) continue;
+      governed = true;
+      listed = listed || std::find(allowed.begin(), allowed.end(), p.file) != allowed.end();
+    }
+    if (governed && !listed) blocked.push_back(feature);
+  }
+  return blocked;
 }
 
 void FindRunLists(Scan& scan, const std::vector<int>& features) {
   // A switch under either root makes both roots' lists count: Explorer asks for its
   // restrictions under both, and nothing makes malware keep a switch beside its list.
-  std::vector<std::pair<std::string, RegValue>> switches[2];  // DisallowRun, RestrictRun
+  std::vector<NamedValue> switches[2];  // DisallowRun, RestrictRun
   const char* const names[2] = {kDisallowRun, kRestrictRun};
   const BlockerKind kinds[2] = {BlockerKind::kDisallowRun, BlockerKind::kRestrictRun};
   for (int s = 0; s < 2; ++s)
@@ -163,15 +262,7 @@ void FindRunLists(Scan& scan, const std::vector<int>& features) {
                                                     BlockerKind::kRestrictRun, features))
         if (std::string program = ListedProgram(value); !program.empty())
           allowed.push_back(std::move(program));
-    std::vector<int> blocked;
-    for (int feature : AllFeatures()) {
-      bool listed = false;
-      for (const FeatureProgram& p : FeaturePrograms())
-        if (std::find(p.features.begin(), p.features.end(), feature) != p.features.end() &&
-            std::find(allowed.begin(), allowed.end(), p.file) != allowed.end())
-          listed = true;
-      if (!listed) blocked.push_back(feature);
-    }
+    const std::vector<int> blocked = RestrictRunBlocks(allowed);
     std::string detail;
     for (const std::string& a : allowed) detail += (detail.empty() ? "" : ", ") + a;
     if (SharesFeature(blocked, features))
@@ -216,23 +307,25 @@ std::vector<std::string> KeysLeftEmpty(RegistryAccess& registry, const std::stri
   return keys;
 }
 
-void FindAssociations(Scan& scan, RegistryAccess& registry) {
-  const std::vector<int> all = AllFeatures();
+void FindAssociations(Scan& scan, RegistryAccess& registry, const std::vector<int>& features,
+                      bool all_associations) {
   for (const char* root : {kMachine, kUser}) {
     const bool machine = root == kMachine;
     const BlockerKind kind = machine ? BlockerKind::kAssociation : BlockerKind::kUserAssociation;
     for (const Association& a : Associations()) {
+      const std::vector<int> blocked = a.starts_programs ? AllFeatures() : std::vector<int>{};
       const std::string name = ClassKey(root, a) + "\\";
-      std::optional<RegValue> v = scan.Read(name, kind, all);
+      std::optional<RegValue> v = scan.Read(name, kind, blocked);
       if (!v || IsWindowsValue(a, *v)) continue;
       const std::string detail = TextOrEmpty(*v);
-      if (!machine) {
-        scan.Add(kind, all, name, std::move(*v), detail, BlockerAction::kDelete).emptied_keys =
-            KeysLeftEmpty(registry, name);
-        continue;
-      }
-      scan.Add(kind, all, name, std::move(*v), detail, BlockerAction::kWriteWindowsValue)
-          .windows_value = StringValue(a.windows_value);
+      const bool repair = all_associations || SharesFeature(blocked, features);
+      const BlockerAction action = !repair   ? BlockerAction::kKeep
+                                   : machine ? BlockerAction::kWriteWindowsValue
+                                             : BlockerAction::kDelete;
+      Blocker& b = scan.Add(kind, blocked, name, std::move(*v), detail, action);
+      if (action == BlockerAction::kWriteWindowsValue)
+        b.windows_value = StringValue(a.windows_value);
+      if (action == BlockerAction::kDelete) b.emptied_keys = KeysLeftEmpty(registry, name);
     }
   }
 }
@@ -249,6 +342,22 @@ void DeleteEmptiedKeys(RegistryAccess& registry, const std::string& value_name) 
                         "The value was deleted, but its key " + e.value_name() +
                             " stays, empty, and hides the machine's: " + e.reason());
   }
+}
+
+// The program whose Image File Execution Options key this is, or whose key holds this one
+// directly (a filter); nullptr for any other key.
+const FeatureProgram* DebuggerProgram(std::string_view root_and_key) {
+  for (const DebuggerView& view : kDebuggerViews)
+    for (const FeatureProgram& program : FeaturePrograms()) {
+      const std::string key = DebuggerKey(view, program);
+      if (root_and_key.size() < key.size() || !SameNoCase(root_and_key.substr(0, key.size()), key))
+        continue;
+      const std::string_view rest = root_and_key.substr(key.size());
+      if (rest.empty() ||
+          (rest.size() > 1 && rest[0] == '\\' && rest.find('\\', 1) == std::string_view::npos))
+        return &program;
+    }
+  return nullptr;
 }
 
 }  // namespace
@@ -269,14 +378,35 @@ std::string ListedProgram(const RegValue& entry) {
   return AsciiLower(t);
 }
 
-std::vector<Blocker> FindBlockers(RegistryAccess& registry, const std::vector<int>& features) {
+std::vector<Blocker> FindBlockers(RegistryAccess& registry, const std::vector<int>& features,
+                                  bool all_associations) {
   std::vector<Blocker> out;
-  if (features.empty()) return out;
+  if (features.empty() && !all_associations) return out;
   Scan scan(registry, out);
-  FindDebuggers(scan, features);
+  FindDebuggers(scan, registry, features);
   FindRunLists(scan, features);
-  FindAssociations(scan, registry);
+  FindAssociations(scan, registry, features, all_associations);
   return out;
+}
+
+std::vector<const Blocker*> BlockersBack(RegistryAccess& registry,
+                                         const std::vector<const Blocker*>& cleared) {
+  // Judged as status judges them: every feature, so that a place cleared for one feature
+  // counts for whatever it blocks now.
+  std::vector<std::string> blocking;
+  for (const Blocker& b : FindBlockers(registry, AllFeatures())) {
+    if (!b.blocks()) continue;
+    blocking.push_back(AsciiLower(b.name));
+    if (!b.twin.empty()) blocking.push_back(AsciiLower(b.twin));
+  }
+  const auto blocks = [&](const std::string& name) {
+    return !name.empty() &&
+           std::find(blocking.begin(), blocking.end(), AsciiLower(name)) != blocking.end();
+  };
+  std::vector<const Blocker*> back;
+  for (const Blocker* b : cleared)
+    if (blocks(b->name) || blocks(b->twin)) back.push_back(b);
+  return back;
 }
 
 std::vector<BlockerOutcome> ApplyBlockerFix(RegistryAccess& registry,
@@ -326,10 +456,8 @@ std::optional<BlockerKind> BlockerLocationKind(std::string_view root_and_key,
     if (SameNoCase(root_and_key, explorer) && SameNoCase(value, kRestrictRun))
       return BlockerKind::kRestrictRun;
   }
-  if (SameNoCase(value, kDebuggerValue))
-    for (const DebuggerView& view : kDebuggerViews)
-      for (const FeatureProgram& program : FeaturePrograms())
-        if (SameNoCase(root_and_key, DebuggerKey(view, program))) return BlockerKind::kDebugger;
+  if (SameNoCase(value, kDebuggerValue) && DebuggerProgram(root_and_key) != nullptr)
+    return BlockerKind::kDebugger;
   if (value.empty())
     for (const Association& a : Associations()) {
       if (SameNoCase(root_and_key, ClassKey(kMachine, a))) return BlockerKind::kAssociation;
@@ -343,22 +471,20 @@ std::vector<int> FeaturesBlockedBySetting(std::string_view root_and_key, std::st
   const std::optional<BlockerKind> kind = BlockerLocationKind(root_and_key, value);
   if (!kind) return {};
   switch (*kind) {
-    case BlockerKind::kDebugger: {
-      const size_t last = root_and_key.rfind('\\');
-      return ProgramNamed(root_and_key.substr(last + 1))->features;
-    }
+    case BlockerKind::kDebugger:
+      return DebuggerProgram(root_and_key)->features;
     case BlockerKind::kDisallowRun: {
       const FeatureProgram* program = ProgramNamed(ListedProgram(data));
       return program != nullptr ? program->features : std::vector<int>{};
     }
     case BlockerKind::kRestrictRun:
-      return SwitchOn(data) ? AllFeatures() : std::vector<int>{};
+      return SwitchOn(data) ? RestrictRunBlocks({}) : std::vector<int>{};
     case BlockerKind::kAssociation:
     case BlockerKind::kUserAssociation:
       for (const Association& a : Associations()) {
         const char* root = *kind == BlockerKind::kAssociation ? kMachine : kUser;
         if (SameNoCase(root_and_key, ClassKey(root, a)))
-          return IsWindowsValue(a, data) ? std::vector<int>{} : AllFeatures();
+          return IsWindowsValue(a, data) || !a.starts_programs ? std::vector<int>{} : AllFeatures();
       }
       break;
   }

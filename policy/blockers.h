@@ -25,8 +25,8 @@ enum class BlockerKind {
 enum class BlockerAction {
   kDelete,             // delete the value (for a debugger that both views show: see `twin`)
   kWriteWindowsValue,  // write `windows_value` over it
-  kKeep,               // reported, left alone: a list entry naming none of our programs, or
-                       // a value whose read failed
+  kKeep,               // reported, left alone: a list entry naming none of our programs, an
+                       // association that blocks nothing, or a value whose read failed
 };
 
 struct Blocker {
@@ -53,23 +53,41 @@ struct Blocker {
   // the machine's whole key in the merged HKEY_CLASSES_ROOT.
   std::vector<std::string> emptied_keys;
   bool planned() const { return action != BlockerAction::kKeep; }
+  // Keeps a feature from starting (what `status` counts): a change with features to repair.
+  bool blocks() const { return planned() && !features.empty(); }
 };
 
 // Reads what blocks any of these features (numbers 1 to 12, any order), in this order:
-// debuggers by program (64-bit view, then 32-bit), run lists (HKEY_CURRENT_USER, then
-// HKEY_LOCAL_MACHINE; DisallowRun entries, then RestrictRun), associations (machine, then
-// per-user; table order). Failed reads are kept as entries with `error`, never thrown.
-//  - A debugger of a listed program, any value, is deleted.
+// debuggers by program (64-bit view, then 32-bit; each view's plain Debugger, then those of
+// its filters), run lists (HKEY_CURRENT_USER, then HKEY_LOCAL_MACHINE; DisallowRun entries,
+// then RestrictRun), associations (machine, then per-user; table order). Failed reads are kept
+// as entries with `error`, never thrown.
+//  - A debugger of a listed program, any value, is deleted: the plain one, and one in a subkey
+//    whose FilterFullPath is the program's full path (in the Windows folder, System32, SysWOW64
+//    or its own folder; the Windows folder as the registry records it) while the program's key
+//    has a UseFilter that is on (not a DWORD 0).
 //  - DisallowRun and RestrictRun count while their DWORD switch is on (not 0) under either
 //    root; then both roots' lists count. A DisallowRun entry naming one of our programs (file
 //    name only, any case, any folder) is deleted; one naming another program is reported and
-//    kept. A RestrictRun switch blocks every feature none of whose programs either list names;
-//    the fix deletes the switch and keeps the lists.
+//    kept. A RestrictRun switch blocks every feature that needs a program it governs (all but
+//    Explorer's) and none of whose such programs either list names; the switch is reported,
+//    and deleted, only when it blocks one of `features` (the lists are kept).
 //  - An association whose default value is there and is not Windows' own (any letter case;
-//    REG_SZ or REG_EXPAND_SZ) blocks every feature: the machine's gets Windows' value written,
-//    a per-user override is deleted (with `emptied_keys`). A value that is not there is left
-//    alone.
-std::vector<Blocker> FindBlockers(RegistryAccess& registry, const std::vector<int>& features);
+//    REG_SZ or REG_EXPAND_SZ): for a row that starts programs it blocks every feature and is
+//    repaired whenever a feature is asked for; for the others (scripts, .reg files) it blocks
+//    nothing, reported with no features and kept unless `all_associations`. A repair writes
+//    Windows' value for the machine's and deletes a per-user override (with `emptied_keys`). A
+//    value that is not there is left alone.
+std::vector<Blocker> FindBlockers(RegistryAccess& registry, const std::vector<int>& features,
+                                  bool all_associations = false);
+
+// The blockers of `cleared` (changes a fix made) whose place, or twin, blocks a feature again
+// now, judged as `status` judges it (FindBlockers of every feature): a debugger or a DisallowRun
+// entry of ours written back while its switch is on, the RestrictRun switch on again, an
+// association that starts programs changed again. A place written back with data that blocks
+// nothing (a DWORD 0 switch, Windows' own value, a script association) does not count.
+std::vector<const Blocker*> BlockersBack(RegistryAccess& registry,
+                                         const std::vector<const Blocker*>& cleared);
 
 // One planned change done.
 struct BlockerOutcome {
@@ -98,7 +116,8 @@ std::vector<RegFileEntry> BlockerBackupEntries(const std::vector<Blocker>& block
 
 // Which kind of place this value ("ROOT\key\path", value name; letters in any case) is, so
 // undo can refuse anything else; nullopt when it is none:
-//  - kDebugger: the Debugger value of a listed program's key, either view;
+//  - kDebugger: the Debugger value of a listed program's key or of a subkey of it (a filter),
+//    either view;
 //  - kDisallowRun: any value directly in a DisallowRun list key, either root;
 //  - kRestrictRun: the RestrictRun switch, either root;
 //  - kAssociation / kUserAssociation: the default value (empty name) of an association key.
@@ -107,10 +126,11 @@ std::optional<BlockerKind> BlockerLocationKind(std::string_view root_and_key,
 
 // The features that setting this place to `data` would block, judged without the rest of the
 // registry (as for an entry of a Group Policy file): a debugger of one of our programs, any
-// data: its program's features; a DisallowRun entry naming one of our programs (its switch taken
-// as on): that program's features; a RestrictRun switch that is on (its lists unknown): every
-// feature; an association other than Windows' own: every feature. Empty when the setting blocks
-// nothing, or the place is none of BlockerLocationKind's.
+// data (a filter's too, its path taken as matching): its program's features; a DisallowRun entry
+// naming one of our programs (its switch taken as on): that program's features; a RestrictRun
+// switch that is on (its lists unknown): every feature that needs a program it governs; an
+// association that starts programs, other than Windows' own: every feature. Empty when the
+// setting blocks nothing, or the place is none of BlockerLocationKind's.
 std::vector<int> FeaturesBlockedBySetting(std::string_view root_and_key, std::string_view value,
                                           const RegValue& data);
 

@@ -39,6 +39,11 @@ const PolicyLocation* PolEntryLocation(const PolEntry& entry, PolScope scope) {
   return place ? FindLocation(place->root_and_key, place->value) : nullptr;
 }
 
+std::string PolEntryValueName(const PolEntry& entry, PolScope scope) {
+  const std::optional<Place> place = PlaceOf(entry, scope);
+  return place ? place->root_and_key + "\\" + place->value : std::string();
+}
+
 std::vector<int> PolEntryFeatures(const PolEntry& entry, PolScope scope) {
   const std::optional<Place> place = PlaceOf(entry, scope);
   if (!place) return {};

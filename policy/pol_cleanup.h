@@ -2,6 +2,7 @@
 // clears: the entries that set a known policy location or a blocker, so that Group Policy does
 // not write them again at its next refresh. Every other entry stays as it was.
 #pragma once
+#include <string>
 #include <vector>
 
 #include "policy/locations.h"
@@ -24,6 +25,11 @@ std::vector<int> PolEntryFeatures(const PolEntry& entry, PolScope scope);
 // The known location the entry's setting writes under the scope's root (nullptr for a marker or
 // any other place), so that a value that comes back can be traced to the file.
 const PolicyLocation* PolEntryLocation(const PolEntry& entry, PolScope scope);
+
+// The full name of the value the entry's setting writes under the scope's root ("ROOT\key\value";
+// a default value's ends in the backslash, as a blocker's name does), or empty for a marker: so
+// that a blocker that comes back can be traced to the file.
+std::string PolEntryValueName(const PolEntry& entry, PolScope scope);
 
 // Whether the setting, once written, disables a feature or may: at a known location, a value
 // whose verdict is not clear (a preference never, a DWORD 0 not); at a blocker's place, any of

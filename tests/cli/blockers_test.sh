@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # quillmar-cli.exe against what else keeps features blocked, in the real registry and files of a
 # throwaway Wine prefix: a debugger for taskmgr.exe in both registry views, a DisallowRun list
-# naming regedit.exe and another program, RestrictRun, a hijacked exefile command, a per-user
-# .exe override, and the machine's local Group Policy file setting DisableTaskMgr beside two
-# settings of others. status --json must report each exactly; fix --deep clear exactly those
-# (reg export before and after) and take exactly that entry out of the file (byte for byte);
-# undo put everything back; and a value written back while fix waits must make it exit 3.
+# naming regedit.exe and another program, RestrictRun listing regedit.exe, a hijacked exefile
+# command, a per-user .exe override, .bat files opening in Notepad (hardening, blocking nothing),
+# and the machine's local Group Policy file setting DisableTaskMgr beside two settings of
+# others. status --json must report each exactly (RestrictRun never for Explorer's own features,
+# the .bat command as not blocking); fix --deep clear exactly the blockers (reg export before and
+# after) and take exactly that entry out of the file (byte for byte); undo put everything back;
+# a value and a debugger written back while fix waits make it exit 3, a DWORD 0 does not; and
+# fix associations resets the .bat command.
 # Wine 8 links the two registry views' Image File Execution Options keys (one debugger, reported
 # once with its twin) but does not honour a Debugger value: the program starts as it is, so
 # this cannot show the program starting again after the fix.
@@ -26,6 +29,7 @@ EXPORTS=(
   "HKEY_LOCAL_MACHINE\\$IFEO32\\taskmgr.exe"
   "$EXPLORER"
   "HKEY_LOCAL_MACHINE\\Software\\Classes\\exefile\\shell\\open\\command"
+  "HKEY_LOCAL_MACHINE\\Software\\Classes\\batfile\\shell\\open\\command"
   "HKEY_CURRENT_USER\\Software\\Classes\\.exe"
   "$SYSTEM"
 )
@@ -85,6 +89,9 @@ lines = r'''Windows Registry Editor Version 5.00
 [HKEY_LOCAL_MACHINE\\Software\\Classes\\exefile\\shell\\open\\command]
 @="hijack.exe \\"%1\\" %*"
 
+[HKEY_LOCAL_MACHINE\\Software\\Classes\\batfile\\shell\\open\\command]
+@="notepad.exe \\"%1\\""
+
 [HKEY_CURRENT_USER\\Software\\Classes\\.exe]
 @="virfile"
 "Content Type"="application/x-unrelated"
@@ -140,7 +147,8 @@ expected = [
      "hijack.exe /quiet", LM + "\\" + IFEO32 + r"\Debugger"),
     ("disallow_run", EXP + r"\DisallowRun\1", [2], "delete", "regedit.exe", "REG_SZ",
      "regedit.exe", None),
-    ("restrict_run", EXP + r"\RestrictRun", [f for f in ALL if f != 2], "delete", "regedit.exe",
+    # Run, Folder Options, the taskbar and the File menu are Explorer itself: never blocked by it.
+    ("restrict_run", EXP + r"\RestrictRun", [1, 6, 7, 8, 9, 10, 11], "delete", "regedit.exe",
      "REG_DWORD", 1, None),
     ("association", LM + r"\Software\Classes\exefile\shell\open\command" + "\\", ALL,
      "write_windows_value", 'hijack.exe "%1" %*', "REG_SZ", 'hijack.exe "%1" %*', None),
@@ -184,6 +192,14 @@ if [(f["which"], f["exists"], f["error"]) for f in files][:2] != [("Machine", Tr
 for feature in report["features"]:
     if not feature["disabled"]:
         problems.append("feature %d not disabled" % feature["number"])
+# Changed, blocking nothing: the .bat command, and the DisallowRun entry of another program.
+bat = LM + r"\Software\Classes\batfile\shell\open\command" + "\\"
+not_blocking = sorted((b["kind"], b["name"], tuple(b["features"]), b["action"], b["detail"])
+                      for b in report["not_blocking"])
+want_not_blocking = sorted([("association", bat, (), "keep", 'notepad.exe "%1"'),
+                            ("disallow_run", EXP + r"\DisallowRun\2", (), "keep", "game.exe")])
+if not_blocking != want_not_blocking:
+    problems.append("not blocking: %r" % not_blocking)
 print("\n".join(problems))
 sys.exit(1 if problems else 0)
 PY
@@ -191,8 +207,9 @@ PY
   fail "status --json: $(cat "$WORK/check.out")"
 cli status_text status
 grep -q 'DisallowRun entry: .*\\DisallowRun\\2 = REG_SZ "game.exe" - kept' "$WORK/status_text.out" &&
+  grep -q 'batfile\\shell\\open\\command\\ = REG_SZ "notepad.exe \\"%1\\"" - changed, not blocking a feature' "$WORK/status_text.out" &&
   grep -qi 'DisableTaskMgr = REG_DWORD 1: set by the local Group Policy file C:\\windows\\system32\\GroupPolicy\\Machine\\Registry.pol' "$WORK/status_text.out" &&
-  pass "status text: the other program's entry kept, the file's entry named with its file" ||
+  pass "status text: the other program's entry kept, the .bat command not blocking, the file's entry named with its file" ||
   fail "status text: $(cat "$WORK/status_text.out")"
 
 # fix --deep clears exactly those, copies the file, and takes out exactly its entry.
@@ -232,30 +249,65 @@ compare_exports planted undone "" >"$WORK/check.out" 2>&1 && pass "undo restores
 cmp -s "$POL" "$WORK/pol_original" && pass "undo restores Registry.pol byte for byte" ||
   fail "Registry.pol after undo differs"
 
-# A program that writes the value back while fix waits: exit 3, the value named with the file
-# that set it before the fix.
-(while :; do
-  timeout 30 "$QM_WINE" reg add "$SYSTEM" /v DisableTaskMgr /t REG_DWORD /d 1 /f >/dev/null 2>&1
-  sleep 0.5
-done) &
-writer=$!
-sleep 2
-cli settle fix taskmgr --deep --backup b2.reg --settle 3 --json
-kill "$writer" 2>/dev/null
-wait "$writer" 2>/dev/null
-python3 - "$WORK/settle.out" >"$WORK/check.out" 2>&1 <<'PY'
+# settle_check NAME EXPECTED_EXIT WANT: fix taskmgr --deep --settle 3 while a program writes
+# back, every half second, the reg add lines of $WRITES; WANT is a Python expression of
+# `back`, the (value name or blocker kind, likely writers) of each record that came back,
+# letters in lower case.
+settle_check() {
+  local name=$1 want_rc=$2 want=$3 writer line
+  (while :; do
+    while IFS= read -r line; do
+      eval "timeout 30 \"\$QM_WINE\" reg add $line /f" >/dev/null 2>&1
+    done <<<"$WRITES"
+    sleep 0.5
+  done) &
+  writer=$!
+  sleep 2
+  cli "$name" fix taskmgr --deep --backup "$name.reg" --settle 3 --json
+  kill "$writer" 2>/dev/null
+  wait "$writer" 2>/dev/null
+  python3 - "$WORK/$name.out" "$want" >"$WORK/check.out" 2>&1 <<'PY'
 import json, sys
 report = json.load(open(sys.argv[1], encoding="utf-8"))
-back = [(v["value"], v["likely_writers"]) for v in report["values"] if v["came_back"]]
-ok = (report["exit_code"] == 3 and len(back) == 1 and back[0][0] == "DisableTaskMgr" and
-      back[0][1].lower() == r"the local group policy file c:\windows\system32\grouppolicy\machine"
-      r"\registry.pol, a program still running")
-print(report["exit_code"], back)
-sys.exit(0 if ok else 1)
+back = sorted([(v["value"].lower(), v["likely_writers"].lower()) for v in report["values"]
+               if v["came_back"]] +
+              [(b["kind"], b["likely_writers"].lower()) for b in report["blockers"]
+               if b["came_back"]])
+print(report["exit_code"], report["came_back"], back)
+sys.exit(0 if report["came_back"] == len(back) and eval(sys.argv[2]) else 1)
 PY
-checked=$?
-[ "$RC" = 3 ] && [ "$checked" = 0 ] && pass "a value written back makes fix exit 3 and names the file ($(cat "$WORK/check.out"))" ||
-  fail "settle: exit $RC, $(cat "$WORK/check.out" "$WORK/settle.err")"
+  local checked=$?
+  [ "$RC" = "$want_rc" ] && [ "$checked" = 0 ] &&
+    pass "$name: fix exits $RC ($(cat "$WORK/check.out"))" ||
+    fail "$name: exit $RC, $(cat "$WORK/check.out" "$WORK/$name.err")"
+}
+
+# A program that writes the value and the debugger back while fix waits: exit 3, the value named
+# with the file that set it before the fix, the debugger with the program.
+WRITES="'$SYSTEM' /v DisableTaskMgr /t REG_DWORD /d 1
+'HKEY_LOCAL_MACHINE\\$IFEO\\taskmgr.exe' /v Debugger /t REG_SZ /d hijack.exe"
+settle_check written_back 3 "back == [
+    ('debugger', 'a program still running'),
+    ('disabletaskmgr', r'the local group policy file c:\\windows\\system32\\grouppolicy\\machine'
+     r'\\registry.pol, a program still running')]"
+
+# The same value written back as a DWORD 0 disables nothing: nothing came back, exit 0.
+WRITES="'$SYSTEM' /v DisableTaskMgr /t REG_DWORD /d 0"
+settle_check zero_written_back 0 "back == []"
+
+# The associations asked for by name: the .bat command (and only what is changed) goes back to
+# Windows' own value; nothing else is touched.
+export_all before_associations
+cli associations fix associations --backup b4.reg --settle 0
+[ "$RC" = 0 ] && pass "fix associations exits 0" ||
+  fail "fix associations exited $RC: $(cat "$WORK/associations.out" "$WORK/associations.err")"
+export_all after_associations
+compare_exports before_associations after_associations "$(cat <<EOF2
+HKEY_LOCAL_MACHINE\\Software\\Classes\\batfile\\shell\\open\\command|@|"\\"%1\\" %*"
+EOF2
+)" >"$WORK/check.out" 2>&1 &&
+  pass "fix associations put back only the .bat command" ||
+  fail "after fix associations: $(cat "$WORK/check.out")"
 
 
 # ---- The local Group Policy files for administrators and for everyone else -----------------

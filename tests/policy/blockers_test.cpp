@@ -123,11 +123,17 @@ TEST(Blockers, ADebuggerBlocksItsProgramsFeatures) {
     const char* program;
     std::vector<int> features;
   } programs[] = {
-      {"taskmgr.exe", {1}},  {"regedit.exe", {2}},
-      {"regedt32.exe", {2}}, {"explorer.exe", {3, 4, 5, 12}},
-      {"shutdown.exe", {6}}, {"control.exe", {7, 10}},
-      {"cmd.exe", {8}},      {"rstrui.exe", {9}},
+      {"taskmgr.exe", {1}},
+      {"regedit.exe", {2}},
+      {"regedt32.exe", {2}},
+      {"explorer.exe", {3, 4, 5, 12}},
+      {"shutdown.exe", {6}},
+      {"control.exe", {7, 10}},
+      {"cmd.exe", {8}},
+      {"rstrui.exe", {9}},
       {"wuapp.exe", {11}},
+      // Windows 10 and 11 open Windows Update and Apps in the Settings app.
+      {"systemsettings.exe", {10, 11}},
   };
   for (const auto& p : programs) {
     SCOPED_TRACE(p.program);
@@ -277,28 +283,44 @@ TEST(Blockers, RestrictRunSwitch) {
   const std::string switch_cu = CU_EXPLORER "\\RestrictRun";
   const std::string list_cu = CU_EXPLORER "\\RestrictRun\\";
   const std::string list_lm = LM_EXPLORER "\\RestrictRun\\";
+  // Run (3), Folder Options (4), the taskbar (5) and the File menu (12) are Explorer itself,
+  // which no list governs: never blocked by it.
   const FindCase cases[] = {
-      {"Task Manager and regedit listed: everything else blocked",
+      {"Task Manager and regedit listed: the other programs' features blocked",
        {{switch_cu, Dword(1)},
         {list_cu + "1", Text("taskmgr.exe")},
         {list_cu + "2", Text("C:\\Windows\\regedit.exe")},
         {list_cu + "3", Dword(1)}},
        kAll,
-       {"restrictrun|3,4,5,6,7,8,9,10,11,12|delete|" + switch_cu + "|taskmgr.exe, regedit.exe"}},
+       {"restrictrun|6,7,8,9,10,11|delete|" + switch_cu + "|taskmgr.exe, regedit.exe"}},
       {"asked only about a listed feature",
        {{switch_cu, Dword(1)}, {list_cu + "1", Text("taskmgr.exe")}},
        {1},
        {}},
+      {"asked only about Explorer's features, nothing listed",
+       {{switch_cu, Dword(1)}},
+       {3, 4, 5, 12},
+       {}},
       {"either of regedit's two programs listed lets it run; the machine's list counts too",
        {{switch_cu, Dword(1)},
         {list_cu + "1", Text("regedt32.exe")},
-        {list_lm + "1", Text("EXPLORER.EXE")}},
+        {list_lm + "1", Text("CONTROL.EXE")}},
        {2, 3, 6},
-       {"restrictrun|1,6,7,8,9,10,11|delete|" + switch_cu + "|regedt32.exe, explorer.exe"}},
+       {"restrictrun|1,6,8,9,11|delete|" + switch_cu + "|regedt32.exe, control.exe"}},
+      {"the Settings app listed: Windows Update and Apps run",
+       {{switch_cu, Dword(1)}, {list_cu + "1", Text("SystemSettings.exe")}},
+       kAll,
+       {"restrictrun|1,2,6,7,8,9|delete|" + switch_cu + "|systemsettings.exe"}},
+      {"Windows 7's Windows Update listed",
+       {{switch_cu, Dword(1)},
+        {list_cu + "1", Text("wuapp.exe")},
+        {list_cu + "2", Text("cmd.exe")}},
+       kAll,
+       {"restrictrun|1,2,6,7,9,10|delete|" + switch_cu + "|wuapp.exe, cmd.exe"}},
       {"nothing listed",
        {{LM_EXPLORER "\\RestrictRun", Dword(1)}},
-       {12},
-       {"restrictrun|1,2,3,4,5,6,7,8,9,10,11,12|delete|" LM_EXPLORER "\\RestrictRun|"}},
+       {12, 1},
+       {"restrictrun|1,2,6,7,8,9,10,11|delete|" LM_EXPLORER "\\RestrictRun|"}},
       {"switch off", {{switch_cu, Dword(0)}}, kAll, {}},
   };
   for (const FindCase& c : cases) CheckFound(c);
@@ -339,41 +361,90 @@ TEST(Blockers, WindowsOwnAssociationsAreNotBlockers) {
 }
 
 TEST(Blockers, HijackedAssociationsGetWindowsValueBack) {
-  // Each machine-wide association, its Windows value as a fix writes it (REG_SZ).
+  // Each machine-wide association, its Windows value as a fix writes it (REG_SZ), and whether a
+  // change of it stops programs from starting: only .exe and .com files are programs.
   const struct {
     const char* key;
     const char* windows_value;
+    bool blocks;
   } rows[] = {
-      {".exe", "exefile"},
-      {".com", "comfile"},
-      {".bat", "batfile"},
-      {".cmd", "cmdfile"},
-      {".reg", "regfile"},
-      {"exefile\\shell\\open\\command", "\"%1\" %*"},
-      {"comfile\\shell\\open\\command", "\"%1\" %*"},
-      {"batfile\\shell\\open\\command", "\"%1\" %*"},
-      {"cmdfile\\shell\\open\\command", "\"%1\" %*"},
-      {"regfile\\shell\\open\\command", "regedit.exe \"%1\""},
+      {".exe", "exefile", true},
+      {".com", "comfile", true},
+      {".bat", "batfile", false},
+      {".cmd", "cmdfile", false},
+      {".reg", "regfile", false},
+      {"exefile\\shell\\open\\command", "\"%1\" %*", true},
+      {"comfile\\shell\\open\\command", "\"%1\" %*", true},
+      {"batfile\\shell\\open\\command", "\"%1\" %*", false},
+      {"cmdfile\\shell\\open\\command", "\"%1\" %*", false},
+      {"regfile\\shell\\open\\command", "regedit.exe \"%1\"", false},
   };
   for (const auto& row : rows) {
     SCOPED_TRACE(row.key);
     const std::string name = std::string(LM_CLASSES) + row.key + "\\";
     for (const RegValue& bad : {Text("C:\\x\\infect.exe \"%1\" %*"), Dword(1),
                                 Text(std::string(row.windows_value) + " ")}) {
-      mem::RegistryLog log;
-      log.typed[name] = bad;
-      mem::RecordingRegistry registry(log);
-      const auto found = FindBlockers(registry, {5});
-      ASSERT_EQ(found.size(), 1u);
-      EXPECT_EQ(found[0].kind, BlockerKind::kAssociation);
-      EXPECT_EQ(found[0].features, kAll);
-      EXPECT_EQ(found[0].name, name);
-      EXPECT_EQ(found[0].action, BlockerAction::kWriteWindowsValue);
-      EXPECT_EQ(found[0].windows_value, Text(row.windows_value));
-      EXPECT_EQ(found[0].value, bad);
-      ApplyBlockerFix(registry, found);
-      EXPECT_EQ(log.typed[name], Text(row.windows_value));
+      // Asked about a feature, then (a script's association) asked for by name.
+      for (bool all_associations : {false, true}) {
+        SCOPED_TRACE(all_associations ? "associations asked for" : "a feature asked for");
+        mem::RegistryLog log;
+        log.typed[name] = bad;
+        mem::RecordingRegistry registry(log);
+        const auto found = FindBlockers(registry, {5}, all_associations);
+        ASSERT_EQ(found.size(), 1u);
+        EXPECT_EQ(found[0].kind, BlockerKind::kAssociation);
+        EXPECT_EQ(found[0].features, row.blocks ? kAll : std::vector<int>{});
+        EXPECT_EQ(found[0].blocks(), row.blocks);
+        EXPECT_EQ(found[0].name, name);
+        EXPECT_EQ(found[0].value, bad);
+        ApplyBlockerFix(registry, found);
+        if (row.blocks || all_associations) {
+          EXPECT_EQ(found[0].action, BlockerAction::kWriteWindowsValue);
+          EXPECT_EQ(found[0].windows_value, Text(row.windows_value));
+          EXPECT_EQ(log.typed[name], Text(row.windows_value));
+        } else {
+          EXPECT_EQ(found[0].action, BlockerAction::kKeep);
+          EXPECT_EQ(log.typed[name], bad);
+        }
+      }
     }
+  }
+}
+
+TEST(Blockers, ScriptsOpeningInNotepadAreReportedAndLeftUnlessAskedFor) {
+  mem::RegistryLog log;
+  log.typed[LM_CLASSES "batfile\\shell\\open\\command\\"] = Text("notepad.exe \"%1\"");
+  log.typed[CU_CLASSES ".reg\\"] = Text("txtfile");
+  log.typed[CU_CLASSES ".cmd\\"] = Text("txtfile");
+  log.typed[IFEO64 "taskmgr.exe\\Debugger"] = Text("x.exe");
+  {
+    SCOPED_TRACE("fix --deep of every feature");
+    mem::RecordingRegistry registry(log);
+    EXPECT_EQ(Lines(FindBlockers(registry, kAll)),
+              (std::vector<std::string>{"debugger|1|delete|" IFEO64 "taskmgr.exe\\Debugger|x.exe",
+                                        "association||keep|" LM_CLASSES
+                                        "batfile\\shell\\open\\command\\|notepad.exe \"%1\"",
+                                        "userassociation||keep|" CU_CLASSES ".cmd\\|txtfile",
+                                        "userassociation||keep|" CU_CLASSES ".reg\\|txtfile"}));
+  }
+  {
+    SCOPED_TRACE("the associations asked for by name, no feature");
+    mem::RecordingRegistry registry(log);
+    const auto found = FindBlockers(registry, {}, true);
+    EXPECT_EQ(Lines(found),
+              (std::vector<std::string>{"association||write|" LM_CLASSES
+                                        "batfile\\shell\\open\\command\\|notepad.exe \"%1\"",
+                                        "userassociation||delete|" CU_CLASSES ".cmd\\|txtfile",
+                                        "userassociation||delete|" CU_CLASSES ".reg\\|txtfile"}));
+    log.calls.clear();
+    ApplyBlockerFix(registry, found);
+    EXPECT_EQ(Changes(log),
+              (std::vector<std::string>{
+                  // REG_SZ "\"%1\" %*" with its terminator.
+                  "set " LM_CLASSES "batfile\\shell\\open\\command\\=1:22002500310022002000250"
+                  "02a000000",
+                  "delete " CU_CLASSES ".cmd\\", "delete " CU_CLASSES ".reg\\"}));
+    EXPECT_EQ(log.typed.count(IFEO64 "taskmgr.exe\\Debugger"), 1u);
   }
 }
 
@@ -585,6 +656,154 @@ TEST(Blockers, BackupHoldsExactlyWhatChangesWithDefaultValuesUnnamed) {
   }
 }
 
+// A program's key with UseFilter and one filter subkey, as Windows 10 lets a debugger be set for
+// one path of a program only.
+TEST(Blockers, DebuggersInFiltersNamingTheProgram) {
+  const std::string windows_folder =
+      "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\SystemRoot";
+  const FindCase cases[] = {
+      {"the filter names Task Manager in System32",
+       {{IFEO64 "taskmgr.exe\\UseFilter", Dword(1)},
+        {IFEO64 "taskmgr.exe\\0\\FilterFullPath", Text("C:\\Windows\\System32\\taskmgr.exe")},
+        {IFEO64 "taskmgr.exe\\0\\Debugger", Text("x.exe")}},
+       kAll,
+       {"debugger|1|delete|" IFEO64 "taskmgr.exe\\0\\Debugger|x.exe"}},
+      {"letters in another case, the 32-bit folder, the Windows folder as recorded",
+       {{windows_folder, Text("D:\\WINNT\\")},
+        {IFEO32 "cmd.exe\\UseFilter", Dword(7)},
+        {IFEO32 "cmd.exe\\a\\FilterFullPath", Text("d:\\winnt\\syswow64\\Cmd.Exe")},
+        {IFEO32 "cmd.exe\\a\\Debugger", Text("x.exe")},
+        {IFEO32 "cmd.exe\\b\\FilterFullPath", Text("C:\\Windows\\System32\\cmd.exe")},
+        {IFEO32 "cmd.exe\\b\\Debugger", Text("y.exe")}},
+       kAll,
+       {"debugger|8|delete|" IFEO32 "cmd.exe\\a\\Debugger|x.exe"}},
+      {"the Registry Editor in the Windows folder, beside the plain debugger",
+       {{IFEO64 "regedit.exe\\Debugger", Text("p.exe")},
+        {IFEO64 "regedit.exe\\UseFilter", Dword(1)},
+        {IFEO64 "regedit.exe\\f\\FilterFullPath", Text("C:\\Windows\\regedit.exe")},
+        {IFEO64 "regedit.exe\\f\\Debugger", Text("q.exe")}},
+       {2},
+       {"debugger|2|delete|" IFEO64 "regedit.exe\\Debugger|p.exe",
+        "debugger|2|delete|" IFEO64 "regedit.exe\\f\\Debugger|q.exe"}},
+      {"the Settings app in its own folder",
+       {{IFEO64 "systemsettings.exe\\UseFilter", Dword(1)},
+        {IFEO64 "systemsettings.exe\\s\\FilterFullPath",
+         Text("C:\\Windows\\ImmersiveControlPanel\\SystemSettings.exe")},
+        {IFEO64 "systemsettings.exe\\s\\Debugger", Text("x.exe")}},
+       {11},
+       {"debugger|10,11|delete|" IFEO64 "systemsettings.exe\\s\\Debugger|x.exe"}},
+      {"the same command at another place of the other view: no twins",
+       {{IFEO64 "taskmgr.exe\\Debugger", Text("x.exe")},
+        {IFEO32 "taskmgr.exe\\UseFilter", Dword(1)},
+        {IFEO32 "taskmgr.exe\\0\\FilterFullPath", Text("C:\\Windows\\SysWOW64\\taskmgr.exe")},
+        {IFEO32 "taskmgr.exe\\0\\Debugger", Text("x.exe")}},
+       kAll,
+       {"debugger|1|delete|" IFEO64 "taskmgr.exe\\Debugger|x.exe",
+        "debugger|1|delete|" IFEO32 "taskmgr.exe\\0\\Debugger|x.exe"}},
+      {"UseFilter 0: the filters are not read",
+       {{IFEO64 "taskmgr.exe\\UseFilter", Dword(0)},
+        {IFEO64 "taskmgr.exe\\0\\FilterFullPath", Text("C:\\Windows\\System32\\taskmgr.exe")},
+        {IFEO64 "taskmgr.exe\\0\\Debugger", Text("x.exe")}},
+       kAll,
+       {}},
+      {"no UseFilter",
+       {{IFEO64 "taskmgr.exe\\0\\FilterFullPath", Text("C:\\Windows\\System32\\taskmgr.exe")},
+        {IFEO64 "taskmgr.exe\\0\\Debugger", Text("x.exe")}},
+       kAll,
+       {}},
+      {"filters naming another copy, another program, or a path that is not a string",
+       {{IFEO64 "taskmgr.exe\\UseFilter", Dword(1)},
+        {IFEO64 "taskmgr.exe\\0\\FilterFullPath", Text("C:\\Tools\\taskmgr.exe")},
+        {IFEO64 "taskmgr.exe\\0\\Debugger", Text("x.exe")},
+        {IFEO64 "taskmgr.exe\\1\\FilterFullPath", Text("C:\\Windows\\System32\\cmd.exe")},
+        {IFEO64 "taskmgr.exe\\1\\Debugger", Text("x.exe")},
+        {IFEO64 "taskmgr.exe\\2\\FilterFullPath", Dword(1)},
+        {IFEO64 "taskmgr.exe\\2\\Debugger", Text("x.exe")},
+        {IFEO64 "taskmgr.exe\\3\\Debugger", Text("x.exe")}},
+       kAll,
+       {}},
+      {"the Settings app is not in System32",
+       {{IFEO64 "systemsettings.exe\\UseFilter", Dword(1)},
+        {IFEO64 "systemsettings.exe\\s\\FilterFullPath",
+         Text("C:\\Windows\\System32\\SystemSettings.exe")},
+        {IFEO64 "systemsettings.exe\\s\\Debugger", Text("x.exe")}},
+       kAll,
+       {}},
+  };
+  for (const FindCase& c : cases) CheckFound(c);
+}
+
+TEST(Blockers, AFiltersDebuggerIsClearedBackedUpAndRestorableAlone) {
+  mem::RegistryLog log;
+  log.typed[IFEO64 "taskmgr.exe\\UseFilter"] = Dword(1);
+  log.typed[IFEO64 "taskmgr.exe\\0\\FilterFullPath"] = Text("C:\\Windows\\System32\\taskmgr.exe");
+  log.typed[IFEO64 "taskmgr.exe\\0\\Debugger"] = Text("x.exe");
+  mem::RecordingRegistry recording(log);
+  // The views linked, as on Windows: one report, its twin the 32-bit path of the same filter.
+  LinkedViews registry(recording);
+  const auto found = FindBlockers(registry, {1});
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].name, IFEO64 "taskmgr.exe\\0\\Debugger");
+  EXPECT_EQ(found[0].twin, IFEO32 "taskmgr.exe\\0\\Debugger");
+  const auto entries = BlockerBackupEntries(found);
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(entries[0].key, IFEO64 "taskmgr.exe\\0");
+  EXPECT_EQ(entries[0].value, "Debugger");
+  EXPECT_EQ(entries[0].data, Text("x.exe"));
+  EXPECT_EQ(entries[1].key, IFEO32 "taskmgr.exe\\0");
+  EXPECT_EQ(BlockerLocationKind(entries[1].key, entries[1].value), BlockerKind::kDebugger);
+  log.calls.clear();
+  ApplyBlockerFix(registry, found);
+  EXPECT_EQ(Changes(log), std::vector<std::string>{"delete " IFEO64 "taskmgr.exe\\0\\Debugger"});
+  // The filter itself stays: only the debugger goes.
+  EXPECT_EQ(log.typed.size(), 2u);
+}
+
+// After a fix, what is written back counts only when it blocks again, as status would judge it.
+TEST(Blockers, WhatComesBackCountsOnlyWhenItBlocksAgain) {
+  const struct {
+    const char* what;
+    std::vector<std::pair<std::string, RegValue>> written_back;
+    std::vector<std::string> back;  // names of the cleared blockers that count
+  } cases[] = {
+      {"nothing", {}, {}},
+      {"a debugger, in the 32-bit view only",
+       {{IFEO32 "taskmgr.exe\\Debugger", Text("other.exe")}},
+       {IFEO64 "taskmgr.exe\\Debugger"}},
+      {"the DisallowRun entry, while its switch is on",
+       {{CU_EXPLORER "\\DisallowRun\\1", Text("regedit.exe")}},
+       {CU_EXPLORER "\\DisallowRun\\1"}},
+      {"the entry naming another program",
+       {{CU_EXPLORER "\\DisallowRun\\1", Text("game.exe")}},
+       {}},
+      {"the RestrictRun switch as a DWORD 0", {{LM_EXPLORER "\\RestrictRun", Dword(0)}}, {}},
+      {"the RestrictRun switch on",
+       {{LM_EXPLORER "\\RestrictRun", Dword(1)}},
+       {LM_EXPLORER "\\RestrictRun"}},
+      {"Windows' own association, and a script's association changed",
+       {{LM_CLASSES ".exe\\", Text("exefile")}, {CU_CLASSES ".bat\\", Text("txtfile")}},
+       {}},
+      {"the association hijacked again, and the per-user override",
+       {{LM_CLASSES ".exe\\", Text("virfile2")}, {CU_CLASSES ".com\\", Text("x")}},
+       {LM_CLASSES ".exe\\", CU_CLASSES ".com\\"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Infected m;
+    m.log.fail_reads.clear();
+    mem::RecordingRegistry registry(m.log);
+    const auto found = FindBlockers(registry, kAll);
+    std::vector<const Blocker*> cleared;
+    for (const BlockerOutcome& o : ApplyBlockerFix(registry, found))
+      if (o.outcome == Outcome::kCleared) cleared.push_back(o.blocker);
+    ASSERT_EQ(cleared.size(), 5u);
+    for (const auto& [name, value] : c.written_back) m.log.typed[name] = value;
+    std::vector<std::string> back;
+    for (const Blocker* b : BlockersBack(registry, cleared)) back.push_back(b->name);
+    EXPECT_EQ(back, c.back);
+  }
+}
+
 TEST(Blockers, PlacesUndoMayWriteBack) {
   const struct {
     const char* key;
@@ -598,7 +817,13 @@ TEST(Blockers, PlacesUndoMayWriteBack) {
        "DEBUGGER", BlockerKind::kDebugger},
       {IFEO64 "notepad.exe", "Debugger", std::nullopt},
       {IFEO64 "taskmgr.exe", "GlobalFlag", std::nullopt},
-      {IFEO64 "taskmgr.exe\\Filter1", "Debugger", std::nullopt},
+      // A filter's debugger (a subkey of the program's key), not one further down.
+      {IFEO64 "taskmgr.exe\\Filter1", "Debugger", BlockerKind::kDebugger},
+      {IFEO32 "SYSTEMSETTINGS.EXE\\0", "Debugger", BlockerKind::kDebugger},
+      {IFEO64 "taskmgr.exe\\Filter1\\x", "Debugger", std::nullopt},
+      {IFEO64 "taskmgr.exe\\", "Debugger", std::nullopt},
+      {IFEO64 "taskmgr.exe.bak", "Debugger", std::nullopt},
+      {IFEO64 "taskmgr.exe\\Filter1", "FilterFullPath", std::nullopt},
       {"HKEY_CURRENT_USER\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Image File Execution "
        "Options\\taskmgr.exe",
        "Debugger", std::nullopt},

@@ -121,7 +121,14 @@ TEST(PolCleanup, MachineFile) {
            Sz("taskmgr.exe"),
            {}},
           {"the DisallowRun switch", EXP, u"DisallowRun", 4, Dword(1), {}},
-          {"the RestrictRun switch on", EXP, u"RestrictRun", 4, Dword(1), kAll},
+          // Its lists unknown: every feature but Explorer's own (Run, Folder Options, the
+          // taskbar, the File menu), which no list governs.
+          {"the RestrictRun switch on",
+           EXP,
+           u"RestrictRun",
+           4,
+           Dword(1),
+           {1, 2, 6, 7, 8, 9, 10, 11}},
           {"a RestrictRun list entry", EXP u"\\RestrictRun", u"1", 1, Sz("game.exe"), {}},
           {"the .exe association hijacked", CLASSES u".exe", u"", 1, Sz("virfile"), kAll},
           {"Windows' command",
@@ -130,8 +137,27 @@ TEST(PolCleanup, MachineFile) {
            1,
            Sz("\"%1\" %*"),
            {}},
-          {"a hijacked command", CLASSES u"cmdfile\\shell\\open\\command", u"", 1,
+          {"a hijacked command", CLASSES u"comfile\\shell\\open\\command", u"", 1,
            Sz("bad.exe \"%1\""), kAll},
+          // Scripts opening in Notepad: an administrator's hardening, no feature blocked.
+          {"a script's command changed",
+           CLASSES u"cmdfile\\shell\\open\\command",
+           u"",
+           1,
+           Sz("notepad.exe \"%1\""),
+           {}},
+          {"a debugger in a filter of Task Manager's key",
+           IFEO u"taskmgr.exe\\0",
+           u"Debugger",
+           1,
+           Sz("x.exe"),
+           {1}},
+          {"a debugger for the Settings app",
+           IFEO u"SystemSettings.exe",
+           u"Debugger",
+           1,
+           Sz("x.exe"),
+           {10, 11}},
       },
       PolScope::kMachine, kAll);
 }
@@ -143,7 +169,8 @@ TEST(PolCleanup, UserFileHasItsOwnPlaces) {
           {"Task Manager's policy", SYS, u"DisableTaskmgr", 4, Dword(1), {1}},
           {"only read under the machine", SR, u"DisableSR", 4, Dword(1), {}},
           {"IFEO is the machine's", IFEO u"taskmgr.exe", u"Debugger", 1, Sz("x.exe"), {}},
-          {"a per-user override", CLASSES u".reg", u"", 1, Sz("txtfile"), kAll},
+          {"a per-user override", CLASSES u".com", u"", 1, Sz("txtfile"), kAll},
+          {".reg files opening in Notepad", CLASSES u".reg", u"", 1, Sz("txtfile"), {}},
           {"a per-user copy of Windows' value", CLASSES u".reg", u"", 1, Sz("regfile"), {}},
           {"the RestrictRun switch off", EXP, u"RestrictRun", 4, Dword(0), {}},
       },
@@ -207,6 +234,26 @@ TEST(PolCleanup, WhichEntriesDisableAndWhereTheyWrite) {
     EXPECT_EQ(loc ? loc->FullName() : std::string("none"),
               c.location ? std::string(c.location) : std::string("none"));
   }
+}
+
+// The value an entry writes, by which a blocker that comes back is traced to its file.
+TEST(PolCleanup, TheValueAnEntryWrites) {
+  const struct {
+    std::u16string key, value;
+    PolScope scope;
+    const char* name;
+  } cases[] = {
+      {IFEO u"taskmgr.exe", u"Debugger", PolScope::kMachine,
+       "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Image File Execution "
+       "Options\\taskmgr.exe\\Debugger"},
+      {CLASSES u".exe", u"", PolScope::kUser, "HKEY_CURRENT_USER\\Software\\Classes\\.exe\\"},
+      {EXP, u"**Soft.RestrictRun", PolScope::kUser,
+       "HKEY_CURRENT_USER\\Software\\Microsoft\\Windows\\CurrentVersion\\Policies\\Explorer\\"
+       "RestrictRun"},
+      {EXP u"\\DisallowRun", u"**delvals.", PolScope::kUser, ""},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(PolEntryValueName(PolEntry{c.key, c.value, 1, Sz("x"), 0}, c.scope), c.name);
 }
 
 }  // namespace
