@@ -25,6 +25,8 @@ Json UserJson(const RunContext& run, const Scope& scope, const LocalPolicyFile& 
 // The "users" record of a chosen user: who, and why the hive could not be reached (or null).
 Json UserRecord(const RunContext& run, const Scope& scope);
 
+// An association changed in a way that blocks no feature (a script opening in Notepad).
+bool IsNotBlockingAssociation(const Blocker& b);
 Json BlockerJson(const Blocker& b);
 std::string BlockerLine(const RunContext& run, const Blocker& b);
 
