@@ -460,7 +460,8 @@ class FixRun {
       out += "\n";
     }
     for (const auto& [scope, b] : kept)
-      out += "    " + BlockerLine(run_, *b) + ": " + t_.not_blocking_fix + "\n";
+      out += "    " + BlockerLine(run_, *b) +
+             (IsNotBlockingAssociation(*b) ? std::string(": ") + t_.not_blocking_fix : "") + "\n";
     return out;
   }
 

@@ -98,6 +98,11 @@ Json UserRecord(const RunContext& run, const Scope& scope) {
   return u;
 }
 
+bool IsNotBlockingAssociation(const Blocker& b) {
+  return (b.kind == BlockerKind::kAssociation || b.kind == BlockerKind::kUserAssociation) &&
+         b.features.empty() && !b.error;
+}
+
 Json BlockerJson(const Blocker& b) {
   Json record = {{"kind", BlockerKindKey(b.kind)},
                  {"features", b.features},
@@ -123,12 +128,11 @@ std::string BlockerLine(const RunContext& run, const Blocker& b) {
     for (int f : b.features) names += (names.empty() ? "" : ", ") + std::to_string(f);
     line += " [" + names + "]";
   }
-  // An association that blocks nothing is an administrator's choice more often than not.
-  const bool association =
-      b.kind == BlockerKind::kAssociation || b.kind == BlockerKind::kUserAssociation;
+  // An association that blocks nothing is an administrator's choice more often than not; it
+  // is changed only when asked for by name.
+  if (IsNotBlockingAssociation(b)) return line + " - " + t.not_blocking;
   line += b.action == BlockerAction::kDelete              ? std::string(" - ") + t.will_delete
           : b.action == BlockerAction::kWriteWindowsValue ? std::string(" - ") + t.will_repair
-          : association && b.features.empty() && !b.error ? std::string(" - ") + t.not_blocking
                                                           : std::string(" - ") + t.kept;
   return line;
 }

@@ -28,6 +28,8 @@ Json UserJson(const RunContext& run, const Scope& scope, const LocalPolicyFile& 
 // temporary profile Windows signs them in with (or null).
 Json UserRecord(const RunContext& run, const Scope& scope);
 
+// An association changed in a way that blocks no feature (a script opening in Notepad).
+bool IsNotBlockingAssociation(const Blocker& b);
 Json BlockerJson(const Blocker& b);
 std::string BlockerLine(const RunContext& run, const Blocker& b);
 

@@ -383,8 +383,10 @@ std::vector<Blocker> FindBlockers(RegistryAccess& registry, const std::vector<in
   std::vector<Blocker> out;
   if (features.empty() && !all_associations) return out;
   Scan scan(registry, out);
-  FindDebuggers(scan, registry, features);
-  FindRunLists(scan, features);
+  if (!features.empty()) {
+    FindDebuggers(scan, registry, features);
+    FindRunLists(scan, features);
+  }
   FindAssociations(scan, registry, features, all_associations);
   return out;
 }

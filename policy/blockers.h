@@ -57,7 +57,8 @@ struct Blocker {
   bool blocks() const { return planned() && !features.empty(); }
 };
 
-// Reads what blocks any of these features (numbers 1 to 12, any order), in this order:
+// Reads what blocks any of these features (numbers 1 to 12, any order; none: the associations
+// alone, when `all_associations`), in this order:
 // debuggers by program (64-bit view, then 32-bit; each view's plain Debugger, then those of
 // its filters), run lists (HKEY_CURRENT_USER, then HKEY_LOCAL_MACHINE; DisallowRun entries,
 // then RestrictRun), associations (machine, then per-user; table order). Failed reads are kept

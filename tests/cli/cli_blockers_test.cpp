@@ -75,6 +75,9 @@ TEST(CliBlockers, FixDeepLeavesThemAndTheWordAssociationsResetsThem) {
   {
     SCOPED_TRACE("fix associations: only the associations, whatever they block");
     tool.registry.typed[kWindowValues[0]] = Dword(1);
+    // Another program on the DisallowRun list: nothing the associations have to do with.
+    tool.registry.typed[CU_EXPLORER "DisallowRun"] = Dword(1);
+    tool.registry.typed[CU_EXPLORER "DisallowRun\\1"] = Text("game.exe");
     tool.registry.calls.clear();
     const Json json = Json::parse(
         tool.Run({"fix", "Associations", "--backup", "b.reg", "--settle", "0", "--json"}).out);
@@ -96,7 +99,8 @@ TEST(CliBlockers, FixDeepLeavesThemAndTheWordAssociationsResetsThem) {
     ASSERT_EQ(entries->size(), 2u);
     EXPECT_EQ((*entries)[0].key, LM_CLASSES "batfile\\shell\\open\\command");
     EXPECT_EQ((*entries)[1].key, CU_CLASSES ".reg");
-    EXPECT_EQ(tool.Run({"undo", "b.reg"}).exit_code, 0);
+    const CliResult undone = tool.Run({"undo", "b.reg"});
+    EXPECT_EQ(undone.exit_code, 0) << undone.out;
     EXPECT_EQ(tool.registry.typed[CU_CLASSES ".reg\\"], Text("txtfile"));
   }
 }

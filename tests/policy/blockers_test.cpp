@@ -416,15 +416,19 @@ TEST(Blockers, ScriptsOpeningInNotepadAreReportedAndLeftUnlessAskedFor) {
   log.typed[CU_CLASSES ".reg\\"] = Text("txtfile");
   log.typed[CU_CLASSES ".cmd\\"] = Text("txtfile");
   log.typed[IFEO64 "taskmgr.exe\\Debugger"] = Text("x.exe");
+  log.typed[CU_EXPLORER "\\DisallowRun"] = Dword(1);
+  log.typed[CU_EXPLORER "\\DisallowRun\\1"] = Text("game.exe");
   {
     SCOPED_TRACE("fix --deep of every feature");
     mem::RecordingRegistry registry(log);
-    EXPECT_EQ(Lines(FindBlockers(registry, kAll)),
-              (std::vector<std::string>{"debugger|1|delete|" IFEO64 "taskmgr.exe\\Debugger|x.exe",
-                                        "association||keep|" LM_CLASSES
-                                        "batfile\\shell\\open\\command\\|notepad.exe \"%1\"",
-                                        "userassociation||keep|" CU_CLASSES ".cmd\\|txtfile",
-                                        "userassociation||keep|" CU_CLASSES ".reg\\|txtfile"}));
+    EXPECT_EQ(
+        Lines(FindBlockers(registry, kAll)),
+        (std::vector<std::string>{"debugger|1|delete|" IFEO64 "taskmgr.exe\\Debugger|x.exe",
+                                  "disallowrun||keep|" CU_EXPLORER "\\DisallowRun\\1|game.exe",
+                                  "association||keep|" LM_CLASSES
+                                  "batfile\\shell\\open\\command\\|notepad.exe \"%1\"",
+                                  "userassociation||keep|" CU_CLASSES ".cmd\\|txtfile",
+                                  "userassociation||keep|" CU_CLASSES ".reg\\|txtfile"}));
   }
   {
     SCOPED_TRACE("the associations asked for by name, no feature");
