@@ -90,7 +90,8 @@ TEST(CliBlockers, FixDeepLeavesThemAndTheWordAssociationsResetsThem) {
         (std::vector<std::string>{
             // REG_SZ "%1" %* with its terminator: Windows' own command.
             "set " LM_CLASSES "batfile\\shell\\open\\command\\=1:2200250031002200200025002a000000",
-            "delete " CU_CLASSES ".reg\\"}));
+            // The override's key, left empty, goes too: it would hide the machine's.
+            "delete " CU_CLASSES ".reg\\", "delete key " CU_CLASSES ".reg"}));
     EXPECT_EQ(tool.registry.typed[kWindowValues[0]], Dword(1));
     // Backed up, so undo can put the hardening back.
     RegFileError problem{};

@@ -151,7 +151,8 @@ TEST(CliProfiles, APersonSignedInWithATemporaryProfileIsReadAndFixedInTheirOwn) 
                                  "temporary_profile": "C:\\Users\\TEMP"})"));
 
   const CliResult fix = tool.Run({"fix", "--user", "cruz", "--no-backup", "--settle", "0"});
-  EXPECT_EQ(fix.exit_code, 0) << fix.out << fix.err;
+  // 1: the machine-wide NoClose the PC also holds stays without --deep.
+  EXPECT_EQ(fix.exit_code, 1) << fix.out << fix.err;
   EXPECT_NE(fix.out.find("their own profile is C:\\Users\\cruz"), std::string::npos) << fix.out;
   EXPECT_EQ(
       tool.registry.hive_files["C:\\Users\\cruz\\NTUSER.DAT"].count(CV "Policies\\Explorer\\NoRun"),

@@ -446,7 +446,8 @@ TEST(Blockers, ScriptsOpeningInNotepadAreReportedAndLeftUnlessAskedFor) {
                   // REG_SZ "\"%1\" %*" with its terminator.
                   "set " LM_CLASSES "batfile\\shell\\open\\command\\=1:22002500310022002000250"
                   "02a000000",
-                  "delete " CU_CLASSES ".cmd\\", "delete " CU_CLASSES ".reg\\"}));
+                  "delete " CU_CLASSES ".cmd\\", "delete key " CU_CLASSES ".cmd",
+                  "delete " CU_CLASSES ".reg\\", "delete key " CU_CLASSES ".reg"}));
     EXPECT_EQ(log.typed.count(IFEO64 "taskmgr.exe\\Debugger"), 1u);
   }
 }
