@@ -97,6 +97,7 @@ grep -A3 '^Profiles not checked:' "$work/out" | grep -qF 'S-1-5-21-1111-2222-333
 pol="$m/Windows/System32/GroupPolicyUsers/S-1-5-32-545/User/Registry.pol"
 cp "$pol" "$work/pol_original"
 chmod 640 "$pol"
+run status --offline "$m" --json
 python3 - "$work/out" > "$work/check" 2>&1 <<'PY' || fail "status, the non-administrators' file: $(cat "$work/check")"
 import json, sys
 report = json.load(open(sys.argv[1]))
