@@ -329,7 +329,9 @@ timeout 120 "$QM_WINE" regedit /s "$WORK/big_plant.reg" >"$WORK/regedit_big.out"
   fail "regedit /s of 1 MB: $(cat "$WORK/regedit_big.out")"
 cli big_fix fix taskmgr --backup big.reg
 big_size=$(stat -c %s "$WORK/big.reg" 2>/dev/null || echo 0)
-[ "$RC" = 0 ] && [ "$big_size" -gt 6000000 ] && pass "fix backs up a 1 MB value ($big_size bytes)" ||
+# (Exit 1: the machine-wide copies of Task Manager's value, which a fix without --deep leaves.)
+{ [ "$RC" = 0 ] || [ "$RC" = 1 ]; } && [ "$big_size" -gt 6000000 ] &&
+  pass "fix backs up a 1 MB value ($big_size bytes)" ||
   fail "fix of a 1 MB value: exit $RC, backup $big_size bytes, $(cat "$WORK/big_fix.err")"
 export_all before_big_undo
 cli big_undo undo big.reg
