@@ -145,8 +145,8 @@ TEST_F(SavedHive, AUsersHiveIsFixedThroughTheCurrentUserViewAndUnloaded) {
     const std::vector<ValueOutcome> outcomes = ApplyFix(view, before);
     EXPECT_EQ(outcomes[0].outcome, Outcome::kCleared) << outcomes[0].reason;
     EXPECT_EQ(view.ReadValue("HKEY_CURRENT_USER\\" EXPLORER "\\NoRun"), std::nullopt);
-    const auto failure = hive.Release();
-    EXPECT_FALSE(failure.has_value()) << failure->error.what();
+    const auto failures = hive.Release();
+    EXPECT_TRUE(failures.empty()) << (failures.empty() ? "" : failures[0].error.what());
   }
   EXPECT_TRUE(left_loaded.empty());
   EXPECT_FALSE(Listed(*registry_, "Quillmar-S-1-5-21-1004336348-1177238915-682003330-1002"));
