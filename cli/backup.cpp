@@ -49,19 +49,23 @@ std::optional<CliResult> WriteBackup(
     *path = env.absolute_path(*o.backup);
     switch (env.write_new_file(*path, bytes(*path), &error)) {
       case NewFileResult::kWritten:
+        // On the partition being repaired, the backup shares its fate: say so, since a rescue
+        // stick is usually at hand.
+        if (!env.mount.empty() && InsideFolder(*path, env.mount))
+          *note = FormatText(t.backup_on_partition, {Printable(*path), Printable(env.mount)});
         return std::nullopt;
       case NewFileResult::kExists:
         return run.Fail(o, FormatText(env.is_folder && env.is_folder(*path) ? t.backup_is_folder
                                                                             : t.backup_exists,
                                       {Printable(*path)}));
       case NewFileResult::kFailed:
-        return run.Fail(o, FormatText(t.backup_failed, {Printable(error)}));
+        return run.Fail(o, FormatText(t.backup_failed, {FileErrorText(t, error)}));
     }
   }
   const std::optional<std::string> folder = DefaultBackupFolder(run, note, &error);
   if (!folder)
     return run.Fail(o, error.empty() ? std::string(t.no_documents)
-                                     : FormatText(t.backup_failed, {Printable(error)}));
+                                     : FormatText(t.backup_failed, {FileErrorText(t, error)}));
   const std::string base =
       env.absolute_path(Joined(*folder, "quillmar-backup-" + env.timestamp, env.separator));
   for (int n = 1; n < 1000; ++n) {
@@ -69,7 +73,7 @@ std::optional<CliResult> WriteBackup(
     const NewFileResult written = env.write_new_file(*path, bytes(*path), &error);
     if (written == NewFileResult::kWritten) return std::nullopt;
     if (written == NewFileResult::kFailed)
-      return run.Fail(o, FormatText(t.backup_failed, {Printable(error)}));
+      return run.Fail(o, FormatText(t.backup_failed, {FileErrorText(t, error)}));
   }
   return run.Fail(o, FormatText(t.backup_exists, {Printable(base + "-999.reg")}));
 }
@@ -88,8 +92,8 @@ std::optional<CliResult> CopyPolicyFiles(const RunContext& run, const CliOptions
         case NewFileResult::kExists:
           return run.Fail(o, FormatText(run.t.pol_copy_exists, {Printable(f.copy)}));
         case NewFileResult::kFailed:
-          return run.Fail(o,
-                          FormatText(run.t.pol_copy_failed, {Printable(f.copy), Printable(error)}));
+          return run.Fail(o, FormatText(run.t.pol_copy_failed,
+                                        {Printable(f.copy), FileErrorText(run.t, error)}));
       }
     }
   return std::nullopt;
@@ -118,7 +122,7 @@ void CleanPolicyFiles(const RunContext& run, const CliOptions& o, std::vector<Sc
         f.failed = true;
       } else if (!run.env.replace_file(f.path, WriteRegistryPol(f.cleanup.kept), &error)) {
         f.outcome = OutcomeKey(Outcome::kFailed);
-        f.outcome_text = FormatText(t.pol_failed, {Printable(error)});
+        f.outcome_text = FormatText(t.pol_failed, {FileErrorText(t, error)});
         f.failed = true;
       } else {
         f.outcome = OutcomeKey(Outcome::kCleared);
@@ -136,7 +140,7 @@ void RestorePolicyFile(const RunContext& run, PolicyFileState& f) {
   };
   std::string error;
   const std::optional<std::vector<uint8_t>> bytes = run.env.read_file(f.copy, &error);
-  if (!bytes) return failed(FormatText(t.pol_failed, {Printable(error)}));
+  if (!bytes) return failed(FormatText(t.pol_failed, {FileErrorText(t, error)}));
   PolError damage{};
   if (!ReadRegistryPol(*bytes, &damage))
     return failed(FormatText(t.pol_copy_damaged, {Printable(f.copy), PolDamageText(damage, t)}));
@@ -144,7 +148,7 @@ void RestorePolicyFile(const RunContext& run, PolicyFileState& f) {
   std::string folder_error;
   (void)run.env.make_folders(FolderOf(f.path), &folder_error);
   if (!run.env.replace_file(f.path, *bytes, &error))
-    return failed(FormatText(t.pol_failed, {Printable(error)}));
+    return failed(FormatText(t.pol_failed, {FileErrorText(t, error)}));
   f.outcome = OutcomeKey(Outcome::kRestored);
   f.outcome_text = FormatText(t.pol_restored, {Printable(f.copy)});
 }

@@ -7,6 +7,16 @@
 
 namespace qm {
 
+namespace {
+
+std::string Usage(const CliTexts& t, bool offline) {
+  return FormatText(t.usage,
+                    {kCliVersion, offline ? t.usage_offline_backup : t.usage_windows_backup}) +
+         (offline ? t.usage_offline_end : t.usage_windows_end);
+}
+
+}  // namespace
+
 CliResult RunCli(const std::vector<std::string>& args, const CliEnvironment& env) {
   using Action = ParsedArguments::Action;
   const ParsedArguments parsed = ParseArguments(args, env.language);
@@ -15,22 +25,32 @@ CliResult RunCli(const std::vector<std::string>& args, const CliEnvironment& env
   RunContext run(env, parsed.language);
   switch (parsed.action) {
     case Action::kHelp:
-      return {kExitClear, FormatText(t.usage, {kCliVersion}) + env.usage_extra, {}};
+      return {kExitClear, Usage(t, env.offline), {}};
     case Action::kVersion:
       return {kExitClear, std::string("quillmar-cli ") + kCliVersion + "\n", {}};
     case Action::kNoCommand:
-      return {kExitError, {}, FormatText(t.usage, {kCliVersion})};
+      return {kExitError, {}, Usage(t, env.offline)};
     case Action::kError:
       return run.Fail(o, Printable(parsed.error));
     case Action::kRun:
       break;
   }
+  // Two runs at once would load the same users' hives under the same names, and each unloads
+  // what it loaded: the second waits for the first.
+  std::shared_ptr<void> lock;
+  if (run.env.lock_run && !(lock = run.env.lock_run()))
+    return run.Fail(o, FormatText(t.another_run, {std::to_string(kRunLockWaitSeconds)}));
   CliOptions with_user = o;
   if (!with_user.user && !env.default_user.empty() && env.default_user != "current")
     with_user.user = env.default_user;
   if (o.command == "status") return Status(run, with_user);
   if (o.command == "fix") return Fix(run, with_user);
   return Undo(run, with_user);
+}
+
+CliResult FailBeforeRun(const ParsedArguments& parsed, const std::string& message) {
+  static const CliEnvironment kNoEnvironment;
+  return RunContext(kNoEnvironment, parsed.language).Fail(parsed.options, message);
 }
 
 CliResult OutOfMemory(const std::vector<std::string>& args, CliLanguage language) {

@@ -86,6 +86,10 @@ struct CliEnvironment {
   ProfileLookups profile_lookups;
   // The registry is an offline Windows's hive files: nobody is signed in there.
   bool offline = false;
+  // Offline: the folder the partition is mounted at (absolute), and the hive files opened so far
+  // that Windows had not closed cleanly (let in by --force).
+  std::string mount;
+  std::function<std::vector<std::string>()> forced_hives;
   // The --user word when none is given: "current" on a running Windows; an offline one has no
   // current user, so its front end says "all".
   std::string default_user;
@@ -95,8 +99,10 @@ struct CliEnvironment {
   // key ("HKEY_LOCAL_MACHINE\SOFTWARE", "HKEY_USERS\<name>"): their files keep their old bytes,
   // so every change in them is reported failed.
   std::function<std::vector<RegistryError>(RegistryAccess& registry)> commit;
-  // Lines the front end adds to --help (its own options).
-  std::string usage_extra;
+  // One run at a time (a computer's, or an offline Windows's): takes the lock, waiting up to
+  // kRunLockWaitSeconds for another run to finish, and holds it while the result lives; nullptr
+  // when another run still holds it. Unset: no lock.
+  std::function<std::shared_ptr<void>()> lock_run;
 };
 
 struct CliResult {
@@ -108,9 +114,16 @@ struct CliResult {
 constexpr int kExitClear = 0;
 constexpr int kExitDisabled = 1;
 constexpr int kExitError = 2;
-constexpr int kExitCameBack = 3;  // fix: cleared, but something writes a value back
+constexpr int kExitCameBack = 3;
+constexpr int kRunLockWaitSeconds = 30;  // fix: cleared, but something writes a value back
 
 CliResult RunCli(const std::vector<std::string>& args, const CliEnvironment& env);
+
+struct ParsedArguments;
+// A front end's own refusal before the command runs (no offline Windows at the mount, a
+// read-only partition): said as the commands' failures are, in the line's language, and as JSON
+// with --json.
+CliResult FailBeforeRun(const ParsedArguments& parsed, const std::string& message);
 
 // What the front end prints when memory runs out anywhere in a run: exit 2, nothing changed
 // after the point it ran out (every change is preceded by its backup).

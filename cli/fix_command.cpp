@@ -2,6 +2,7 @@
 // programs and the local Group Policy entries that set them), each change backed up first, then
 // looks again after a while for anything written back.
 #include <algorithm>
+#include <map>
 #include <set>
 
 #include "cli/backup.h"
@@ -11,6 +12,7 @@
 #include "cli/report.h"
 #include "platform/text_util.h"
 #include "policy/reg_file.h"
+#include "policy/undo.h"
 
 namespace qm {
 namespace {
@@ -50,7 +52,9 @@ class FixRun {
       Apply();
       LookAgain();
       Commit();
-      still_ = WhatRemains(run_, scopes_, features_, AlreadyReported());
+      still_ = WhatRemains(
+          run_, scopes_, features_, AlreadyReported(),
+          [this](const PolicyFileState& f) -> const PolicyFileState& { return FileNow(f); });
     }
     const std::string log_error = AppendLog(run_, o_, LogLines());
     ReleaseHives(run_, scopes_, r);
@@ -69,6 +73,16 @@ class FixRun {
   void Read(Scope& scope) {
     if (!scope.registry) return;
     scope.states = ReadLocations(*scope.registry, scope.Filter(PlanFix(features_, o_.deep)));
+    // A value undo could not put back is left as it is, as one that could not be read is: its
+    // backup would be a promise that undo breaks.
+    for (LocationState& s : scope.states)
+      if (s.value && !Undoable(*s.value)) {
+        s.error = RegistryError(
+            s.where->FullName(), kNotSupported,
+            FormatText(t_.not_undoable,
+                       {TypeName(s.value->type), std::to_string(s.value->data.size())}));
+        s.value.reset();
+      }
     everything_.insert(everything_.end(), scope.states.begin(), scope.states.end());
     for (const LocationState& s : scope.states)
       if (s.value) backup_.push_back({scope.BackupKey(*s.where), s.where->value, *s.value});
@@ -185,10 +199,7 @@ class FixRun {
     for (Scope& scope : scopes_)
       for (PolicyFileState& f : scope.pol_files) {
         if (f.outcome != OutcomeKey(Outcome::kCleared)) continue;
-        std::string error;
-        const auto bytes = run_.env.read_file(f.path, &error);
-        PolError damage{};
-        const auto entries = bytes ? ReadRegistryPol(*bytes, &damage) : std::nullopt;
+        const std::optional<std::vector<PolEntry>>& entries = FileNow(f).entries;
         if (!entries) continue;  // gone or unreadable now: nothing known to be back
         for (const PolEntry& e : *entries)
           f.came_back |= SharesFeature(PolEntryFeatures(e, f.which.scope), features_) &&
@@ -197,6 +208,15 @@ class FixRun {
         ++returned_;
         f.outcome_text += "; " + FormatText(t_.pol_came_back, {t_.writer_program});
       }
+  }
+
+  // A Group Policy file as it is after the fix, read at its first use and kept for the others
+  // (whether it came back, what still disables).
+  const PolicyFileState& FileNow(const PolicyFileState& before) {
+    auto known = files_now_.find(before.path);
+    if (known == files_now_.end())
+      known = files_now_.emplace(before.path, ReadPolicyFile(run_.env, t_, before.which)).first;
+    return known->second;
   }
 
   // Offline the changes are written now, each hive on its own: every change in a hive that
@@ -398,7 +418,7 @@ class FixRun {
                        {"places", f.places}});
     doc["still_disabled"] = std::move(still);
     doc["remedy"] = Remedy().empty() ? Json(nullptr) : Json(Remedy());
-    doc["hibernated"] = run_.HibernationJson();
+    run_.AddOfflineJson(doc);
     doc["not_blocking"] = NotBlockingJson();
     doc["exit_code"] = exit_code;
     return JsonText(doc);
@@ -437,10 +457,37 @@ class FixRun {
 
   std::string StillDisabledText() const {
     if (still_.empty()) return {};
+    // A place that keeps several features disabled (a user's .exe association keeps them all)
+    // is said once, under all of them; places that keep the same features go together.
+    std::map<std::string, std::vector<int>> features_of;
+    std::vector<std::string> places;
+    for (const StillDisabled& f : still_)
+      for (const std::string& place : f.places) {
+        if (!features_of.count(place)) places.push_back(place);
+        features_of[place].push_back(f.feature);
+      }
+    std::vector<std::pair<std::vector<int>, std::vector<std::string>>> groups;
+    for (const std::string& place : places) {
+      const std::vector<int>& features = features_of[place];
+      auto group = std::find_if(groups.begin(), groups.end(),
+                                [&](const auto& g) { return g.first == features; });
+      if (group == groups.end()) group = groups.insert(groups.end(), {features, {}});
+      group->second.push_back(place);
+    }
     std::string out = std::string(t_.still_disabled_heading) + "\n";
-    for (const StillDisabled& f : still_) {
-      out += FeatureHeading(f.feature, run_.lang) + "\n";
-      for (const std::string& place : f.places) out += "    " + place + "\n";
+    for (const auto& [features, group_places] : groups) {
+      std::string heading;
+      if (features.size() > 2 && features.size() == features_.size()) {
+        heading = std::string(" ") + t_.still_every_feature;
+      } else {
+        for (int f : features) {
+          const std::string one = FeatureHeading(f, run_.lang);
+          if (!heading.empty()) heading += one[0] == ' ' ? "," : ", ";
+          heading += one;
+        }
+      }
+      out += heading + "\n";
+      for (const std::string& place : group_places) out += "    " + place + "\n";
     }
     if (!Remedy().empty()) out += FormatText(t_.still_disabled_remedy, {Remedy()}) + "\n";
     return out;
@@ -486,7 +533,7 @@ class FixRun {
     const std::string console = ConsoleWarning(run_, o_);
     if (!warning.empty()) out += warning + "\n";
     if (!console.empty()) out += console + "\n";
-    const std::string note = run_.HibernationNote(!o_.dry_run);
+    const std::string note = run_.EndNotes(!o_.dry_run);
     if (!note.empty()) out += note + "\n";
     return out;
   }
@@ -501,6 +548,7 @@ class FixRun {
   std::vector<RegFileEntry> backup_;
   std::optional<std::string> backup_path_;
   std::string backup_note_;
+  std::map<std::string, PolicyFileState> files_now_;  // by path
   std::vector<ValueOutcome> outcomes_;  // one per state of every scope, in the scopes' order
   std::vector<BlockerDone> blockers_done_;
   std::vector<bool> came_back_;

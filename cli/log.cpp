@@ -6,8 +6,8 @@ std::optional<CliResult> CheckLog(const RunContext& run, const CliOptions& o) {
   if (!o.log || o.dry_run) return std::nullopt;
   std::string error;
   if (!run.env.append_file(run.env.absolute_path(*o.log), {}, &error))
-    return run.Fail(o,
-                    FormatText(run.t.log_failed, {Printable(error)}) + " " + run.t.nothing_changed);
+    return run.Fail(o, FormatText(run.t.log_failed, {FileErrorText(run.t, error)}) + " " +
+                           run.t.nothing_changed);
   return std::nullopt;
 }
 

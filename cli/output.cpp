@@ -202,4 +202,17 @@ std::string Printable(std::string_view text) {
   return out;
 }
 
+std::string FileErrorText(const CliTexts& t, std::string_view error) {
+  const std::pair<std::string_view, const char*> verbs[] = {
+      {"Cannot read ", t.file_cannot_read},
+      {"Cannot write ", t.file_cannot_write},
+      {"Cannot replace ", t.file_cannot_replace},
+      {"Cannot create ", t.file_cannot_create}};
+  for (const auto& [english, said] : verbs)
+    // "Cannot read the owner and permissions of ...": a sentence of its own, left as it is.
+    if (error.starts_with(english) && !error.substr(english.size()).starts_with("the "))
+      return Printable(std::string(said) + " " + std::string(error.substr(english.size())));
+  return Printable(error);
+}
+
 }  // namespace qm

@@ -55,5 +55,8 @@ std::string JsonQuote(const std::string& text);
 // Text from outside (a path, or a key or value name read from a file) as a message may quote
 // it: control characters shown by name (<NUL>, <U+000A>), so that nothing hides in a message.
 std::string Printable(std::string_view text);
+// A file error of the platform layer ("Cannot write PATH: REASON") in the run's language, and
+// printable. The reason is the system's own words (on Windows already in its language).
+std::string FileErrorText(const CliTexts& t, std::string_view error);
 
 }  // namespace qm

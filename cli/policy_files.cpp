@@ -14,7 +14,7 @@ PolicyFileState ReadPolicyFile(const CliEnvironment& env, const CliTexts& t,
   std::string error;
   std::optional<std::vector<uint8_t>> bytes = env.read_file(f.path, &error);
   if (!bytes) {
-    f.error = FormatText(t.read_failed, {Printable(error)});
+    f.error = FormatText(t.read_failed, {FileErrorText(t, error)});
     return f;
   }
   f.bytes = std::move(*bytes);

@@ -26,7 +26,8 @@ std::string PlaceText(const Scope& scope, const LocationState& s) {
 
 std::vector<StillDisabled> WhatRemains(const RunContext& run, const std::vector<Scope>& scopes,
                                        const std::vector<int>& features,
-                                       const std::set<std::string>& came_back) {
+                                       const std::set<std::string>& came_back,
+                                       const FileNow& file_now) {
   std::map<int, std::vector<std::string>> places;
   for (const Scope& scope : scopes) {
     if (!scope.registry) continue;
@@ -44,7 +45,7 @@ std::vector<StillDisabled> WhatRemains(const RunContext& run, const std::vector<
     // The files as they are now: a fix without --deep left their entries in.
     for (const PolicyFileState& old : scope.pol_files) {
       if (old.duplicate) continue;  // read once, for the first user it applies to
-      const PolicyFileState f = ReadPolicyFile(run.env, run.t, old.which);
+      const PolicyFileState& f = file_now(old);
       if (!f.entries) continue;
       for (const PolEntry& e : *f.entries) {
         if (!PolEntryDisables(e, f.which.scope)) continue;

@@ -2,6 +2,7 @@
 // it: the places this fix did not reach (without --deep, all but the window's values), named so
 // that the report can say what stays disabled and the command that clears it.
 #pragma once
+#include <functional>
 #include <set>
 #include <string>
 #include <vector>
@@ -15,12 +16,16 @@ struct StillDisabled {
   std::vector<std::string> places;  // one line each, for a person
 };
 
+// A Group Policy file as it is now, read once after the fix for every check that needs it.
+using FileNow = std::function<const PolicyFileState&(const PolicyFileState& before)>;
+
 // Reads every scope again. `came_back` holds the full names (as a backup names them) of values
 // already reported as written back: they are not said twice. In feature order; empty when
 // nothing disables any of `features`.
 std::vector<StillDisabled> WhatRemains(const RunContext& run, const std::vector<Scope>& scopes,
                                        const std::vector<int>& features,
-                                       const std::set<std::string>& came_back);
+                                       const std::set<std::string>& came_back,
+                                       const FileNow& file_now);
 
 // The command that clears what remains: fix with --deep, the same features and users.
 std::string RemedyCommand(const CliOptions& o);

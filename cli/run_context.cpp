@@ -50,9 +50,20 @@ std::optional<CliResult> RunContext::RefuseHibernated(const CliOptions& o) const
   return Fail(o, FormatText(t.hibernated_refused, {HibernationText(*this)}));
 }
 
-std::string RunContext::HibernationNote(bool wrote) const {
-  if (!env.hibernated) return {};
-  return FormatText(wrote ? t.hibernated_forced : t.hibernated_note, {HibernationText(*this)});
+std::string RunContext::EndNotes(bool wrote) const {
+  std::vector<std::string> lines;
+  if (env.hibernated)
+    lines.push_back(
+        FormatText(wrote ? t.hibernated_forced : t.hibernated_note, {HibernationText(*this)}));
+  std::string forced;
+  for (const std::string& file : env.forced_hives ? env.forced_hives() : std::vector<std::string>{})
+    forced += (forced.empty() ? "" : ", ") + Printable(file);
+  if (!forced.empty()) lines.push_back(FormatText(t.offline_forced, {forced}));
+  if (wrote && !env.mount.empty())
+    lines.push_back(FormatText(t.offline_unmount, {Printable(env.mount)}));
+  std::string text;
+  for (const std::string& line : lines) text += (text.empty() ? "" : "\n") + line;
+  return text;
 }
 
 Json RunContext::HibernationJson() const {
@@ -67,6 +78,15 @@ Json RunContext::HibernationJson() const {
 std::string RunContext::ProcessUserName() const {
   const size_t slash = env.user.rfind('\\');
   return slash == std::string::npos ? env.user : env.user.substr(slash + 1);
+}
+
+void RunContext::AddOfflineJson(Json& doc) const {
+  doc["hibernated"] = HibernationJson();
+  if (!env.offline) return;
+  Json forced = Json::array();
+  if (env.forced_hives)
+    for (const std::string& file : env.forced_hives()) forced.push_back(file);
+  doc["opened_unclean"] = std::move(forced);
 }
 
 }  // namespace qm

@@ -43,12 +43,16 @@ struct RunContext {
   // An offline Windows that is hibernated: fix and undo change nothing in it unless --force, and
   // this is their refusal (nullopt when they may write).
   std::optional<CliResult> RefuseHibernated(const CliOptions& o) const;
-  // The line a report ends with when the Windows is hibernated: it was only read, or (`wrote`)
-  // written all the same; empty when it is not hibernated.
-  std::string HibernationNote(bool wrote) const;
+  // The lines a report ends with offline: the Windows is hibernated and was only read, or
+  // (`wrote`) written all the same; hives were opened with --force though not closed cleanly;
+  // (`wrote`) unmount before starting it. Empty online.
+  std::string EndNotes(bool wrote) const;
   // The "hibernated" of a report: null, or the file, its signature, why it could not be read and
   // whether --force let the run write.
   Json HibernationJson() const;
+  // Adds the offline keys to a report: "hibernated" (see above) and, offline, "opened_unclean"
+  // (the hive files --force let in).
+  void AddOfflineJson(Json& doc) const;
 };
 
 }  // namespace qm

@@ -89,8 +89,8 @@ bool OpenScopes(RunContext& run, const CliOptions& o, RegistryAccess& registry,
   }
   UserSelection chosen;
   try {
-    chosen =
-        SelectUsers(ReadProfiles(registry, run.env.profile_lookups), *o.user, run.env.current_sid);
+    chosen = SelectUsers(ReadProfiles(registry, run.env.profile_lookups), *o.user,
+                         run.env.current_sid, run.env.offline ? std::string() : run.env.computer);
   } catch (const RegistryError& e) {
     *failure = run.Fail(o, FormatText(run.t.user_problem, {Printable(*o.user), e.reason()}));
     return false;

@@ -157,7 +157,7 @@ void Print(const RunContext& run, const CliOptions& o, StatusReport& rep, CliRes
     doc["features"] = std::move(rep.features);
     doc["group_policy_files"] = std::move(rep.policy_files);
     doc["not_blocking"] = std::move(rep.not_blocking);
-    doc["hibernated"] = run.HibernationJson();
+    run.AddOfflineJson(doc);
     doc["exit_code"] = r.exit_code;
     r.out = JsonText(doc);
     return;
@@ -168,7 +168,7 @@ void Print(const RunContext& run, const CliOptions& o, StatusReport& rep, CliRes
           "\n";
   if (!warning.empty()) r.out += warning + "\n";
   if (!console.empty()) r.out += console + "\n";
-  if (const std::string note = run.HibernationNote(false); !note.empty()) r.out += note + "\n";
+  if (const std::string note = run.EndNotes(false); !note.empty()) r.out += note + "\n";
 }
 
 }  // namespace

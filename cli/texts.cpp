@@ -8,23 +8,20 @@ const CliTexts kEnglish = {
         "quillmar-cli %1: shows and clears the registry policies that disable Windows\n"
         "features, with a backup and an undo.\n"
         "\n"
-        "  quillmar-cli status [--json] [--lang es|en]\n"
+        "  quillmar-cli status [--user WHO] [--json] [--lang es|en]\n"
         "      Every known location of each of the 12 features: whether the value is there, its\n"
         "      type and data, and whether it disables the feature.\n"
-        "      Exit status: 0 nothing is disabled, 1 a feature is (or may be) disabled, 2 an\n"
-        "      error.\n"
         "  quillmar-cli fix [FEATURE...] [--deep] [--backup FILE | --no-backup] [--dry-run]\n"
-        "                   [--json] [--lang es|en]\n"
+        "                   [--settle SECONDS] [--user WHO] [--log FILE] [--json] [--lang es|en]\n"
         "      Clears the values the Quillmar window clears for these features (all 12 when none\n"
         "      is named); --deep also clears their other known locations, what else keeps\n"
         "      their programs from starting, and their settings in the local Group Policy\n"
-        "      files. Before changing anything it writes a backup of the values it will change,\n"
-        "      by default a new dated .reg file in your Documents folder (and a copy of each\n"
-        "      Group Policy file beside it). --dry-run only tells what it would do.\n"
-        "      Exit status: 0 everything asked for is clear, 2 something failed.\n"
-        "  quillmar-cli undo FILE [--json] [--lang es|en]\n"
+        "      files. Before changing anything it writes a backup of the values it will change\n"
+        "      %2 (and a copy of each Group Policy file beside\n"
+        "      it). --dry-run only tells what it would do. Afterwards it waits SECONDS (3; 0\n"
+        "      does not wait) and looks again for anything written back.\n"
+        "  quillmar-cli undo FILE [--user WHO] [--log FILE] [--json] [--lang es|en]\n"
         "      Puts back the values (and Group Policy files) of a backup written by fix.\n"
-        "      Exit status: 0 every value restored, 2 something failed or the file was refused.\n"
         "  quillmar-cli --help | --version\n"
         "\n"
         "FEATURE is a number 1-12 or one of: taskmgr regedit run folderoptions taskbar shutdown\n"
@@ -32,7 +29,37 @@ const CliTexts kEnglish = {
         "associations: every changed file association back to Windows' own, also those that\n"
         "block no feature (.bat, .cmd or .reg files opening in Notepad); named alone, it is all\n"
         "fix does.\n"
+        "WHO is current (the account the tool runs as), all (every person with a profile on\n"
+        "the computer), a profile's name or a SID.\n"
+        "--log FILE adds one line per change to the end of FILE.\n"
+        "\n"
+        "Exit status:\n"
+        "  0  status: no feature is disabled; fix: everything asked for is clear; undo: every\n"
+        "     value restored.\n"
+        "  1  status: a feature is (or may be) disabled; fix: done, but a feature asked for is\n"
+        "     still disabled by places it did not clear (it names the command that clears them).\n"
+        "  2  something failed, could not be read or was refused (the message says what).\n"
+        "  3  fix: cleared, but something wrote a value back within SECONDS.\n",
+    .usage_windows_backup = "(by default a new dated .reg file in your Documents folder)",
+    .usage_windows_end =
+        "Without --user, WHO is current.\n"
         "Values under HKEY_LOCAL_MACHINE need an administrator.\n",
+    .usage_offline_backup = "(name it with --backup FILE, on another disk than this Windows)",
+    .usage_offline_end =
+        "\n"
+        "Offline Windows (this Linux build works only on one):\n"
+        "  --offline MOUNT  the Windows partition mounted read-write at MOUNT (e.g. with "
+        "ntfs-3g):\n"
+        "                   the folder that holds Windows, not the Windows folder itself. Its\n"
+        "                   SOFTWARE hive and its users' NTUSER.DAT and UsrClass.dat files are\n"
+        "                   read and changed. Without --user, WHO is all: nobody is signed in.\n"
+        "  --force          RISKY: also opens hives that Windows did not close cleanly (a crash, "
+        "a\n"
+        "                   hibernated or Fast Startup shutdown), and writes to a hibernated\n"
+        "                   Windows; changes Windows had not yet put in them, or the ones written\n"
+        "                   now, are lost. Better: start that Windows once and shut it down "
+        "fully.\n"
+        "Unmount the partition (umount MOUNT) before you start that Windows again.\n",
     .disabled = "DISABLED",
     .not_disabled = "not disabled",
     .may_be_disabled = "may be disabled (a value of an unusual type)",
@@ -108,7 +135,7 @@ const CliTexts kEnglish = {
     .problem_duplicate = "the same value twice",
     .problem_too_large = "larger than 16 MiB",
     .undo_unsupported =
-        "%1 holds %2 as %3, which undo does not write (types 0-5, 7 and 11 of at most 64 KiB). "
+        "%1 holds %2 as %3, which undo does not write (types 0-5, 7 and 11 of at most 1 MiB). "
         "Nothing was changed.",
     .out_of_memory = "not enough memory: the run stopped there.",
     .came_back = "came back (likely written by %1)",
@@ -209,6 +236,50 @@ const CliTexts kEnglish = {
     .not_blocking = "changed, not blocking a feature",
     .not_blocking_fix = "left as it is (fix associations resets it)",
     .pol_came_back = "entries that disable are back in it (likely written by %1)",
+    .offline_needs_mount = "--offline needs the folder the Windows partition is mounted at",
+    .offline_only =
+        "This build of quillmar-cli works only on an offline Windows: add --offline MOUNT, the "
+        "folder its partition is mounted at.",
+    .offline_no_folder =
+        "%1 is not there (%2). Mount the Windows partition first (for example: mount -t ntfs-3g "
+        "/dev/sda3 %1) and name the folder it is mounted at.",
+    .offline_not_a_folder =
+        "%1 is not a folder: name the folder the Windows partition is mounted at.",
+    .offline_windows_folder =
+        "%1 is the Windows folder itself: name the folder the partition is mounted at, the one "
+        "that holds it (%2).",
+    .offline_no_windows =
+        "No Windows installation on %1: it has no folder named Windows. Is this the right "
+        "partition?",
+    .offline_no_software =
+        "This Windows has no SOFTWARE hive: %1 is missing or is not a file. The partition may be "
+        "damaged, or this is not a full installation.",
+    .offline_software_unreadable = "This Windows's SOFTWARE hive (%1) cannot be found: %2.",
+    .offline_read_only =
+        "The Windows partition is mounted read-only (%1), so nothing can be changed. If Windows "
+        "was hibernated or shut down with Fast Startup on, the NTFS driver mounts it read-only: "
+        "start Windows, turn Fast Startup off and shut it down fully (shutdown /s /t 0), then "
+        "mount the partition read-write. Otherwise mount it read-write (mount -o remount,rw).",
+    .offline_cannot_check = "Cannot check whether %1 can be written: %2.",
+    .offline_cannot_write = "Cannot write in %1: %2.",
+    .offline_forced =
+        "Opened with --force although Windows had not closed it cleanly: %1. What Windows had "
+        "not yet written to it is missing here.",
+    .offline_unmount = "Unmount the partition (umount %1) before you start that Windows again.",
+    .backup_on_partition =
+        "The backup %1 is on the Windows partition being repaired (%2): copy it to another disk "
+        "as well.",
+    .another_run =
+        "another quillmar-cli is working on this Windows and did not finish within %1 seconds; "
+        "nothing was done. Run this again when it has finished.",
+    .still_every_feature = "Every feature asked for",
+    .file_cannot_read = "Cannot read",
+    .file_cannot_write = "Cannot write",
+    .file_cannot_replace = "Cannot replace",
+    .file_cannot_create = "Cannot create",
+    .not_undoable =
+        "it holds %1 of %2 bytes, which undo could not put back (types 0-5, 7 and 11 of at most "
+        "1 MiB): left as it is; delete it with regedit if it must go",
 };
 
 const CliTexts kSpanish = {
@@ -216,25 +287,22 @@ const CliTexts kSpanish = {
         "quillmar-cli %1: muestra y elimina las directivas del registro que deshabilitan\n"
         "funciones de Windows, con copia de seguridad y deshacer.\n"
         "\n"
-        "  quillmar-cli status [--json] [--lang es|en]\n"
+        "  quillmar-cli status [--user QUIÉN] [--json] [--lang es|en]\n"
         "      Cada ubicación conocida de las 12 funciones: si el valor existe, su tipo y sus\n"
         "      datos, y si deshabilita la función.\n"
-        "      Código de salida: 0 nada deshabilitado, 1 alguna función deshabilitada (o puede\n"
-        "      estarlo), 2 error.\n"
         "  quillmar-cli fix [FUNCIÓN...] [--deep] [--backup ARCHIVO | --no-backup] [--dry-run]\n"
-        "                   [--json] [--lang es|en]\n"
+        "                   [--settle SEGUNDOS] [--user QUIÉN] [--log ARCHIVO] [--json]\n"
+        "                   [--lang es|en]\n"
         "      Elimina los valores que elimina la ventana de Quillmar para esas funciones (las 12\n"
         "      si no se nombra ninguna); --deep elimina también sus otras ubicaciones conocidas,\n"
         "      lo demás que impide iniciar sus programas y sus entradas en los archivos locales\n"
-        "      de directiva de grupo.\n"
-        "      Antes de cambiar nada escribe una copia de los valores que va a cambiar, por\n"
-        "      omisión un archivo .reg nuevo con fecha en su carpeta Documentos. --dry-run solo\n"
-        "      dice lo que haría.\n"
-        "      Código de salida: 0 todo lo pedido quedó limpio, 2 algo falló.\n"
-        "  quillmar-cli undo ARCHIVO [--json] [--lang es|en]\n"
+        "      de directiva de grupo. Antes de cambiar nada escribe una copia de los valores que\n"
+        "      va a cambiar %2 (y una copia de cada archivo de directiva\n"
+        "      de grupo a su lado). --dry-run solo dice lo que haría. Después espera SEGUNDOS\n"
+        "      (3; 0 no espera) y vuelve a mirar si algo se ha vuelto a escribir.\n"
+        "  quillmar-cli undo ARCHIVO [--user QUIÉN] [--log ARCHIVO] [--json] [--lang es|en]\n"
         "      Restaura los valores (y archivos de directiva de grupo) de una copia escrita por\n"
         "      fix.\n"
-        "      Código de salida: 0 todos restaurados, 2 algo falló o se rechazó el archivo.\n"
         "  quillmar-cli --help | --version\n"
         "\n"
         "FUNCIÓN es un número 1-12 o uno de: taskmgr regedit run folderoptions taskbar shutdown\n"
@@ -242,7 +310,38 @@ const CliTexts kSpanish = {
         "palabra associations: toda asociación de archivos cambiada vuelve al valor propio de\n"
         "Windows, también las que no bloquean ninguna función (archivos .bat, .cmd o .reg que se\n"
         "abren en el Bloc de notas); sola, es lo único que hace fix.\n"
+        "QUIÉN es current (la cuenta con la que se ejecuta), all (cada persona con un perfil en\n"
+        "el equipo), el nombre de un perfil o un SID.\n"
+        "--log ARCHIVO añade una línea por cambio al final de ARCHIVO.\n"
+        "\n"
+        "Código de salida:\n"
+        "  0  status: ninguna función deshabilitada; fix: todo lo pedido quedó limpio; undo:\n"
+        "     todos los valores restaurados.\n"
+        "  1  status: alguna función deshabilitada (o puede estarlo); fix: hecho, pero una\n"
+        "     función pedida sigue deshabilitada por ubicaciones que no eliminó (dice la orden\n"
+        "     que las elimina).\n"
+        "  2  algo falló, no se pudo leer o se rechazó (el mensaje dice qué).\n"
+        "  3  fix: eliminado, pero algo volvió a escribir un valor en SEGUNDOS.\n",
+    .usage_windows_backup =
+        "(por omisión un archivo .reg nuevo con fecha en su carpeta Documentos)",
+    .usage_windows_end =
+        "Sin --user, QUIÉN es current.\n"
         "Los valores de HKEY_LOCAL_MACHINE requieren un administrador.\n",
+    .usage_offline_backup = "(nómbrela con --backup ARCHIVO, en otro disco que este Windows)",
+    .usage_offline_end =
+        "\n"
+        "Windows sin conexión (esta versión para Linux solo trabaja sobre uno):\n"
+        "  --offline MONTAJE  la partición de Windows montada con escritura en MONTAJE (por\n"
+        "                   ejemplo con ntfs-3g): la carpeta que contiene Windows, no la carpeta\n"
+        "                   Windows misma. Se leen y cambian su subárbol SOFTWARE y los archivos\n"
+        "                   NTUSER.DAT y UsrClass.dat de sus usuarios. Sin --user, QUIÉN es all:\n"
+        "                   nadie ha iniciado sesión.\n"
+        "  --force          ARRIESGADO: abre también los subárboles que Windows no cerró bien (un\n"
+        "                   bloqueo, una hibernación o un apagado con inicio rápido) y escribe en\n"
+        "                   un Windows hibernado; se pierden los cambios que Windows aún no había\n"
+        "                   guardado en ellos, o los que se escriben ahora. Mejor: inicie ese\n"
+        "                   Windows una vez y apáguelo por completo.\n"
+        "Desmonte la partición (umount MONTAJE) antes de volver a iniciar ese Windows.\n",
     .disabled = "DESHABILITADO",
     .not_disabled = "no deshabilitado",
     .may_be_disabled = "puede estar deshabilitado (un valor de tipo inusual)",
@@ -319,7 +418,7 @@ const CliTexts kSpanish = {
     .problem_duplicate = "el mismo valor dos veces",
     .problem_too_large = "mayor de 16 MiB",
     .undo_unsupported =
-        "%1 contiene %2 como %3, que undo no escribe (tipos 0-5, 7 y 11 de 64 KiB como mucho). "
+        "%1 contiene %2 como %3, que undo no escribe (tipos 0-5, 7 y 11 de 1 MiB como mucho). "
         "No se cambió nada.",
     .out_of_memory = "no hay memoria suficiente: la ejecución se detuvo ahí.",
     .came_back = "volvió (probablemente lo escribe %1)",
@@ -426,6 +525,52 @@ const CliTexts kSpanish = {
     .not_blocking = "cambiado, no bloquea ninguna función",
     .not_blocking_fix = "se deja como está (fix associations lo restablece)",
     .pol_came_back = "volvió a tener entradas que deshabilitan (probablemente las escribe %1)",
+    .offline_needs_mount =
+        "--offline necesita la carpeta donde está montada la partición de Windows",
+    .offline_only =
+        "Esta versión de quillmar-cli solo trabaja sobre un Windows sin conexión: añada --offline "
+        "MONTAJE, la carpeta donde está montada su partición.",
+    .offline_no_folder =
+        "%1 no existe (%2). Monte primero la partición de Windows (por ejemplo: mount -t ntfs-3g "
+        "/dev/sda3 %1) e indique la carpeta donde está montada.",
+    .offline_not_a_folder =
+        "%1 no es una carpeta: indique la carpeta donde está montada la partición de Windows.",
+    .offline_windows_folder =
+        "%1 es la propia carpeta Windows: indique la carpeta donde está montada la partición, la "
+        "que la contiene (%2).",
+    .offline_no_windows =
+        "No hay ninguna instalación de Windows en %1: no tiene ninguna carpeta llamada Windows. "
+        "¿Es la partición correcta?",
+    .offline_no_software =
+        "Este Windows no tiene subárbol SOFTWARE: %1 no existe o no es un archivo. La partición "
+        "puede estar dañada, o no es una instalación completa.",
+    .offline_software_unreadable = "No se encuentra el subárbol SOFTWARE de este Windows (%1): %2.",
+    .offline_read_only =
+        "La partición de Windows está montada solo para lectura (%1), así que no se puede cambiar "
+        "nada. Si Windows se hibernó o se apagó con el inicio rápido activado, el controlador "
+        "NTFS la monta solo para lectura: inicie Windows, desactive el inicio rápido y apáguelo "
+        "por completo (shutdown /s /t 0), y luego monte la partición con escritura. Si no, "
+        "móntela con escritura (mount -o remount,rw).",
+    .offline_cannot_check = "No se puede comprobar si se puede escribir en %1: %2.",
+    .offline_cannot_write = "No se puede escribir en %1: %2.",
+    .offline_forced =
+        "Abierto con --force aunque Windows no lo había cerrado bien: %1. Falta aquí lo que "
+        "Windows aún no había escrito en él.",
+    .offline_unmount = "Desmonte la partición (umount %1) antes de volver a iniciar ese Windows.",
+    .backup_on_partition =
+        "La copia %1 está en la partición de Windows que se repara (%2): cópiela también a otro "
+        "disco.",
+    .another_run =
+        "otro quillmar-cli está trabajando en este Windows y no terminó en %1 segundos; no se "
+        "hizo nada. Vuelva a ejecutar esto cuando haya terminado.",
+    .still_every_feature = "Todas las funciones pedidas",
+    .file_cannot_read = "No se puede leer",
+    .file_cannot_write = "No se puede escribir",
+    .file_cannot_replace = "No se puede reemplazar",
+    .file_cannot_create = "No se puede crear",
+    .not_undoable =
+        "contiene %1 de %2 bytes, que undo no podría restaurar (tipos 0-5, 7 y 11 de 1 MiB como "
+        "mucho): se deja como está; bórrelo con regedit si debe desaparecer",
 };
 
 }  // namespace

@@ -8,8 +8,12 @@ namespace qm {
 enum class CliLanguage { kSpanish, kEnglish };
 
 struct CliTexts {
-  const char* usage;
-  const char* disabled;  // a feature's verdict
+  const char* usage;  // %1 version, %2 where the backup goes
+  const char* usage_windows_backup;
+  const char* usage_windows_end;  // added at the end of the help on Windows
+  const char* usage_offline_backup;
+  const char* usage_offline_end;  // ... and of the Linux build's, which works offline
+  const char* disabled;           // a feature's verdict
   const char* not_disabled;
   const char* may_be_disabled;  // a feature whose only blocking values are of unusual types
   const char* not_present;      // a location's state
@@ -147,6 +151,29 @@ struct CliTexts {
   const char* not_blocking_fix;
   // A Group Policy file that again holds entries that disable: %1 likely writers.
   const char* pol_came_back;
+  // The Linux build's refusals before it runs, and its notes on an offline Windows.
+  const char* offline_needs_mount;
+  const char* offline_only;
+  const char* offline_no_folder;            // %1 mount, %2 why
+  const char* offline_not_a_folder;         // %1 mount
+  const char* offline_windows_folder;       // %1 the Windows folder given, %2 the folder holding it
+  const char* offline_no_windows;           // %1 mount
+  const char* offline_no_software;          // %1 where the SOFTWARE hive should be
+  const char* offline_software_unreadable;  // %1 the same, %2 why
+  const char* offline_read_only;            // %1 the hives' folder
+  const char* offline_cannot_check;         // %1 the hives' folder, %2 why
+  const char* offline_cannot_write;         // %1 the hives' folder, %2 why
+  const char* offline_forced;   // %1 the hive files opened with --force though not closed cleanly
+  const char* offline_unmount;  // %1 mount
+  const char* backup_on_partition;  // %1 the backup, %2 mount
+  const char* another_run;          // %1 seconds waited
+  const char* still_every_feature;  // heading of the places that keep every feature asked for
+  // The platform's file errors: "Cannot read PATH: REASON" and the like.
+  const char* file_cannot_read;
+  const char* file_cannot_write;
+  const char* file_cannot_replace;
+  const char* file_cannot_create;
+  const char* not_undoable;  // %1 type, %2 bytes: a value fix leaves, as undo could not restore it
 };
 
 const CliTexts& TextsFor(CliLanguage language);

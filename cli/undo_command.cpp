@@ -71,7 +71,7 @@ class UndoRun {
   std::optional<CliResult> ReadBackup() {
     std::string error;
     const auto bytes = run_.env.read_file(path_, &error);
-    if (!bytes) return run_.Fail(o_, Printable(error));
+    if (!bytes) return run_.Fail(o_, FileErrorText(t_, error));
     RegFileError problem{};
     std::vector<std::string> comments;
     const auto entries = ReadRegFile(*bytes, &problem, &comments);
@@ -152,7 +152,9 @@ class UndoRun {
   bool ChooseUsers(Scope* scope, std::optional<CliResult>* failure) {
     try {
       if (!profiles_) profiles_ = ReadProfiles(*registry_, run_.env.profile_lookups);
-      if (o_.user && !chosen_) chosen_ = SelectUsers(*profiles_, *o_.user, run_.env.current_sid);
+      if (o_.user && !chosen_)
+        chosen_ = SelectUsers(*profiles_, *o_.user, run_.env.current_sid,
+                              run_.env.offline ? std::string() : run_.env.computer);
     } catch (const RegistryError& e) {
       if (!scope) {
         *failure = run_.Fail(o_, FormatText(t_.user_problem, {Printable(*o_.user), e.reason()}));
@@ -347,7 +349,7 @@ class UndoRun {
                               {"outcome", f.outcome},
                               {"reason", f.failed ? Json(f.outcome_text) : Json(nullptr)}});
     doc["group_policy_files"] = std::move(policy_files);
-    doc["hibernated"] = run_.HibernationJson();
+    run_.AddOfflineJson(doc);
     doc["exit_code"] = exit_code;
     return JsonText(doc);
   }
@@ -374,7 +376,7 @@ class UndoRun {
                        : NoneChosen() ? t_.undo_none_chosen
                                       : t_.undo_done) +
            "\n";
-    if (const std::string note = run_.HibernationNote(true); !note.empty()) out += note + "\n";
+    if (const std::string note = run_.EndNotes(true); !note.empty()) out += note + "\n";
     return out;
   }
 

@@ -15,5 +15,9 @@ std::u16string Utf8ToUtf16(std::string_view text);
 std::string Utf16ToUtf8(std::u16string_view text);
 // ASCII lower case, for keys that are matched without regard to case.
 std::string AsciiLower(std::string_view text);
+// Whether two names are the same to Windows, which compares account and file names in upper
+// case: letters of Latin (with accents), Greek and Cyrillic match in either case ("ÁNGELA",
+// "ángela"). Other characters must be equal.
+bool SameNameNoCase(std::string_view a, std::string_view b);
 
 }  // namespace qm

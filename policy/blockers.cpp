@@ -245,8 +245,10 @@ void FindRunLists(Scan& scan, const std::vector<int>& features) {
     for (const char* root : kRunListRoots)
       for (auto& [name, value] : scan.ReadAll(ExplorerKey(root) + "\\" + kDisallowRun,
                                               BlockerKind::kDisallowRun, features)) {
+        // Explorer starts the programs a list governs but is itself started before any list
+        // applies (by userinit): an entry naming it blocks none of the shell's features.
         const FeatureProgram* program = ProgramNamed(ListedProgram(value));
-        if (program == nullptr)
+        if (program == nullptr || program->shell)
           scan.Add(BlockerKind::kDisallowRun, {}, name, value, TextOrEmpty(value),
                    BlockerAction::kKeep);
         else if (SharesFeature(program->features, features))
@@ -477,7 +479,7 @@ std::vector<int> FeaturesBlockedBySetting(std::string_view root_and_key, std::st
       return DebuggerProgram(root_and_key)->features;
     case BlockerKind::kDisallowRun: {
       const FeatureProgram* program = ProgramNamed(ListedProgram(data));
-      return program != nullptr ? program->features : std::vector<int>{};
+      return program != nullptr && !program->shell ? program->features : std::vector<int>{};
     }
     case BlockerKind::kRestrictRun:
       return SwitchOn(data) ? RestrictRunBlocks({}) : std::vector<int>{};

@@ -17,6 +17,10 @@ bool UndoableType(uint32_t type) {
   return type <= kRegDwordBigEndian || type == kRegMultiSz || type == kRegQword;
 }
 
+bool Undoable(const RegValue& value) {
+  return UndoableType(value.type) && value.data.size() <= kMaxUndoBytes;
+}
+
 UndoPlan PlanUndo(const std::vector<RegFileEntry>& entries) {
   UndoPlan plan;
   for (const RegFileEntry& e : entries) {
@@ -28,7 +32,7 @@ UndoPlan PlanUndo(const std::vector<RegFileEntry>& entries) {
       plan.outside = &e;
       return plan;
     }
-    if (!UndoableType(e.data.type) || e.data.data.size() > kMaxUndoBytes) {
+    if (!Undoable(e.data)) {
       plan.values.clear();
       plan.others.clear();
       plan.unsupported = &e;

@@ -13,9 +13,11 @@ namespace qm {
 
 // What a backup may put back: the types a policy value or a fix's backup can hold (REG_NONE
 // to REG_DWORD_BIG_ENDIAN, REG_MULTI_SZ and REG_QWORD; never a REG_LINK, which would turn a key
-// into a link elsewhere), and no more data than any of them needs.
-constexpr size_t kMaxUndoBytes = 64 * 1024;
+// into a link elsewhere), and no more data than the registry's own advice for a value (1 MiB).
+// fix changes no value that undo could not put back.
+constexpr size_t kMaxUndoBytes = 1024 * 1024;
 bool UndoableType(uint32_t type);
+bool Undoable(const RegValue& value);
 
 // The entries of a backup, each matched to its known location. The first entry that is not a
 // known location is in `outside`, the first whose type or size undo refuses in `unsupported`;

@@ -214,8 +214,25 @@ ProfileList ReadProfiles(RegistryAccess& registry, const ProfileLookups& lookups
   return list;
 }
 
+namespace {
+
+// Whether a --user word names the profile `p`: its name, or DOMAIN\name as Windows writes an
+// account (".\name" and COMPUTER\name for a local account). A profile whose domain could not be
+// looked up (offline, a deleted account) is chosen by the name part alone.
+bool NameChooses(std::string_view word, const Profile& p, std::string_view computer) {
+  const size_t slash = word.find('\\');
+  if (slash == std::string_view::npos) return SameNameNoCase(p.name, word);
+  if (!SameNameNoCase(p.name, word.substr(slash + 1))) return false;
+  const std::string_view domain = word.substr(0, slash);
+  if (p.domain.empty()) return true;
+  if (domain == ".") return computer.empty() || SameNameNoCase(p.domain, computer);
+  return SameNameNoCase(p.domain, domain);
+}
+
+}  // namespace
+
 UserSelection SelectUsers(const ProfileList& list, std::string_view word,
-                          std::string_view current_sid) {
+                          std::string_view current_sid, std::string_view computer) {
   UserSelection s;
   // The profile of a SID, or why there is none.
   auto by_sid = [&](std::string_view sid, SelectionProblem missing) {
@@ -258,9 +275,7 @@ UserSelection SelectUsers(const ProfileList& list, std::string_view word,
   }
   if (IsSid(word)) return by_sid(word, SelectionProblem::kUnknownSid);
   for (const Profile& p : list.profiles)
-    if (EqualsNoCase(p.name, word) ||
-        (!p.domain.empty() && EqualsNoCase(p.domain + "\\" + p.name, word)))
-      s.matches.push_back(p);
+    if (NameChooses(word, p, computer)) s.matches.push_back(p);
   if (s.matches.empty()) {
     s.problem = SelectionProblem::kUnknownName;
   } else if (s.matches.size() > 1) {

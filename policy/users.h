@@ -139,11 +139,13 @@ struct UserSelection {
 //   current  the profile of `current_sid` (the caller's choice of who that is)
 //   all      every person's profile; service accounts only when named
 //   a SID    that profile (letters in any case)
-//   a name   the profile of that name or DOMAIN\name, letters compared without regard to
-//            (ASCII) case; a name several profiles have is refused, listing them
+//   a name   the profile of that name, or DOMAIN\name as Windows writes an account (".\name"
+//            for an account of this computer, `computer` by name); letters compared without
+//            regard to case in Latin, Greek and Cyrillic. A profile whose domain is not known
+//            is chosen by the name alone. A name several profiles have is refused, listing them.
 // "current" and "all" are read in any case; an account really called so is chosen by its SID
 // or DOMAIN\name.
 UserSelection SelectUsers(const ProfileList& list, std::string_view word,
-                          std::string_view current_sid);
+                          std::string_view current_sid, std::string_view computer = {});
 
 }  // namespace qm

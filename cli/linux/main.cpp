@@ -19,6 +19,7 @@
 #include "cli/arguments.h"
 #include "cli/cli.h"
 #include "cli/linux/offline_registry.h"
+#include "cli/output.h"
 #include "platform/hive/hive_registry.h"
 #include "platform/hive/offline_windows.h"
 #include "platform/std_files.h"
@@ -26,15 +27,6 @@
 #include "policy/reg_file.h"
 
 namespace {
-
-constexpr char kUsageExtra[] =
-    "\nOffline Windows (this Linux build works only on one):\n"
-    "  --offline MOUNT  the Windows partition mounted read-write at MOUNT (e.g. with ntfs-3g);\n"
-    "                   its SOFTWARE hive and its users' NTUSER.DAT files are read and changed.\n"
-    "  --force          RISKY: also opens hives that Windows did not close cleanly (a crash, a\n"
-    "                   hibernated or Fast Startup shutdown), and writes to a hibernated\n"
-    "                   Windows; changes Windows had not yet put in them, or the ones written\n"
-    "                   now, are lost. Better: start that Windows once and shut it down fully.\n";
 
 std::string Format(const char* pattern, const std::tm& t) {
   char text[32];
@@ -69,29 +61,72 @@ std::string ReplaceNoCase(std::string text, const std::string& from, const std::
   return text;
 }
 
-qm::CliResult Fail(std::string message) { return {qm::kExitError, {}, message + "\n"}; }
+// Why no Windows could be worked on at the mount, in the run's language.
+std::string NoWindowsText(const qm::CliTexts& t, const qm::hive::NoWindows& failure) {
+  using Why = qm::hive::NoWindows::Why;
+  const std::string path = qm::Printable(failure.path);
+  switch (failure.why) {
+    case Why::kNoFolder:
+      return failure.detail.empty()
+                 ? qm::FormatText(t.offline_not_a_folder, {path})
+                 : qm::FormatText(t.offline_no_folder, {path, qm::Printable(failure.detail)});
+    case Why::kWindowsFolderGiven: {
+      std::string parent = std::filesystem::path(AbsolutePath(failure.path)).parent_path();
+      return qm::FormatText(t.offline_windows_folder, {path, qm::Printable(parent)});
+    }
+    case Why::kNoWindowsFolder:
+      return qm::FormatText(t.offline_no_windows, {path});
+    case Why::kNoSoftwareHive:
+      break;
+  }
+  return failure.detail.empty()
+             ? qm::FormatText(t.offline_no_software, {path})
+             : qm::FormatText(t.offline_software_unreadable, {path, qm::Printable(failure.detail)});
+}
+
+std::string NotWritableText(const qm::CliTexts& t, const qm::hive::NotWritable& refusal) {
+  using Why = qm::hive::NotWritable::Why;
+  const std::string folder = qm::Printable(refusal.folder);
+  const std::string detail = qm::Printable(refusal.detail);
+  switch (refusal.why) {
+    case Why::kReadOnly:
+      return qm::FormatText(t.offline_read_only, {folder});
+    case Why::kCannotCheck:
+      return qm::FormatText(t.offline_cannot_check, {folder, detail});
+    case Why::kNotWritable:
+      break;
+  }
+  return qm::FormatText(t.offline_cannot_write, {folder, detail});
+}
 
 qm::CliResult Run(std::vector<std::string> args, qm::CliLanguage language) {
   // Our own options, taken out of the line: the engine does not know them.
   std::optional<std::string> mount;
-  bool force = false;
+  bool force = false, mount_missing = false;
   for (size_t i = 0; i < args.size();) {
     if (args[i] == "--force") {
       force = true;
       args.erase(args.begin() + i);
-    } else if (args[i] == "--offline") {
-      if (i + 1 >= args.size())
-        return Fail("--offline needs the folder the Windows partition is mounted at");
-      mount = args[i + 1];
-      args.erase(args.begin() + i, args.begin() + i + 2);
+    } else if (args[i] == "--offline" || args[i].rfind("--offline=", 0) == 0) {
+      const bool joined = args[i] != "--offline";
+      if (joined)
+        mount = args[i].substr(10);
+      else if (i + 1 < args.size())
+        mount = args[i + 1];
+      else
+        mount_missing = true;
+      args.erase(args.begin() + i, args.begin() + i + (joined || mount_missing ? 1 : 2));
     } else {
       ++i;
     }
   }
+  const qm::ParsedArguments parsed = qm::ParseArguments(args, language);
+  const qm::CliTexts& t = qm::TextsFor(parsed.language);
+  auto fail = [&parsed](const std::string& message) { return qm::FailBeforeRun(parsed, message); };
+  if (mount_missing || (mount && mount->empty())) return fail(t.offline_needs_mount);
 
   qm::CliEnvironment env;
   env.language = language;
-  env.usage_extra = kUsageExtra;
   env.default_user = "all";  // offline, nobody is signed in
   env.separator = "/";
   env.timestamp = Format("%Y%m%d-%H%M%S", Now());
@@ -132,17 +167,13 @@ qm::CliResult Run(std::vector<std::string> args, qm::CliLanguage language) {
     return ReplaceNoCase(ReplaceNoCase(text, "%SystemRoot%", "C:\\Windows"), "%SystemDrive%", "C:");
   };
 
-  const qm::ParsedArguments parsed = qm::ParseArguments(args, language);
   if (parsed.action != qm::ParsedArguments::Action::kRun) return qm::RunCli(args, env);
   const qm::CliOptions& o = parsed.options;
-  if (!mount)
-    return Fail(
-        "This build of quillmar-cli works only on an offline Windows: add --offline MOUNT, "
-        "the folder its partition is mounted at.");
+  if (!mount) return fail(t.offline_only);
 
-  std::string error;
-  const auto windows = qm::hive::FindWindows(*mount, &error);
-  if (!windows) return Fail(error);
+  qm::hive::NoWindows no_windows;
+  const auto windows = qm::hive::FindWindows(*mount, &no_windows);
+  if (!windows) return fail(NoWindowsText(t, no_windows));
   const bool changes = o.command == "undo" || (o.command == "fix" && !o.dry_run);
   const qm::hive::Hibernation hibernation = qm::hive::CheckHibernation(*mount);
   if (hibernation.hibernated) {
@@ -153,7 +184,8 @@ qm::CliResult Run(std::vector<std::string> args, qm::CliLanguage language) {
   // A hibernated Windows is refused with its own reason (fix, undo), which says more than that
   // the mount is read-only, as the NTFS drivers leave it then.
   if (changes && !(hibernation.hibernated && !force))
-    if (const auto why = qm::hive::WhyNotWritable(windows->config_folder)) return Fail(*why);
+    if (const auto refusal = qm::hive::CheckWritable(windows->config_folder))
+      return fail(NotWritableText(t, *refusal));
   // Offline nothing writes a value back, so fix need not wait to look again.
   if (o.command == "fix" && !o.dry_run) {
     bool settle_given = false;
@@ -166,7 +198,18 @@ qm::CliResult Run(std::vector<std::string> args, qm::CliLanguage language) {
   options.force = force;
   qm::hive::HiveRegistry hives(options);
   hives.SetSoftwareHive(windows->software_hive);
-  for (const qm::RegistryError& e : hives.OpenAll()) return Fail(qm::RefusalText(e));
+  if (char* real = realpath(mount->c_str(), nullptr)) {
+    env.mount = real;
+    free(real);
+  }
+  env.forced_hives = [&hives] { return hives.ForcedOpen(); };
+
+  // One run at a time on this Windows, from before its hives are read until they are written:
+  // a run that read them while another wrote would write its stale copy over the other's work.
+  const std::shared_ptr<void> lock =
+      qm::hive::LockWindows(windows->config_folder, qm::kRunLockWaitSeconds * 1000u);
+  if (!lock) return fail(qm::FormatText(t.another_run, {std::to_string(qm::kRunLockWaitSeconds)}));
+  for (const qm::RegistryError& e : hives.OpenAll()) return fail(qm::RefusalText(e));
   const std::string mount_folder = *mount;
   env.open_registry = [&hives, mount_folder]() -> std::unique_ptr<qm::RegistryAccess> {
     return std::make_unique<qm::OfflineRegistry>(hives, mount_folder);
@@ -211,7 +254,8 @@ int main(int argc, char** argv) {
   } catch (const std::bad_alloc&) {
     result = qm::OutOfMemory(args, language);
   } catch (const qm::RegistryError& e) {
-    result = Fail(e.what());
+    qm::ParsedArguments parsed = qm::ParseArguments(args, language);
+    result = qm::FailBeforeRun(parsed, e.what());
   }
   std::fwrite(result.out.data(), 1, result.out.size(), stdout);
   std::fwrite(result.err.data(), 1, result.err.size(), stderr);

@@ -16,6 +16,7 @@
 #include "platform/win32/dll_safety.h"
 #include "platform/win32/file_replace.h"
 #include "platform/win32/registry_win32.h"
+#include "platform/win32/run_lock.h"
 #include "platform/win32/win32_base.h"
 #include "policy/reg_file.h"
 
@@ -155,6 +156,7 @@ qm::CliResult Run(const std::vector<std::string>& args, qm::CliLanguage language
   env.computer = ComputerName();
   env.local_time = LocalTime;
   env.sleep = [](int seconds) { Sleep(static_cast<DWORD>(seconds) * 1000); };
+  env.lock_run = [] { return qm::win32::LockRun(qm::kRunLockWaitSeconds * 1000u); };
   if (const std::string system = SystemFolder(); !system.empty())
     env.system_file = [system](const std::string& below) { return system + "\\" + below; };
   env.file_exists = [](const std::string& path) {

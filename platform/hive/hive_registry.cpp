@@ -266,6 +266,10 @@ void HiveRegistry::Open(Hive& hive, const std::string& full_name) {
   if (hive.handle) return;
   if (!hive.refused) {
     hive.refused = CheckHiveFile(hive.path, options_.force);
+    if (!hive.refused && options_.force) {
+      const auto unclean = CheckHiveFile(hive.path, false);
+      if (unclean && unclean->code == kHiveNotClean) forced_open_.push_back(hive.path);
+    }
     if (!hive.refused) {
       // HIVEX_OPEN_WRITE lets hivex change its copy in memory only: it reads the file whole and
       // never writes it (Commit writes a new file), so a hive on a read-only mount opens too.
@@ -285,6 +289,8 @@ void HiveRegistry::Open(Hive& hive, const std::string& full_name) {
   }
   if (hive.refused) throw RegistryError(full_name, hive.refused->code, hive.refused->message);
 }
+
+std::vector<std::string> HiveRegistry::ForcedOpen() const { return forced_open_; }
 
 std::vector<RegistryError> HiveRegistry::OpenAll() {
   std::vector<RegistryError> refused;

@@ -87,6 +87,10 @@ class HiveRegistry : public RegistryAccess {
   // the RegistryError of each that could not be written is returned (empty when all were).
   std::vector<RegistryError> CommitEach();
 
+  // The hive files opened so far that Windows had not closed cleanly, which only `force` let
+  // in: what is read from them may lack what Windows had not yet written.
+  std::vector<std::string> ForcedOpen() const;
+
  private:
   struct Hive;
   struct Place;
@@ -104,6 +108,7 @@ class HiveRegistry : public RegistryAccess {
 
   HiveOptions options_;
   std::vector<std::unique_ptr<Hive>> hives_;
+  std::vector<std::string> forced_open_;
   std::optional<std::string> current_user_;
 };
 

@@ -1,6 +1,7 @@
 #include "platform/hive/offline_windows.h"
 
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
 #include <unistd.h>
@@ -125,35 +126,84 @@ std::optional<std::string> MapWindowsPath(const std::string& mount, std::string_
   return real;
 }
 
-std::optional<OfflineWindows> FindWindows(const std::string& mount, std::string* error) {
+std::optional<OfflineWindows> FindWindows(const std::string& mount, NoWindows* failure) {
+  using Why = NoWindows::Why;
+  struct stat info = {};
+  if (::stat(mount.c_str(), &info) != 0) {
+    *failure = {Why::kNoFolder, mount, std::strerror(errno)};
+    return std::nullopt;
+  }
+  if (!S_ISDIR(info.st_mode)) {
+    *failure = {Why::kNoFolder, mount, {}};
+    return std::nullopt;
+  }
   std::string why;
   const auto windows = MapWindowsPath(mount, "\\Windows", &why);
   if (!windows || !StdFileSystem().IsDirectory(*windows)) {
-    *error = "No Windows installation on " + mount + ": it has no folder named Windows";
+    // A technician who names the Windows folder itself (/mnt/win/Windows) is told where to
+    // point instead: that folder holds System32 directly.
+    const auto system32 = MapWindowsPath(mount, "\\System32", &why);
+    const bool is_windows = system32 && StdFileSystem().IsDirectory(*system32);
+    *failure = {is_windows ? Why::kWindowsFolderGiven : Why::kNoWindowsFolder, mount, {}};
     return std::nullopt;
   }
-  const auto software = MapWindowsPath(mount, "\\Windows\\System32\\config\\SOFTWARE", &why);
+  bool missing = false;
+  const auto software =
+      MapWindowsPath(mount, "\\Windows\\System32\\config\\SOFTWARE", &why, 'C', &missing);
   if (!software || !StdFileSystem().IsFile(*software)) {
-    *error = "No SOFTWARE hive in " + *windows +
-             " (System32\\config\\SOFTWARE): " + (software ? *software + " is not a file" : why);
+    *failure = {Why::kNoSoftwareHive, *windows + "/System32/config/SOFTWARE",
+                software  ? std::string()
+                : missing ? std::string()
+                          : why};
     return std::nullopt;
   }
   return OfflineWindows{*windows, software->substr(0, software->rfind('/')), *software};
 }
 
-std::optional<std::string> WhyNotWritable(const std::string& folder) {
+std::optional<NotWritable> CheckWritable(const std::string& folder) {
+  using Why = NotWritable::Why;
   struct statvfs fs_info = {};
   if (::statvfs(folder.c_str(), &fs_info) != 0)
-    return "Cannot check whether " + folder + " can be written: " + std::strerror(errno) + ".";
-  if (fs_info.f_flag & ST_RDONLY)
-    return "The Windows partition is mounted read-only (" + folder +
-           "), so nothing can be changed. If Windows was hibernated or shut down with Fast "
-           "Startup on, the NTFS driver mounts it read-only: start Windows, turn Fast Startup "
-           "off and shut it down fully (shutdown /s /t 0), then mount the partition read-write. "
-           "Otherwise mount it read-write (mount -o remount,rw).";
+    return NotWritable{Why::kCannotCheck, folder, std::strerror(errno)};
+  if (fs_info.f_flag & ST_RDONLY) return NotWritable{Why::kReadOnly, folder, {}};
   if (::access(folder.c_str(), W_OK) != 0)
-    return "Cannot write in " + folder + ": " + std::strerror(errno) + ".";
+    return NotWritable{Why::kNotWritable, folder, std::strerror(errno)};
   return std::nullopt;
+}
+
+std::optional<std::string> WhyNotWritable(const std::string& folder) {
+  const auto refusal = CheckWritable(folder);
+  if (!refusal) return std::nullopt;
+  switch (refusal->why) {
+    case NotWritable::Why::kCannotCheck:
+      return "Cannot check whether " + folder + " can be written: " + refusal->detail + ".";
+    case NotWritable::Why::kReadOnly:
+      return "The Windows partition is mounted read-only (" + folder +
+             "), so nothing can be changed. If Windows was hibernated or shut down with Fast "
+             "Startup on, the NTFS driver mounts it read-only: start Windows, turn Fast Startup "
+             "off and shut it down fully (shutdown /s /t 0), then mount the partition read-write. "
+             "Otherwise mount it read-write (mount -o remount,rw).";
+    case NotWritable::Why::kNotWritable:
+      break;
+  }
+  return "Cannot write in " + folder + ": " + refusal->detail + ".";
+}
+
+std::shared_ptr<void> LockWindows(const std::string& config_folder, unsigned wait_ms) {
+  const int fd = ::open(config_folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return std::make_shared<int>(0);
+  for (unsigned waited = 0;; waited += 100) {
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0)
+      return std::shared_ptr<void>(new int(fd), [](void* held) {
+        ::close(*static_cast<int*>(held));  // closing lets go of the lock
+        delete static_cast<int*>(held);
+      });
+    if (errno != EWOULDBLOCK && errno != EINTR) return std::make_shared<int>(0);  // no locks here
+    if (waited >= wait_ms) break;
+    ::usleep(100 * 1000);
+  }
+  ::close(fd);
+  return nullptr;
 }
 
 Hibernation CheckHibernation(const std::string& mount) {

@@ -4,6 +4,7 @@
 // one machine, "WINDOWS/system32/CONFIG/software" on another), so every name is looked up
 // without regard to case, as Windows would.
 #pragma once
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -16,10 +17,22 @@ struct OfflineWindows {
   std::string software_hive;   // e.g. "/mnt/win/Windows/System32/config/SOFTWARE"
 };
 
+// Why no Windows was found at a mount, for the front end to say in its user's language.
+struct NoWindows {
+  enum class Why {
+    kNoFolder,  // `path` (the mount) is not there (`detail` says why) or is no folder (no detail)
+    kWindowsFolderGiven,  // `path` is a Windows folder itself, not the partition holding it
+    kNoWindowsFolder,     // `path` (the mount) has no folder named Windows
+    kNoSoftwareHive,      // `path` (where the SOFTWARE hive should be) is missing or no file
+  };
+  Why why = Why::kNoFolder;
+  std::string path;
+  std::string detail;
+};
+
 // Finds the Windows folder and its System32\config\SOFTWARE hive on the partition mounted at
-// `mount`. On failure *error says what is missing, e.g. "No Windows installation on /mnt/win:
-// it has no folder named Windows".
-std::optional<OfflineWindows> FindWindows(const std::string& mount, std::string* error);
+// `mount`; on failure *failure says what is missing.
+std::optional<OfflineWindows> FindWindows(const std::string& mount, NoWindows* failure);
 
 // The file or folder on the mount that a Windows path names: "C:\Users\Ana",
 // "%SystemDrive%\Users\Ana" (as a profile's ProfileImagePath is often written),
@@ -41,6 +54,19 @@ std::optional<std::string> MapWindowsPath(const std::string& mount, std::string_
 // front end asks this before it plans a change, so that a technician learns it first; the
 // message says what to do.
 std::optional<std::string> WhyNotWritable(const std::string& folder);
+
+// The same, for the front end to say in its user's language.
+struct NotWritable {
+  enum class Why { kReadOnly, kNotWritable, kCannotCheck } why = Why::kReadOnly;
+  std::string folder;
+  std::string detail;  // the system's reason (kNotWritable, kCannotCheck)
+};
+std::optional<NotWritable> CheckWritable(const std::string& folder);
+
+// One run at a time on an offline Windows: holds a lock on its hives' folder (`config_folder`)
+// until destroyed, waiting up to `wait_ms` for another run to let go; nullptr when it did not.
+// Where no lock can be taken (the folder cannot be opened), the run goes ahead unlocked.
+std::shared_ptr<void> LockWindows(const std::string& config_folder, unsigned wait_ms);
 
 // Whether the Windows on the partition mounted at `mount` was hibernated, or shut down with Fast
 // Startup on (which hibernates its kernel session): its hiberfil.sys, at the root of the

@@ -106,6 +106,30 @@ TEST(CliBlockers, FixDeepLeavesThemAndTheWordAssociationsResetsThem) {
   }
 }
 
+// A user's .exe association keeps every program from starting: what a fix without --deep
+// leaves says it once, under every feature asked for, beside a place of one feature alone.
+TEST(CliBlockers, APlaceThatKeepsEveryFeatureIsSaidOnce) {
+  Tool tool;
+  tool.registry.typed[CU_CLASSES ".exe\\"] = Text("evilfile");
+  tool.registry.typed[LM CV "Policies\\System\\DisableRegistryTools"] = Dword(1);
+  const CliResult r = tool.Run({"fix", "--no-backup", "--settle", "0"});
+  EXPECT_EQ(r.exit_code, 1) << r.out;
+  const size_t heading = r.out.find("Still disabled, by places this fix did not clear:\n");
+  ASSERT_NE(heading, npos) << r.out;
+  const std::string still = r.out.substr(heading);
+  EXPECT_NE(still.find("\n 2 Registry Editor\n    HKLM\\Software\\Microsoft\\Windows\\"
+                       "CurrentVersion\\Policies\\System\\DisableRegistryTools = REG_DWORD 1\n"),
+            npos)
+      << still;
+  EXPECT_NE(still.find("\n Every feature asked for\n    "), npos) << still;
+  size_t times = 0;
+  for (size_t at = 0; (at = still.find("evilfile", at)) != npos; ++at) ++times;
+  EXPECT_EQ(times, 1u) << still;
+  // Two features named: the association is under both, said once with both.
+  const CliResult two = tool.Run({"fix", "taskmgr", "cmd", "--no-backup", "--settle", "0"});
+  EXPECT_NE(two.out.find("\n 1 Task Manager, 8 Command Prompt\n    "), npos) << two.out;
+}
+
 TEST(CliBlockers, RestrictRunNeverBlocksExplorersOwnFeatures) {
   Tool tool;
   tool.registry.typed[CU_EXPLORER "RestrictRun"] = Dword(1);

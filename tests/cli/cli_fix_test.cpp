@@ -137,6 +137,34 @@ TEST(CliFix, TheBackupHoldsExactlyWhatChangesAndUndoPutsItBack) {
   EXPECT_EQ(tool.Changes().size(), planted.size());
 }
 
+// fix backs up only what undo takes back: a value of a type undo does not write, or of more than
+// 1 MiB, is left as it is with the reason, and the rest is done and undone.
+TEST(CliFix, AValueUndoCouldNotPutBackIsLeftWithTheReason) {
+  Tool tool;
+  const RegValue too_big = Binary(std::vector<uint8_t>(1048577, 7));
+  const RegValue link = RegValue{kRegLink, {'x', 0}};
+  const RegValue largest = Binary(std::vector<uint8_t>(1048576, 9));
+  tool.registry.typed = {
+      {kWindowValues[0], too_big}, {kWindowValues[2], link}, {kMachineTaskMgr, largest}};
+  const CliResult fix = tool.Run({"fix", "--deep", "--backup", "b.reg"});
+  EXPECT_EQ(fix.exit_code, 2) << fix.out;
+  for (const char* said :
+       {"Policies\\System\\DisableTaskmgr: failed: it holds REG_BINARY of 1048577 bytes, which "
+        "undo could not put back (types 0-5, 7 and 11 of at most 1 MiB): left as it is",
+        "it holds REG_LINK of 2 bytes, which undo could not put back"})
+    EXPECT_NE(fix.out.find(said), std::string::npos) << said << "\n" << fix.out;
+  EXPECT_EQ(tool.registry.typed.at(kWindowValues[0]), too_big);
+  EXPECT_EQ(tool.registry.typed.at(kWindowValues[2]), link);
+  EXPECT_EQ(tool.registry.typed.count(kMachineTaskMgr), 0u);
+
+  const auto backup = ReadRegFile(tool.files.at(kCurrentFolder + std::string("b.reg")), nullptr);
+  ASSERT_TRUE(backup);
+  ASSERT_EQ(backup->size(), 1u);
+  EXPECT_EQ(backup->front().value, "DisableTaskMgr");
+  EXPECT_EQ(tool.Run({"undo", "b.reg"}).exit_code, 0);
+  EXPECT_EQ(tool.registry.typed.at(kMachineTaskMgr), largest);
+}
+
 TEST(CliFix, NothingChangesWithoutABackup) {
   const struct {
     const char* what;

@@ -139,5 +139,62 @@ TEST(CliMessages, MachineRecordsBelongToNoUser) {
   }
 }
 
+// The system's file errors are framed in the run's language; the reason stays the system's.
+TEST(CliMessages, FileErrorsSpeakTheRunsLanguage) {
+  Tool tool;
+  tool.env.language = CliLanguage::kSpanish;
+  tool.read_limit = 4;
+  tool.files[kCurrentFolder + std::string("b.reg")] = {1, 2, 3, 4, 5};
+  const CliResult r = tool.Run({"undo", "b.reg"});
+  EXPECT_EQ(r.exit_code, 2);
+  EXPECT_EQ(r.err.rfind("quillmar-cli: No se puede leer " + std::string(kCurrentFolder) +
+                            "b.reg: larger than 4 bytes",
+                        0),
+            0u)
+      << r.err;
+  const CliTexts& es = TextsFor(CliLanguage::kSpanish);
+  EXPECT_EQ(FileErrorText(es, "Cannot write C:\\x.reg: Disco lleno."),
+            "No se puede escribir C:\\x.reg: Disco lleno.");
+  // A sentence of its own is not cut in half.
+  EXPECT_EQ(FileErrorText(es, "Cannot read the owner and permissions of C:\\p: denied"),
+            "Cannot read the owner and permissions of C:\\p: denied");
+}
+
+// Two runs at once would load and unload the same users' hives: while another run holds the
+// lock, each command waits and then says so, touching nothing; a run holds it to its end.
+TEST(CliMessages, ARunWaitsForAnotherAndHoldsTheLockToItsEnd) {
+  Tool tool;
+  tool.registry.typed[kWindowValues[0]] = Dword(1);
+  tool.env.lock_run = [] { return std::shared_ptr<void>(); };  // another run holds it
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"status"}, {"fix"}, {"undo", "b.reg"}, {"fix", "--json"}}) {
+    const CliResult r = tool.Run(args);
+    EXPECT_EQ(r.exit_code, 2) << args[0];
+    const std::string said = r.err + r.out;
+    EXPECT_NE(said.find("another quillmar-cli is working on this Windows and did not finish "
+                        "within 30 seconds; nothing was done"),
+              std::string::npos)
+        << said;
+    EXPECT_TRUE(tool.registry.calls.empty()) << tool.registry.calls.front();
+    EXPECT_TRUE(tool.files.empty());
+  }
+  EXPECT_NE(tool.Run({"fix", "--json"}).out.find("\"error\": \"another quillmar-cli"),
+            std::string::npos);
+
+  std::weak_ptr<void> held;
+  tool.env.lock_run = [&held] {
+    auto lock = std::make_shared<int>(1);
+    held = lock;
+    return std::shared_ptr<void>(lock);
+  };
+  bool held_while_waiting = false;
+  tool.while_asleep = [&] { held_while_waiting = !held.expired(); };
+  EXPECT_EQ(tool.Run({"fix", "--no-backup"}).exit_code, 0);
+  EXPECT_TRUE(held_while_waiting);
+  EXPECT_TRUE(held.expired());  // and let go of at the end
+  tool.env.lock_run = [] { return std::shared_ptr<void>(); };
+  EXPECT_EQ(tool.Run({"--help"}).exit_code, 0);  // help waits for nobody
+}
+
 }  // namespace
 }  // namespace qm

@@ -97,8 +97,17 @@ TEST(CliPolicyFiles, FixDeepCopiesEachFileThenTakesOutExactlyOurEntriesAndUndoPu
       untouched_at.push_back(p);
     return write_new(p, bytes, error);
   };
+  // Each file is read once before the fix and once after it, for every check of the after.
+  const auto read = tool.env.read_file;
+  std::map<std::string, int> reads;
+  tool.env.read_file = [&](const std::string& p, std::string* error) {
+    ++reads[p];
+    return read(p, error);
+  };
   const CliResult fix = tool.Run({"fix", "--deep", "--backup", "b.reg", "--json"});
   EXPECT_EQ(fix.exit_code, 0) << fix.out << fix.err;
+  EXPECT_EQ(reads, (std::map<std::string, int>{{kMachinePol, 2}, {kUserPol, 2}, {kOwnPol, 2}}));
+  tool.env.read_file = read;
   const std::string copy_machine = "C:\\Windows\\System32\\b.Machine.Registry.pol";
   const std::string copy_user = "C:\\Windows\\System32\\b.User.Registry.pol";
   const std::string copy_own = "C:\\Windows\\System32\\b.S-1-5-21-10-20-30-500.Registry.pol";

@@ -311,10 +311,9 @@ case "$path" in
   *) fail "default backup path: '$path' ($(cat "$WORK/default_backup.out" "$WORK/default_backup.err"))" ;;
 esac
 
-# A value near the registry's limit: the backup of 1 MB of binary data is thousands of continued
-# lines, read back in a moment (it took minutes when each line copied all before it). undo does
-# not write a value that large back (no policy value comes near it): it says so and changes
-# nothing.
+# A value at the registry's advised limit: the backup of 1 MiB of binary data is thousands of
+# continued lines, read back in a moment (it took minutes when each line copied all before it),
+# and undo writes it back byte for byte: fix backs up only what undo takes back.
 python3 - "$WORK/big_plant.reg" "$CU\\$CV\\Policies\\System" <<'PY' || die "could not write big_plant.reg"
 import sys
 data = bytes((i * 31 + (i >> 9)) & 0xFF for i in range(1 << 20))
@@ -327,18 +326,17 @@ open(sys.argv[1], "wb").write(("\ufeff" + "\r\n".join(lines) + "\r\n\r\n").encod
 PY
 timeout 120 "$QM_WINE" regedit /s "$WORK/big_plant.reg" >"$WORK/regedit_big.out" 2>&1 ||
   fail "regedit /s of 1 MB: $(cat "$WORK/regedit_big.out")"
+export_all before_big_fix
 cli big_fix fix taskmgr --backup big.reg
 big_size=$(stat -c %s "$WORK/big.reg" 2>/dev/null || echo 0)
 # (Exit 1: the machine-wide copies of Task Manager's value, which a fix without --deep leaves.)
 { [ "$RC" = 0 ] || [ "$RC" = 1 ]; } && [ "$big_size" -gt 6000000 ] &&
   pass "fix backs up a 1 MB value ($big_size bytes)" ||
   fail "fix of a 1 MB value: exit $RC, backup $big_size bytes, $(cat "$WORK/big_fix.err")"
-export_all before_big_undo
 cli big_undo undo big.reg
 export_all after_big_undo
-[ "$RC" = 2 ] && grep -q 'REG_BINARY, 1048576 bytes, which undo does not write' "$WORK/big_undo.err" &&
-  same_exports before_big_undo after_big_undo &&
-  pass "undo reads the 1 MB backup in time and refuses to write it back" ||
+[ "$RC" = 0 ] && same_exports before_big_fix after_big_undo &&
+  pass "undo reads the 1 MB backup in time and writes it back byte for byte" ||
   fail "undo of a 1 MB value: exit $RC, $(cat "$WORK/big_undo.err")"
 
 cli version --version

@@ -110,8 +110,8 @@ TEST(CliUndo, RefusesTypesAndSizesNoBackupHoldsBeforeChangingAnything) {
       {"a link", RegValue{kRegLink, {'x', 0}}, "REG_LINK, 2 bytes"},
       {"type ffffffff", RegValue{0xFFFFFFFFu, {1}}, "REG_TYPE_4294967295, 1 bytes"},
       {"type 8", RegValue{8, {1}}, "REG_RESOURCE_LIST, 1 bytes"},
-      {"a binary of 64 KiB and one byte", Binary(std::vector<uint8_t>(65537, 7)),
-       "REG_BINARY, 65537 bytes"},
+      {"a binary of 1 MiB and one byte", Binary(std::vector<uint8_t>(1048577, 7)),
+       "REG_BINARY, 1048577 bytes"},
   };
   for (const auto& c : cases) {
     Tool tool;
@@ -131,7 +131,7 @@ TEST(CliUndo, RefusesTypesAndSizesNoBackupHoldsBeforeChangingAnything) {
   // The largest that is taken, and every type a backup holds.
   Tool tool;
   std::vector<RegFileEntry> entries = {
-      {CU CV "Policies\\System", "DisableTaskmgr", Binary(std::vector<uint8_t>(65536, 7))}};
+      {CU CV "Policies\\System", "DisableTaskmgr", Binary(std::vector<uint8_t>(1048576, 7))}};
   const uint32_t types[] = {0, 1, 2, 3, 4, 5, 7, 11};
   for (uint32_t type : types)
     entries.push_back({LM CV "Policies\\System", "DisableTaskMgr", RegValue{type, {0, 0, 0, 0}}});

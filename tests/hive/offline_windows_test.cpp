@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -29,39 +31,68 @@ void Lay(const std::string& root, const std::vector<std::string>& entries) {
 }
 
 TEST(OfflineWindowsTest, FindsTheInstallationWhateverTheCaseOfItsNames) {
+  using Why = NoWindows::Why;
   const struct {
     std::vector<std::string> layout;
+    std::string given;              // below the mount: the folder named with --offline
     std::string windows, software;  // below the mount; empty: not found
-    const char* error;
+    std::optional<Why> error;
+    std::string error_path;  // below the mount
   } cases[] = {
       {{"Windows/System32/config/SOFTWARE", "Users/"},
+       "",
        "Windows",
        "Windows/System32/config/SOFTWARE",
-       nullptr},
+       std::nullopt,
+       ""},
       {{"WINDOWS/system32/CONFIG/software"},
+       "",
        "WINDOWS",
        "WINDOWS/system32/CONFIG/software",
-       nullptr},
-      {{"Users/", "Program Files/"}, "", "", "it has no folder named Windows"},
-      {{"windows"}, "", "", "it has no folder named Windows"},  // a file, not the folder
-      {{"Windows/System32/config/SYSTEM"}, "", "", "System32\\config\\SOFTWARE"},
-      {{"Windows/System32/config/SOFTWARE/"}, "", "", "is not a file"},
+       std::nullopt,
+       ""},
+      {{"Users/", "Program Files/"}, "", "", "", Why::kNoWindowsFolder, ""},
+      {{"windows"}, "", "", "", Why::kNoWindowsFolder, ""},  // a file, not the folder
+      // The Windows folder named in place of the partition.
+      {{"Windows/System32/config/SOFTWARE"},
+       "Windows",
+       "",
+       "",
+       Why::kWindowsFolderGiven,
+       "Windows"},
+      {{"Windows/System32/config/SYSTEM"},
+       "",
+       "",
+       "",
+       Why::kNoSoftwareHive,
+       "Windows/System32/config/SOFTWARE"},
+      {{"Windows/System32/config/SOFTWARE/"},
+       "",
+       "",
+       "",
+       Why::kNoSoftwareHive,
+       "Windows/System32/config/SOFTWARE"},
+      {{"file"}, "file", "", "", Why::kNoFolder, "file"},
+      {{}, "absent", "", "", Why::kNoFolder, "absent"},
   };
   for (const auto& c : cases) {
-    SCOPED_TRACE(c.layout[0]);
     test_hive::TempFolder mount;
     Lay(mount.path(), c.layout);
-    std::string error;
-    const auto found = FindWindows(mount.path(), &error);
+    const std::string given = c.given.empty() ? mount.path() : mount / c.given;
+    NoWindows failure;
+    const auto found = FindWindows(given, &failure);
     if (!c.error) {
-      ASSERT_TRUE(found) << error;
+      ASSERT_TRUE(found) << failure.path;
       EXPECT_EQ(found->windows_folder, mount / c.windows);
       EXPECT_EQ(found->software_hive, mount / c.software);
       EXPECT_EQ(found->config_folder, fs::path(mount / c.software).parent_path().string());
     } else {
-      EXPECT_FALSE(found);
-      EXPECT_NE(error.find(c.error), std::string::npos) << error;
-      EXPECT_NE(error.find(mount.path()), std::string::npos) << error;
+      EXPECT_FALSE(found) << c.given;
+      EXPECT_EQ(failure.why, *c.error) << c.given;
+      EXPECT_EQ(failure.path, c.error_path.empty() ? mount.path() : mount / c.error_path);
+      // Only a path that is not there has the system's reason; a file in a folder's place has
+      // none, which the front end says as "not a folder".
+      EXPECT_EQ(failure.detail.empty(), c.given != "absent") << failure.detail;
     }
   }
 }
@@ -168,6 +199,19 @@ TEST(OfflineWindowsTest, AWritableFolderIsSaidSoAndAMissingOneIsNamed) {
   ASSERT_TRUE(why);
   EXPECT_NE(why->find(dir / "absent"), std::string::npos) << *why;
   EXPECT_NE(why->find("No such file or directory"), std::string::npos) << *why;
+}
+
+// One run at a time on an offline Windows: a second lock waits, then gives up; once the first
+// is let go of, it is had at once.
+TEST(OfflineWindowsTest, OneRunAtATimeHoldsTheHivesFolder) {
+  test_hive::TempFolder dir;
+  std::shared_ptr<void> first = LockWindows(dir.path(), 0);
+  ASSERT_TRUE(first);
+  EXPECT_FALSE(LockWindows(dir.path(), 200));
+  first.reset();
+  EXPECT_TRUE(LockWindows(dir.path(), 0));
+  // A folder that cannot be opened has no lock to take: the run goes ahead.
+  EXPECT_TRUE(LockWindows(dir / "absent", 0));
 }
 
 // A hibernated Windows (Fast Startup too) starts its hiberfil.sys with "hibr" or "wake", in any

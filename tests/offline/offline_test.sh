@@ -50,6 +50,26 @@ mkdir -p "$m" && "$fixture" "$m" || { echo "fixture failed"; exit 1; }
 run status; [ "$rc" = 2 ] && grep -q -- "--offline MOUNT" "$work/err" || fail "status without --offline: rc $rc"
 run --help; [ "$rc" = 0 ] && grep -q -- "--force" "$work/out" && grep -q -- "--offline MOUNT" "$work/out" ||
   fail "--help: rc $rc"
+# Its help names every option and exit status, and no Documents folder: offline, a backup is named.
+for words in "--user WHO" "--log FILE" "--settle SECONDS" "  3  fix" "  1  status" "--backup FILE, on another disk"; do
+  grep -q -- "$words" "$work/out" || fail "--help lacks \"$words\""
+done
+grep -q "Documents\|administrator" "$work/out" && fail "--help speaks of Documents or administrators"
+
+# A wrong mount says what to name instead; in Spanish and as JSON when asked.
+mkdir -p "$work/wrong/Windows/System32" && touch "$work/wrong/file"
+while IFS='|' read -r given words; do
+  run status --offline "$given"
+  [ "$rc" = 2 ] && grep -q "^quillmar-cli: .*$words" "$work/err" || fail "--offline $given: rc $rc, $(cat "$work/err")"
+done <<LIST
+$work/absent|is not there
+$work/wrong/file|is not a folder
+$work/wrong/Windows|is the Windows folder itself: .*($work/wrong)
+$work/wrong/Windows/System32|no folder named Windows
+LIST
+run status --offline "$work/absent" --json --lang es
+[ "$rc" = 2 ] && python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); assert "no existe" in d["error"] and d["exit_code"] == 2' "$work/out" ||
+  fail "--json --lang es on a wrong mount: rc $rc, $(cat "$work/out")"
 
 # status: exactly the planted values that disable something, lower case: root|user|value.
 run status --offline "$m" --json
@@ -133,6 +153,10 @@ export_hives "$m" "$work/before"
 cp "$m/Users/TEMP/NTUSER.DAT" "$work/temp_profile_saved"
 run fix --offline "$m" --deep --backup "$work/b.reg"
 [ "$rc" = 0 ] || fail "fix rc $rc: $(cat "$work/err")"
+# It ends by saying to unmount before that Windows starts, and it says nothing of a backup's place
+# when the backup is elsewhere than on the partition.
+grep -qF "Unmount the partition (umount $(realpath "$m")) before you start that Windows again." "$work/out" &&
+  ! grep -q "on the Windows partition being repaired" "$work/out" || fail "fix's closing notes: $(tail -3 "$work/out")"
 export_hives "$m" "$work/after"
 planted='"(DisableTaskMgr|DisableRegistryTools|NoRun|NoClose)"=dword:00000001$'
 overrides='^\[\\(\.exe|exefile\\shell\\open\\command)\] @='
@@ -218,6 +242,16 @@ done
 [ -e "$work/u.reg" ] && fail "unclean hive: a backup was written"
 same_hives "$u" "$work/unclean_saved" "unclean hive"
 run status --offline "$u" --force --json; [ "$rc" = 1 ] || fail "unclean hive with --force: rc $rc"
+# What --force let in is named: the report may lack what Windows had not yet written.
+python3 -c 'import json,sys; d=json.load(open(sys.argv[1])); sys.exit(d["opened_unclean"] != [sys.argv[2]])' \
+  "$work/out" "$(realpath "$u/Windows/System32/config/SOFTWARE")" || fail "opened_unclean: $(grep -A3 opened_unclean "$work/out")"
+run status --offline "$u" --force
+grep -qF "Opened with --force although Windows had not closed it cleanly: $(realpath "$u/Windows/System32/config/SOFTWARE")." "$work/out" ||
+  fail "status --force does not say what it let in: $(tail -3 "$work/out")"
+# A backup written onto the partition being repaired is said to belong elsewhere too.
+run fix --offline "$u" --force --backup "$u/on-partition.reg"
+grep -qF "The backup $(realpath "$u")/on-partition.reg is on the Windows partition being repaired" "$work/out" ||
+  fail "a backup on the partition: rc $rc, $(cat "$work/out" "$work/err" | tail -4)"
 
 # A user's hive Windows did not finish writing: that user cannot be reached, said once with the
 # same --force hint, and the others go on; --force reads it.

@@ -274,6 +274,12 @@ TEST(Blockers, DisallowRunList) {
        {{CU_EXPLORER "\\DisallowRun", Text("1")}, {list_cu + "1", Dword(7)}},
        kAll,
        {"disallowrun||keep|" + list_cu + "1|"}},
+      // The shell is started before any list applies: its features stay, the entry is kept.
+      {"explorer.exe listed",
+       {{CU_EXPLORER "\\DisallowRun", Dword(1)},
+        {list_cu + "1", Text("C:\\Windows\\Explorer.EXE")}},
+       kAll,
+       {"disallowrun||keep|" + list_cu + "1|C:\\Windows\\Explorer.EXE"}},
   };
   for (const FindCase& c : cases) CheckFound(c);
 }

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <map>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "platform/memory/recording_registry.h"
@@ -317,6 +318,43 @@ TEST(UserSelection, WordsThatChooseNobodySayWhy) {
     EXPECT_EQ(s.problem, c.problem) << c.word;
     EXPECT_EQ(s.sid, c.sid) << c.word;
     EXPECT_TRUE(s.profiles.empty()) << c.word;
+  }
+}
+
+// Names as a technician types them: in another case beyond ASCII, and in the forms Windows
+// writes accounts in (".\name" and COMPUTER\name for this computer's own, DOMAIN\name).
+TEST(UserSelection, NamesMatchInAnyCaseAndInWindowsAccountForms) {
+  Computer c;
+  const std::string angela = LOCAL "1010", ivan = LOCAL "1011";
+  for (const auto& [sid, folder, account] :
+       {std::tuple{angela, "C:\\Users\\Angela", AccountName{"Ángela Núñez", "DESKTOP-4M2"}},
+        std::tuple{ivan, "C:\\Users\\Ivan", AccountName{"Иван", "DESKTOP-4M2"}}}) {
+    c.log.typed[PROFILES + sid + "\\ProfileImagePath"] = Text(folder);
+    c.accounts[sid] = account;
+  }
+  const ProfileList list = c.Read();
+  const struct {
+    const char* word;
+    const char* computer;
+    std::vector<std::string> sids;  // empty: nobody is chosen
+  } cases[] = {
+      {"ÁNGELA NÚÑEZ", "DESKTOP-4M2", {angela}},
+      {"ángela núñez", "", {angela}},
+      {"ИВАН", "", {ivan}},
+      {"Angela Nunez", "", {}},           // letters without their accents are other letters
+      {".\\ana", "DESKTOP-4M2", {kAna}},  // not CONTOSO's ana
+      {".\\ÁNGELA núñez", "desktop-4m2", {angela}},
+      {"DESKTOP-4M2\\Ana", "", {kAna}},
+      {"OTHER-PC\\ana", "DESKTOP-4M2", {}},
+      {".\\ana", "OTHER-PC", {}},
+      // Bruno's account is gone, so his domain is unknown: the name decides.
+      {".\\bruno", "DESKTOP-4M2", {kBruno}},
+      {"CONTOSO\\Bruno", "DESKTOP-4M2", {kBruno}},
+  };
+  for (const auto& c : cases) {
+    const UserSelection s = SelectUsers(list, c.word, "", c.computer);
+    EXPECT_EQ(Sids(s.profiles), c.sids) << c.word << " on " << c.computer;
+    if (c.sids.empty()) EXPECT_EQ(s.problem, SelectionProblem::kUnknownName) << c.word;
   }
 }
 

@@ -17,31 +17,16 @@
 #include <vector>
 
 #include "platform/win32/scoped.h"
+#include "tests/win32/temp_folder.h"
 
 namespace qm::win32 {
 namespace {
 
 namespace fs = std::filesystem;
 
-class FileReplaceTest : public ::testing::Test {
+class FileReplaceTest : public TempFolderTest {
  protected:
-  FileReplaceTest() {
-    static int counter = 0;
-    dir_ = fs::temp_directory_path() / ("qm_file_replace_" + std::to_string(counter++));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  ~FileReplaceTest() override {
-    for (const auto& e : fs::directory_iterator(dir_))
-      SetFileAttributesW(e.path().wstring().c_str(), FILE_ATTRIBUTE_NORMAL);
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-  static std::string Get(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
+  FileReplaceTest() : TempFolderTest("qm_file_replace_") {}
   static void Put(const std::string& path, const std::string& bytes) {
     std::ofstream(path, std::ios::binary) << bytes;
   }
@@ -49,14 +34,7 @@ class FileReplaceTest : public ::testing::Test {
     return GetFileAttributesW(Wide(path).c_str()) &
            (FILE_ATTRIBUTE_READONLY | FILE_ATTRIBUTE_HIDDEN | FILE_ATTRIBUTE_SYSTEM);
   }
-  std::vector<std::string> Names() const {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir_))
-      names.push_back(e.path().filename().string());
-    return names;
-  }
   static std::vector<uint8_t> Bytes(const std::string& text) { return {text.begin(), text.end()}; }
-  fs::path dir_;
 };
 
 TEST_F(FileReplaceTest, TheNewBytesArriveAndTheAttributesStay) {

@@ -5,40 +5,24 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "platform/std_files.h"
+#include "platform/win32/run_lock.h"
 #include "platform/win32/win32_base.h"
+#include "tests/win32/temp_folder.h"
 
 namespace qm::win32 {
 namespace {
 
 namespace fs = std::filesystem;
 
-class StdFilesWin32Test : public ::testing::Test {
+class StdFilesWin32Test : public TempFolderTest {
  protected:
-  StdFilesWin32Test() {
-    static int counter = 0;
-    dir_ = fs::temp_directory_path() / ("qm_std_files_win32_" + std::to_string(counter++));
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  ~StdFilesWin32Test() override {
-    std::error_code ec;
-    fs::remove_all(dir_, ec);
-  }
-  std::string Path(const std::string& name) const { return (dir_ / name).string(); }
-  static std::string Get(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-  }
-  std::vector<std::string> Names() const {
-    std::vector<std::string> names;
-    for (const auto& e : fs::directory_iterator(dir_))
-      names.push_back(e.path().filename().string());
-    return names;
-  }
+  StdFilesWin32Test() : TempFolderTest("qm_std_files_win32_") {}
   // "<what> <path>: <reason>", the reason being the system's own words.
   static void ExpectReason(const std::string& error, const std::string& what,
                            const std::string& path) {
@@ -48,7 +32,6 @@ class StdFilesWin32Test : public ::testing::Test {
     EXPECT_FALSE(reason.empty());
     EXPECT_EQ(reason.find("system error"), std::string::npos) << reason;
   }
-  fs::path dir_;
 };
 
 TEST_F(StdFilesWin32Test, ATargetThatCannotBeReplacedKeepsItsBytes) {
@@ -105,6 +88,22 @@ TEST_F(StdFilesWin32Test, LongAbsolutePathsAreWrittenAndRead) {
     ASSERT_TRUE(bytes) << length << error;
     EXPECT_EQ(std::string(bytes->begin(), bytes->end()), "old") << length;
   }
+}
+
+// One quillmar-cli run at a time on the computer: while a run holds the lock another waits and
+// gives up, and once it is let go of the next has it at once. (A mutex is the thread's: the
+// second run is another thread here, as it is another process in life.)
+TEST(RunLockTest, ASecondRunWaitsThenGivesUpUntilTheFirstLetsGo) {
+  std::shared_ptr<void> first = LockRun(0);
+  ASSERT_TRUE(first);
+  auto other_run = [](unsigned wait_ms) {
+    bool had = false;
+    std::thread([&] { had = LockRun(wait_ms) != nullptr; }).join();
+    return had;
+  };
+  EXPECT_FALSE(other_run(200));
+  first.reset();
+  EXPECT_TRUE(other_run(0));
 }
 
 }  // namespace
