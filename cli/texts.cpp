@@ -69,7 +69,7 @@ const CliTexts kEnglish = {
     .unknown_command = "unknown command \"%1\" (try --help)",
     .unknown_option = "unknown option \"%1\" (try --help)",
     .missing_argument = "%1 needs a value",
-    .unknown_feature = "unknown feature \"%1\": give a number 1-12 or a short name (see --help)",
+    .unknown_feature = "unknown feature \"%1\": give a number 1-18 or a short name (see --help)",
     .bad_language = "unknown language \"%1\": use es or en",
     .bad_settle = "--settle takes whole seconds from 0 to 3600, not \"%1\"",
     .backup_conflict = "--backup and --no-backup exclude each other",
@@ -209,6 +209,18 @@ const CliTexts kEnglish = {
     .not_blocking = "changed, not blocking a feature",
     .not_blocking_fix = "left as it is (fix associations resets it)",
     .pol_came_back = "entries that disable are back in it (likely written by %1)",
+    .outcome_written_back = "set back to Windows' own value",
+    .outcome_left = "left as it is: it blocks nothing",
+    .outcome_would_write_back = "would be set back to Windows' own value",
+    .managed_domain = "joined to the domain %1",
+    .managed_enrolled = "enrolled in device management (%1)",
+    .managed_warning =
+        "Warning: this computer is %1. An administrator may set %2 by policy on purpose: they "
+        "are changed only when named (quillmar-cli fix NAME).",
+    .finish_restart = "Restart Windows to finish: these changes take effect then: %1",
+    .finish_sign_out = "Sign out and in again to finish: these changes take effect then: %1",
+    .not_judged = "not counted (name it to count it)",
+    .kind_exclusion = "Windows Security exclusion",
 };
 
 const CliTexts kSpanish = {
@@ -280,7 +292,7 @@ const CliTexts kSpanish = {
     .unknown_option = "opción desconocida \"%1\" (pruebe --help)",
     .missing_argument = "%1 necesita un valor",
     .unknown_feature =
-        "función desconocida \"%1\": indique un número 1-12 o un nombre corto (ver --help)",
+        "función desconocida \"%1\": indique un número 1-18 o un nombre corto (ver --help)",
     .bad_language = "idioma desconocido \"%1\": use es o en",
     .bad_settle = "--settle admite segundos enteros de 0 a 3600, no \"%1\"",
     .backup_conflict = "--backup y --no-backup se excluyen",
@@ -426,6 +438,20 @@ const CliTexts kSpanish = {
     .not_blocking = "cambiado, no bloquea ninguna función",
     .not_blocking_fix = "se deja como está (fix associations lo restablece)",
     .pol_came_back = "volvió a tener entradas que deshabilitan (probablemente las escribe %1)",
+    .outcome_written_back = "restablecido al valor propio de Windows",
+    .outcome_left = "se deja como está: no bloquea nada",
+    .outcome_would_write_back = "se restablecería al valor propio de Windows",
+    .managed_domain = "unido al dominio %1",
+    .managed_enrolled = "inscrito en la administración de dispositivos (%1)",
+    .managed_warning =
+        "Advertencia: este equipo está %1. Un administrador puede establecer %2 por directiva "
+        "a propósito: solo se cambian si se nombran (quillmar-cli fix NOMBRE).",
+    .finish_restart = "Reinicie Windows para terminar: estos cambios se aplican entonces: %1",
+    .finish_sign_out =
+        "Cierre la sesión y vuelva a iniciarla para terminar: estos cambios se aplican entonces: "
+        "%1",
+    .not_judged = "no se cuenta (nómbrelo para contarlo)",
+    .kind_exclusion = "Exclusión de Seguridad de Windows",
 };
 
 }  // namespace

@@ -147,6 +147,17 @@ struct CliTexts {
   const char* not_blocking_fix;
   // A Group Policy file that again holds entries that disable: %1 likely writers.
   const char* pol_came_back;
+  // The groups beyond the window's twelve.
+  const char* outcome_written_back;
+  const char* outcome_left;
+  const char* outcome_would_write_back;
+  const char* managed_domain;    // %1 domain
+  const char* managed_enrolled;  // %1 the management service or account
+  const char* managed_warning;   // %1 one of the two above, %2 the groups' names
+  const char* finish_restart;    // %1 the values that need it
+  const char* finish_sign_out;   // %1 the values that need it
+  const char* not_judged;        // a group shown by status but not counted
+  const char* kind_exclusion;
 };
 
 const CliTexts& TextsFor(CliLanguage language);
