@@ -154,13 +154,26 @@ TEST(CliGroups, RestartOrSignOutSaidOnce) {
       {"desktop",
        "Sign out and in again to finish: these changes take effect then: " CU_EXPLORER "NoDrives\n",
        {{"needs", "sign_out"}, {"values", {CU_EXPLORER "NoDrives"}}}},
+      // A restart covers a sign-out: said once, naming both.
+      {"uac desktop",
+       "Restart Windows to finish: these changes take effect then: " LM_SYSTEM
+       "EnableLUA, " CU_EXPLORER "NoDrives\n",
+       {{"needs", "restart"}, {"values", {kLua, CU_EXPLORER "NoDrives"}}}},
       {"firewall", "", nullptr},
       {"signin", "", nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.word);
+    std::vector<std::string> words;
+    for (size_t at = 0, end; at < std::string(c.word).size(); at = end + 1) {
+      end = std::string(c.word).find(' ', at);
+      if (end == npos) end = std::string(c.word).size();
+      words.push_back(std::string(c.word).substr(at, end - at));
+    }
+    std::vector<std::string> fix = {"fix", "--no-backup", "--settle", "0"};
+    fix.insert(fix.end(), words.begin(), words.end());
     LockedDown tool;
-    const CliResult text = tool.Run({"fix", c.word, "--no-backup", "--settle", "0"});
+    const CliResult text = tool.Run(fix);
     const std::string out = text.out;
     if (std::string(c.text).empty()) {
       EXPECT_EQ(out.find("to finish"), npos) << out;
@@ -170,8 +183,8 @@ TEST(CliGroups, RestartOrSignOutSaidOnce) {
       EXPECT_EQ(out.find("to finish"), out.rfind("to finish")) << "said once";
     }
     LockedDown again;
-    const Json report =
-        Json::parse(again.Run({"fix", c.word, "--no-backup", "--settle", "0", "--json"}).out);
+    fix.push_back("--json");
+    const Json report = Json::parse(again.Run(fix).out);
     EXPECT_EQ(report["restart_or_sign_out"], c.json);
   }
   // A dry run changes nothing, so nothing needs a restart.
