@@ -2,14 +2,13 @@
 # The rest of a lock-down on an offline Windows: every group planted into the SOFTWARE hive and a
 # user's NTUSER.DAT beside values of the same keys that are none of ours; status judges them when
 # named, fix of the six groups clears exactly them and writes Windows' own values back where
-# Windows needs them (checked with hivexget and chntpw's reged, not with our own reader), undo
+# Windows needs them (checked with hivexregedit and chntpw's reged, not with our own reader), undo
 # brings every value back. Needs QM_BUILD (the native build tree). Exit 77 (skipped) when
-# hivexregedit or hivexget is missing.
+# hivexregedit is missing.
 set -u
 cli="$QM_BUILD/cli/quillmar-cli"
 fixture="$QM_BUILD/tests/qm_offline_fixture"
-command -v hivexregedit >/dev/null && command -v hivexget >/dev/null ||
-  { echo "hivexregedit or hivexget is missing"; exit 77; }
+command -v hivexregedit >/dev/null || { echo "hivexregedit is missing"; exit 77; }
 reged=$(PATH="$PATH:/usr/sbin:/sbin" command -v reged)
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
@@ -62,6 +61,27 @@ Windows Registry Editor Version 5.00
 [HKEY_CURRENT_USER\Software\Microsoft\Windows\CurrentVersion\Policies\Explorer]
 "NoDrives"=dword:03ffffff
 REG
+# hivexregedit makes a key only below one that exists: every key above each planted one first.
+with_parents() {
+  python3 - "$1" <<'PY'
+import sys
+lines = open(sys.argv[1]).read().split("\n")
+seen, out = set(), []
+for line in lines:
+    if line.startswith("[") and line.endswith("]"):
+        parts = line[1:-1].split("\\")
+        for n in range(2, len(parts)):
+            parent = "\\".join(parts[:n])
+            if parent not in seen:
+                seen.add(parent)
+                out += ["[" + parent + "]", ""]
+        seen.add(line[1:-1])
+    out.append(line)
+open(sys.argv[1], "w").write("\n".join(out))
+PY
+}
+with_parents "$work/machine.reg"
+with_parents "$work/user.reg"
 hivexregedit --merge "$software" --prefix 'HKEY_LOCAL_MACHINE\SOFTWARE' "$work/machine.reg" ||
   fail "planting the SOFTWARE hive"
 hivexregedit --merge "$ana" --prefix 'HKEY_CURRENT_USER' "$work/user.reg" || fail "planting Ana's hive"
@@ -108,8 +128,28 @@ run fix --offline "$m" $groups --backup "$work/b.reg"
 [ "$rc" = 0 ] || fail "fix of the groups: rc $rc $(cat "$work/out") $(cat "$work/err")"
 grep -q '^Restart Windows to finish: ' "$work/out" || fail "fix did not say a restart is needed"
 
-# get HIVE KEY VALUE: the value as hivexget prints it, or "(none)".
-get() { hivexget "$1" "$2" "$3" 2>/dev/null || echo "(none)"; }
+# get HIVE KEY VALUE: a DWORD in decimal, a string's text, or "(none)", from hivexregedit's
+# export of the key.
+cat > "$work/get.py" <<'PY'
+import re, sys
+name = sys.argv[1]
+text = sys.stdin.read().replace("\\\n", "").replace("\n  ", "")
+for line in text.splitlines():
+    m = re.match(r'"([^"]*)"=(.*)', line)
+    if not m or m.group(1) != name:
+        continue
+    data = m.group(2)
+    if data.startswith("dword:"):
+        print(int(data[6:], 16))
+    elif data.startswith("hex(1):") or data.startswith("hex(2):"):
+        raw = bytes(int(b, 16) for b in data[7:].replace(" ", "").split(",") if b)
+        print(raw.decode("utf-16-le").split("\0")[0])
+    else:
+        print(data)
+    sys.exit(0)
+print("(none)")
+PY
+get() { hivexregedit --export "$1" "\\$2" 2>/dev/null | python3 "$work/get.py" "$3"; }
 winlogon='Microsoft\Windows NT\CurrentVersion\Winlogon'
 system='Microsoft\Windows\CurrentVersion\Policies\System'
 while IFS='|' read -r hive key value want; do
