@@ -130,7 +130,8 @@ for row in open(rows):
     want.add((sid, root, key.lower(), value.lower(), rtype, hexbytes, verdict))
 got = set()
 seen_users = {}
-for feature in report["features"]:
+# The twelve features; the groups (the prefix has a shell of its own) are another script's.
+for feature in report["features"][:12]:
     for loc in feature["locations"]:
         user = loc["user"]
         if user is not None:
