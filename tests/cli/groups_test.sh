@@ -34,7 +34,7 @@ EXPORTS=(
   "$FIREWALL"
   "$STICKY"
 )
-GROUPS=(shell uac defender firewall signin desktop)
+NAMES=(shell uac defender firewall signin desktop)
 
 # Windows' own Userinit is in the Windows folder this prefix records.
 wreg query "$LM\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion" /v SystemRoot ||
@@ -125,7 +125,7 @@ PY
 
 # status --json with the groups' words: each planted value of a group, exactly, and nothing
 # else of the groups.
-cli status status "${GROUPS[@]}" --json
+cli status status "${NAMES[@]}" --json
 [ "$RC" = 1 ] && pass "status of the groups exits 1" || fail "status exited $RC: $(cat "$WORK/status.err")"
 python3 - "$WORK/status.out" "$WINDOWS" >"$WORK/check.out" 2>&1 <<'PY'
 import json, sys
@@ -173,7 +173,7 @@ PY
 [ $? = 0 ] && pass "status --json reports each group's values exactly" ||
   fail "status --json: $(cat "$WORK/check.out")"
 
-cli fix fix "${GROUPS[@]}" --backup b.reg --settle 0 --json
+cli fix fix "${NAMES[@]}" --backup b.reg --settle 0 --json
 [ "$RC" = 0 ] && pass "fix of the groups exits 0" || fail "fix exited $RC: $(cat "$WORK/fix.out" "$WORK/fix.err")"
 export_all fixed
 userinit="$WINDOWS_REG\\\\system32\\\\userinit.exe,"
@@ -208,7 +208,7 @@ sys.exit(0 if ok else 1)
 PY
 [ $? = 0 ] && pass "fix names the restart EnableLUA needs" || fail "restart_or_sign_out: $(cat "$WORK/check.out")"
 
-cli after status "${GROUPS[@]}"
+cli after status "${NAMES[@]}"
 [ "$RC" = 0 ] && pass "status with the same words finds nothing after the fix" ||
   fail "status after the fix exited $RC: $(cat "$WORK/after.out")"
 

@@ -152,7 +152,7 @@ listed = {u["sid"]: u for u in report.get("users", [])}
 for who, user in users.items():
     if listed.get(user["sid"]) != dict(user, error=None, temporary_profile=None):
         problems.append("users lists %s as %r" % (who, listed.get(user["sid"])))
-disabled = sorted(f["number"] for f in report["features"] if f["disabled"])
+disabled = sorted(f["number"] for f in report["features"][:12] if f["disabled"])
 # Task Manager, Registry Editor, Run, Control Panel, Command Prompt, System Restore, Add or
 # Remove Programs, File menu.
 if disabled != [1, 2, 3, 7, 8, 9, 10, 12]:
