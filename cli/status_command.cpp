@@ -180,10 +180,17 @@ void Print(const RunContext& run, const CliOptions& o, const Selection& sel, Sta
     r.out = JsonText(doc);
     return;
   }
+  // The window's twelve alone are said as before; any other choice by how many were asked.
+  const bool twelve = sel.features == std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+  const std::string count = std::to_string(rep.disabled);
   r.out = rep.text + "\n" +
-          (rep.disabled > 0 ? FormatText(run.t.summary_disabled, {std::to_string(rep.disabled)})
-                            : std::string(run.t.summary_clear)) +
+          (!twelve && !sel.features.empty()
+               ? FormatText(run.t.summary_judged, {count, std::to_string(sel.features.size())})
+           : rep.disabled > 0 ? FormatText(run.t.summary_disabled, {count})
+                              : std::string(run.t.summary_clear)) +
           "\n";
+  if (rep.named_changes > 0)
+    r.out += FormatText(run.t.summary_named, {std::to_string(rep.named_changes)}) + "\n";
   if (!warning.empty()) r.out += warning + "\n";
   if (!managed.empty()) r.out += managed + "\n";
   if (!console.empty()) r.out += console + "\n";

@@ -221,6 +221,8 @@ const CliTexts kEnglish = {
     .finish_sign_out = "Sign out and in again to finish: these changes take effect then: %1",
     .not_judged = "not counted (name it to count it)",
     .kind_exclusion = "Windows Security exclusion",
+    .summary_judged = "%1 of the %2 features and groups asked about are disabled.",
+    .summary_named = "%1 change(s) named on the line to make (associations, exclusions).",
 };
 
 const CliTexts kSpanish = {
@@ -452,6 +454,8 @@ const CliTexts kSpanish = {
         "%1",
     .not_judged = "no se cuenta (nómbrelo para contarlo)",
     .kind_exclusion = "Exclusión de Seguridad de Windows",
+    .summary_judged = "%1 de las %2 funciones y grupos consultados están deshabilitados.",
+    .summary_named = "%1 cambio(s) nombrados en la línea por hacer (asociaciones, exclusiones).",
 };
 
 }  // namespace

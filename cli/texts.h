@@ -158,6 +158,8 @@ struct CliTexts {
   const char* finish_sign_out;   // %1 the values that need it
   const char* not_judged;        // a group shown by status but not counted
   const char* kind_exclusion;
+  const char* summary_judged;  // %1 count, %2 how many were asked about
+  const char* summary_named;   // %1 count of associations and exclusions named to change
 };
 
 const CliTexts& TextsFor(CliLanguage language);

@@ -73,6 +73,11 @@ TEST(CliGroups, StatusShowsEveryGroupAndJudgesOnlyTheWordsGiven) {
             npos)
       << text.out;
 
+  EXPECT_NE(text.out.find("No feature is disabled.\n"), npos) << text.out;
+  EXPECT_NE(tool.Run({"status", "uac", "signin"})
+                .out.find("2 of the 2 features and groups asked about are disabled.\n"),
+            npos);
+
   const Json uac = Json::parse(tool.Run({"status", "uac", "--json"}).out);
   EXPECT_EQ(uac["exit_code"], 1);
   EXPECT_EQ(uac["disabled_features"], 1);
@@ -246,7 +251,11 @@ TEST(CliGroups, ExclusionsOnlyWhenNamed) {
   EXPECT_EQ(report["features"][14]["blockers"][0]["kind"], "exclusion");
   EXPECT_EQ(report["features"][14]["blockers"][0]["detail"], "tmp");
   EXPECT_EQ(report["features"][14]["blockers"][0]["action"], "keep");
-  EXPECT_EQ(tool.Run({"status", "exclusions"}).exit_code, 1);
+  const CliResult named = tool.Run({"status", "exclusions"});
+  EXPECT_EQ(named.exit_code, 1);
+  EXPECT_NE(named.out.find("1 change(s) named on the line to make (associations, exclusions).\n"),
+            npos)
+      << named.out;
 
   EXPECT_EQ(tool.Run({"fix", "defender", "--no-backup", "--settle", "0"}).exit_code, 0);
   EXPECT_EQ(tool.registry.typed.count(exclusion), 1u);
