@@ -89,9 +89,13 @@ ParsedArguments ParseArguments(const std::vector<std::string>& given, CliLanguag
       if (a != "status" && a != "fix" && a != "undo")
         return fail(FormatText(t.unknown_command, {a}));
       o.command = a;
-    } else if (o.command == "fix" && AsciiLower(a) == "associations") {
+    } else if (o.command != "undo" && AsciiLower(a) == "associations") {
       o.associations = true;
-    } else if (o.command == "fix") {
+    } else if (o.command != "undo" && AsciiLower(a) == "exclusions") {
+      o.exclusions = true;
+    } else if (o.command != "undo" && AsciiLower(a) == "all") {
+      o.all = true;
+    } else if (o.command != "undo") {
       const int f = ParseFeature(a);
       if (f == 0) return fail(FormatText(t.unknown_feature, {a}));
       o.features.push_back(f);
@@ -113,8 +117,6 @@ ParsedArguments ParseArguments(const std::vector<std::string>& given, CliLanguag
   }
   // status changes nothing, so it has nothing to log.
   if (o.command == "status" && o.log) return fail(FormatText(t.unknown_option, {"--log"}));
-  if (o.command == "status" && !o.operands.empty())
-    return fail(FormatText(t.unknown_command, {o.operands[0]}));
   return p;
 }
 

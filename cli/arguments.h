@@ -19,10 +19,15 @@ struct CliOptions {
   int settle = 3;                   // seconds fix waits before it looks again; 0 does not look
   std::optional<std::string> log;   // the technician's log file
   std::optional<std::string> user;  // --user: current, all, a name or a SID; unset: current
-  std::vector<int> features;        // fix's features, as numbers
-  // fix's word `associations`: every association of the table back to Windows' own, also those
+  std::vector<int> features;        // the features and groups named, as numbers (1 to 18)
+  // The word `associations`: every association of the table back to Windows' own, also those
   // that block no feature (scripts opening in Notepad). Named alone, it is all fix does.
   bool associations = false;
+  // The word `exclusions`: Windows Security's exclusions are removed (and counted by status).
+  bool exclusions = false;
+  // The word `all`: the twelve features and every group (but, on a managed PC, the groups an
+  // administrator sets by policy, unless they are named too).
+  bool all = false;
   std::vector<std::string> operands;  // undo's file
 };
 

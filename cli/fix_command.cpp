@@ -10,6 +10,7 @@
 #include "cli/log.h"
 #include "cli/remaining.h"
 #include "cli/report.h"
+#include "cli/selection.h"
 #include "platform/text_util.h"
 #include "policy/reg_file.h"
 #include "policy/undo.h"
@@ -29,17 +30,16 @@ struct BlockerDone {
 // One fix, from reading what is there to the report of what it did.
 class FixRun {
  public:
-  FixRun(RunContext& run, const CliOptions& o) : run_(run), o_(o), t_(run.t) {
-    features_ = o.features;
-    // The word `associations` named alone asks for them only.
-    if (features_.empty() && !o.associations)
-      for (int f = 1; f <= kFeatureCount; ++f) features_.push_back(f);
-  }
+  FixRun(RunContext& run, const CliOptions& o) : run_(run), o_(o), t_(run.t) {}
 
   CliResult Run() {
     CliResult r;
     registry_ = run_.Open(o_, &r);
     if (!registry_) return r;
+    // None named: the window's twelve. The words `associations` or `exclusions` named alone
+    // ask for them only.
+    selection_ = Select(run_, o_, *registry_);
+    features_ = selection_.features;
     if (!OpenScopes(run_, o_, *registry_, &scopes_, &r)) return r;
     for (Scope& scope : scopes_) Read(scope);
     if (auto failure = Prepare()) {
@@ -86,10 +86,13 @@ class FixRun {
     everything_.insert(everything_.end(), scope.states.begin(), scope.states.end());
     for (const LocationState& s : scope.states)
       if (s.value) backup_.push_back({scope.BackupKey(*s.where), s.where->value, *s.value});
-    // With --deep what blocks the features; asked for by name, every changed association.
-    if (o_.deep || o_.associations)
-      scope.KeepBlockers(
-          FindBlockers(*scope.registry, o_.deep ? features_ : std::vector<int>{}, o_.associations));
+    // With --deep what blocks the features; a group's always (it has no window values);
+    // asked for by name, every changed association, Windows Security's exclusions.
+    std::vector<int> blocked;
+    for (int f : features_)
+      if (o_.deep || f > kFeatureCount) blocked.push_back(f);
+    if (!blocked.empty() || o_.associations || o_.exclusions)
+      scope.KeepBlockers(FindBlockers(*scope.registry, blocked, o_.associations, o_.exclusions));
     ReadPolicyFiles(run_, scope, scopes_);
     if (o_.deep)
       for (PolicyFileState& f : scope.pol_files)
@@ -127,11 +130,8 @@ class FixRun {
   void Plan() {
     for (const Scope& scope : scopes_)
       for (const LocationState& s : scope.states)
-        outcomes_.push_back(
-            s.error
-                ? run_.Judged(Refused(s.where, *s.error))
-                : ValueOutcome{
-                      s.where, s.value ? Outcome::kWouldClear : Outcome::kWasNotThere, {}, {}, {}});
+        outcomes_.push_back(s.error ? run_.Judged(Refused(s.where, *s.error))
+                                    : ValueOutcome{s.where, PlannedOutcome(s), {}, {}, {}});
     for (Scope& scope : scopes_)
       for (const Blocker& b : scope.blockers)
         if (b.planned()) blockers_done_.push_back({&scope, &b, Outcome::kWouldClear, {}});
@@ -265,11 +265,13 @@ class FixRun {
     for (const Scope& scope : scopes_)
       for (const LocationState& s : scope.states) {
         const ValueOutcome& v = outcomes_[i];
-        if (v.outcome != Outcome::kWasNotThere)
+        if (v.outcome != Outcome::kWasNotThere && v.outcome != Outcome::kLeft)
           lines.push_back(
               {scope.BackupKey(*s.where) + "\\" + s.where->value,
                s.value ? DataText(*s.value) : "(none)",
-               IsFailure(v.outcome) ? "(unchanged)" : "(none)",
+               IsFailure(v.outcome)                 ? "(unchanged)"
+               : v.outcome == Outcome::kWrittenBack ? DataText(*s.windows)
+                                                    : "(none)",
                std::string(OutcomeKey(v.outcome)) + (CameBack(i) ? ", came back" : "")});
         ++i;
       }
@@ -393,8 +395,7 @@ class FixRun {
     Json users = Json::array();
     Json values = ValuesJson(users);
     Json numbers = Json::array();
-    for (int f = 1; f <= kFeatureCount; ++f)
-      if (std::find(features_.begin(), features_.end(), f) != features_.end()) numbers.push_back(f);
+    for (int f : features_) numbers.push_back(f);
     Json doc = JsonHead("fix");
     doc["features"] = std::move(numbers);
     doc["deep"] = o_.deep;
@@ -420,6 +421,10 @@ class FixRun {
     doc["remedy"] = Remedy().empty() ? Json(nullptr) : Json(Remedy());
     run_.AddOfflineJson(doc);
     doc["not_blocking"] = NotBlockingJson();
+    doc["managed"] = ManagedJson(selection_);
+    doc["managed_warning"] = !ManagedText().empty();
+    doc["exclusions"] = o_.exclusions;
+    doc["restart_or_sign_out"] = o_.dry_run ? Json(nullptr) : FinishJson(FinishNeeded(outcomes_));
     doc["exit_code"] = exit_code;
     return JsonText(doc);
   }
@@ -533,15 +538,29 @@ class FixRun {
     const std::string console = ConsoleWarning(run_, o_);
     if (!warning.empty()) out += warning + "\n";
     if (!console.empty()) out += console + "\n";
+    if (const std::string managed = ManagedText(); !managed.empty()) out += managed + "\n";
     const std::string note = run_.EndNotes(!o_.dry_run);
     if (!note.empty()) out += note + "\n";
+    // Said once, last: what the person must do before the changes take effect.
+    if (const std::string finish = FinishText(run_, FinishNeeded(outcomes_));
+        !o_.dry_run && !finish.empty())
+      out += finish + "\n";
     return out;
+  }
+
+  // On a managed PC: the groups an administrator sets by policy that this fix left out, or
+  // changed because they were named.
+  std::string ManagedText() const {
+    std::vector<int> groups = selection_.left_out;
+    groups.insert(groups.end(), features_.begin(), features_.end());
+    return ManagedWarning(run_, selection_, groups);
   }
 
   RunContext& run_;
   const CliOptions& o_;
   const CliTexts& t_;
-  std::vector<int> features_;
+  Selection selection_;
+  std::vector<int> features_;  // selection_.features
   std::unique_ptr<RegistryAccess> registry_;
   std::vector<Scope> scopes_;
   std::vector<LocationState> everything_;

@@ -155,6 +155,12 @@ const char* OutcomeKey(Outcome o) {
       return "restored";
     case Outcome::kReplaced:
       return "replaced";
+    case Outcome::kWrittenBack:
+      return "written_back";
+    case Outcome::kLeft:
+      return "left";
+    case Outcome::kWouldWriteBack:
+      return "would_write_back";
   }
   return "failed";
 }
@@ -177,6 +183,12 @@ std::string OutcomeText(const ValueOutcome& o, const CliTexts& t) {
       return t.outcome_restored;
     case Outcome::kReplaced:
       return FormatText(t.outcome_replaced, {o.previous ? DataText(*o.previous) : "?"});
+    case Outcome::kWrittenBack:
+      return t.outcome_written_back;
+    case Outcome::kLeft:
+      return t.outcome_left;
+    case Outcome::kWouldWriteBack:
+      return t.outcome_would_write_back;
   }
   return {};
 }

@@ -64,6 +64,7 @@ std::vector<StillDisabled> WhatRemains(const RunContext& run, const std::vector<
 
 std::string RemedyCommand(const CliOptions& o) {
   std::string command = "quillmar-cli fix";
+  if (o.all) command += " all";
   for (int f : o.features) command += std::string(" ") + kPolicyFeatures[f - 1].short_name;
   command += " --deep";
   if (o.user)

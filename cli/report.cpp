@@ -20,6 +20,8 @@ const char* BlockerKindKey(BlockerKind k) {
       return "association";
     case BlockerKind::kUserAssociation:
       return "user_association";
+    case BlockerKind::kExclusion:
+      return "exclusion";
   }
   return "debugger";
 }
@@ -118,8 +120,8 @@ Json BlockerJson(const Blocker& b) {
 
 std::string BlockerLine(const RunContext& run, const Blocker& b) {
   const CliTexts& t = run.t;
-  const char* const kinds[] = {t.kind_debugger, t.kind_disallow_run, t.kind_restrict_run,
-                               t.kind_association, t.kind_user_association};
+  const char* const kinds[] = {t.kind_debugger,    t.kind_disallow_run,     t.kind_restrict_run,
+                               t.kind_association, t.kind_user_association, t.kind_exclusion};
   std::string line = std::string(kinds[static_cast<int>(b.kind)]) + ": " + Printable(b.name);
   if (b.value) line += " = " + DataText(*b.value);
   if (b.error) line += " (" + FormatText(t.read_failed, {b.error->reason()}) + ")";

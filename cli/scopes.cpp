@@ -58,7 +58,8 @@ const RegistryError* UnwrittenHive(const Scope& scope, const std::string& name,
 void UnlessWritten(const Scope& scope, const std::string& name,
                    const std::vector<RegistryError>& unwritten, Outcome* outcome,
                    std::string* reason) {
-  if (IsFailure(*outcome) || *outcome == Outcome::kWasNotThere) return;
+  if (IsFailure(*outcome) || *outcome == Outcome::kWasNotThere || *outcome == Outcome::kLeft)
+    return;
   if (const RegistryError* hive = UnwrittenHive(scope, name, unwritten)) {
     *outcome = Outcome::kFailed;
     *reason = hive->reason();

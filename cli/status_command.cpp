@@ -5,6 +5,7 @@
 #include "cli/commands.h"
 #include "cli/profile_report.h"
 #include "cli/report.h"
+#include "cli/selection.h"
 #include "platform/text_util.h"
 
 namespace qm {
@@ -12,7 +13,10 @@ namespace {
 
 struct StatusReport {
   bool any_error = false;
-  int disabled = 0;
+  int disabled = 0;  // features and groups judged that are disabled
+  // Associations and exclusions named on the line that a fix with the same words would change.
+  int named_changes = 0;
+  std::vector<int> shown_disabled;  // every feature and group disabled, judged or not
   std::string text;
   std::vector<LocationState> everything;
   Json features = Json::array();
@@ -21,21 +25,22 @@ struct StatusReport {
   Json not_blocking = Json::array();  // changed, but keeping no feature from starting
 };
 
-std::vector<int> EveryFeature() {
-  std::vector<int> all;
-  for (int f = 1; f <= kFeatureCount; ++f) all.push_back(f);
-  return all;
+bool Judged(const Selection& sel, int feature) {
+  return std::find(sel.features.begin(), sel.features.end(), feature) != sel.features.end();
 }
 
-void ReadScope(const RunContext& run, Scope& scope, const std::vector<Scope>& scopes) {
+// Every feature and group is read and shown; what is judged is chosen by the words.
+void ReadScope(const RunContext& run, const CliOptions& o, Scope& scope,
+               const std::vector<Scope>& scopes) {
   if (!scope.registry) return;
   scope.states = ReadLocations(*scope.registry, scope.Filter(AllLocations()));
-  scope.KeepBlockers(FindBlockers(*scope.registry, EveryFeature()));
+  scope.KeepBlockers(
+      FindBlockers(*scope.registry, EveryFeatureAndGroup(), o.associations, o.exclusions));
   ReadPolicyFiles(run, scope, scopes);
 }
 
 // One feature across every scope, as JSON; *blocked when anything disables it.
-Json FeatureJson(const RunContext& run, const std::vector<Scope>& scopes, int feature,
+Json FeatureJson(const RunContext& run, const std::vector<Scope>& scopes, int feature, bool judged,
                  bool* blocked) {
   Json records = Json::array();
   Json blocked_by = Json::array();
@@ -72,13 +77,15 @@ Json FeatureJson(const RunContext& run, const std::vector<Scope>& scopes, int fe
           {"name", kPolicyFeatures[feature - 1].short_name},
           {"title", FeatureTitle(feature, run.lang)},
           {"disabled", *blocked},
+          {"judged", judged},
           {"locations", std::move(records)},
           {"blockers", std::move(blocked_by)},
           {"group_policy_entries", std::move(set_by_files)}};
 }
 
 // A feature's places in one scope, as text; empty when the scope has none of them.
-std::string FeatureText(const RunContext& run, const Scope& scope, int feature, bool* any_error) {
+std::string FeatureText(const RunContext& run, const Scope& scope, int feature, bool judged,
+                        bool* any_error) {
   bool blocked = false, surely = false, any = false;
   std::string lines;
   for (const LocationState& s : scope.states) {
@@ -103,11 +110,13 @@ std::string FeatureText(const RunContext& run, const Scope& scope, int feature, 
   const char* verdict = surely    ? run.t.disabled
                         : blocked ? run.t.may_be_disabled
                                   : run.t.not_disabled;
-  return FeatureHeading(feature, run.lang) + ": " + verdict + "\n" + lines;
+  const std::string note = blocked && !judged ? std::string(" - ") + run.t.not_judged : "";
+  return FeatureHeading(feature, run.lang) + ": " + verdict + note + "\n" + lines;
 }
 
 // One scope's part of the report: its heading, each feature, its blockers and damaged files.
-void AddScope(const RunContext& run, const CliOptions& o, const Scope& scope, StatusReport& rep) {
+void AddScope(const RunContext& run, const CliOptions& o, const Selection& sel, const Scope& scope,
+              StatusReport& rep) {
   for (const PolicyFileState& f : scope.pol_files) {
     if (f.duplicate) continue;  // listed where it was read first
     Json record = PolFileJson(f);
@@ -121,12 +130,15 @@ void AddScope(const RunContext& run, const CliOptions& o, const Scope& scope, St
   }
   if (scope.profile) rep.users.push_back(UserRecord(run, scope));
   rep.everything.insert(rep.everything.end(), scope.states.begin(), scope.states.end());
-  for (int feature = 1; feature <= kFeatureCount; ++feature)
-    rep.text += FeatureText(run, scope, feature, &rep.any_error);
+  for (int feature = 1; feature <= kLastFeature; ++feature)
+    rep.text += FeatureText(run, scope, feature, Judged(sel, feature), &rep.any_error);
   if (!scope.blockers.empty()) rep.text += std::string(run.t.blockers_heading) + "\n";
   for (const Blocker& b : scope.blockers) {
     rep.any_error = rep.any_error || b.error.has_value();
     rep.text += "    " + std::string(b.blocks() ? "* " : "  ") + BlockerLine(run, b) + "\n";
+    // What fix with the same words changes beyond the features: named, so judged.
+    if (b.planned() && (b.features.empty() || b.kind == BlockerKind::kExclusion))
+      ++rep.named_changes;
     if (!b.features.empty()) continue;
     Json record = BlockerJson(b);
     record["user"] = UserJson(run, scope, b.name);
@@ -141,11 +153,17 @@ void AddScope(const RunContext& run, const CliOptions& o, const Scope& scope, St
   }
 }
 
-void Print(const RunContext& run, const CliOptions& o, StatusReport& rep, CliResult& r) {
+void Print(const RunContext& run, const CliOptions& o, const Selection& sel, StatusReport& rep,
+           CliResult& r) {
   const std::string warning = GroupPolicyWarning(run, rep.everything);
   const std::string console = ConsoleWarning(run, o);
+  const std::string managed = ManagedWarning(run, sel, rep.shown_disabled);
   if (o.json) {
     Json doc = JsonHead("status");
+    doc["judged"] = sel.features;
+    doc["named_changes"] = rep.named_changes;
+    doc["managed"] = ManagedJson(sel);
+    doc["managed_warning"] = !managed.empty();
     AddGroupPolicy(run, doc, warning);
     AddConsoleWarning(run, doc, console);
     if (o.user) {
@@ -162,11 +180,19 @@ void Print(const RunContext& run, const CliOptions& o, StatusReport& rep, CliRes
     r.out = JsonText(doc);
     return;
   }
+  // The window's twelve alone are said as before; any other choice by how many were asked.
+  const bool twelve = sel.features == std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
+  const std::string count = std::to_string(rep.disabled);
   r.out = rep.text + "\n" +
-          (rep.disabled > 0 ? FormatText(run.t.summary_disabled, {std::to_string(rep.disabled)})
-                            : std::string(run.t.summary_clear)) +
+          (!twelve && !sel.features.empty()
+               ? FormatText(run.t.summary_judged, {count, std::to_string(sel.features.size())})
+           : rep.disabled > 0 ? FormatText(run.t.summary_disabled, {count})
+                              : std::string(run.t.summary_clear)) +
           "\n";
+  if (rep.named_changes > 0)
+    r.out += FormatText(run.t.summary_named, {std::to_string(rep.named_changes)}) + "\n";
   if (!warning.empty()) r.out += warning + "\n";
+  if (!managed.empty()) r.out += managed + "\n";
   if (!console.empty()) r.out += console + "\n";
   if (const std::string note = run.EndNotes(false); !note.empty()) r.out += note + "\n";
 }
@@ -179,15 +205,18 @@ CliResult Status(RunContext& run, const CliOptions& o) {
   if (!registry) return r;
   std::vector<Scope> scopes;
   if (!OpenScopes(run, o, *registry, &scopes, &r)) return r;
-  for (Scope& scope : scopes) ReadScope(run, scope, scopes);
+  for (Scope& scope : scopes) ReadScope(run, o, scope, scopes);
+  const Selection sel = Select(run, o, *registry);
 
   StatusReport rep;
-  for (int feature = 1; feature <= kFeatureCount; ++feature) {
+  for (int feature = 1; feature <= kLastFeature; ++feature) {
     bool blocked = false;
-    rep.features.push_back(FeatureJson(run, scopes, feature, &blocked));
-    if (blocked) ++rep.disabled;
+    const bool judged = Judged(sel, feature);
+    rep.features.push_back(FeatureJson(run, scopes, feature, judged, &blocked));
+    if (blocked) rep.shown_disabled.push_back(feature);
+    if (blocked && judged) ++rep.disabled;
   }
-  for (const Scope& scope : scopes) AddScope(run, o, scope, rep);
+  for (const Scope& scope : scopes) AddScope(run, o, sel, scope, rep);
   // Whom the profile list held that was not checked, each with why: nobody is dropped silently.
   rep.text += LeftOutText(run.left_out, run.t);
   if (run.no_people) {
@@ -195,10 +224,10 @@ CliResult Status(RunContext& run, const CliOptions& o) {
     rep.text += std::string(run.t.no_people) + "\n";
   }
   ReleaseHives(run, scopes, r);
-  r.exit_code = rep.any_error || !run.left_loaded.empty() ? kExitError
-                : rep.disabled > 0                        ? kExitDisabled
-                                                          : kExitClear;
-  Print(run, o, rep, r);
+  r.exit_code = rep.any_error || !run.left_loaded.empty()   ? kExitError
+                : rep.disabled > 0 || rep.named_changes > 0 ? kExitDisabled
+                                                            : kExitClear;
+  Print(run, o, sel, rep, r);
   return r;
 }
 

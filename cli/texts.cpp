@@ -8,9 +8,10 @@ const CliTexts kEnglish = {
         "quillmar-cli %1: shows and clears the registry policies that disable Windows\n"
         "features, with a backup and an undo.\n"
         "\n"
-        "  quillmar-cli status [--user WHO] [--json] [--lang es|en]\n"
-        "      Every known location of each of the 12 features: whether the value is there, its\n"
-        "      type and data, and whether it disables the feature.\n"
+        "  quillmar-cli status [FEATURE...] [--user WHO] [--json] [--lang es|en]\n"
+        "      Every known location of each feature: whether the value is there, its type and\n"
+        "      data, and whether it disables the feature. Its exit status judges the features\n"
+        "      named (the 12 when none is), as fix with the same words would fix them.\n"
         "  quillmar-cli fix [FEATURE...] [--deep] [--backup FILE | --no-backup] [--dry-run]\n"
         "                   [--settle SECONDS] [--user WHO] [--log FILE] [--json] [--lang es|en]\n"
         "      Clears the values the Quillmar window clears for these features (all 12 when none\n"
@@ -25,10 +26,12 @@ const CliTexts kEnglish = {
         "  quillmar-cli --help | --version\n"
         "\n"
         "FEATURE is a number 1-12 or one of: taskmgr regedit run folderoptions taskbar shutdown\n"
-        "controlpanel cmd systemrestore addremove windowsupdate filemenu. fix also takes the word\n"
-        "associations: every changed file association back to Windows' own, also those that\n"
-        "block no feature (.bat, .cmd or .reg files opening in Notepad); named alone, it is all\n"
-        "fix does.\n"
+        "controlpanel cmd systemrestore addremove windowsupdate filemenu; the rest of a\n"
+        "lock-down is in the groups 13-18: shell uac defender firewall signin desktop; all is\n"
+        "the 12 and every group (on a computer in a domain or under device management, uac,\n"
+        "defender, firewall and desktop only when named). Also the words associations (every\n"
+        "changed file association back to Windows' own, also those that block no feature, such\n"
+        "as .bat files opening in Notepad) and exclusions (Windows Security's exclusions).\n"
         "WHO is current (the account the tool runs as), all (every person with a profile on\n"
         "the computer), a profile's name or a SID.\n"
         "--log FILE adds one line per change to the end of FILE.\n"
@@ -96,7 +99,7 @@ const CliTexts kEnglish = {
     .unknown_command = "unknown command \"%1\" (try --help)",
     .unknown_option = "unknown option \"%1\" (try --help)",
     .missing_argument = "%1 needs a value",
-    .unknown_feature = "unknown feature \"%1\": give a number 1-12 or a short name (see --help)",
+    .unknown_feature = "unknown feature \"%1\": give a number 1-18 or a short name (see --help)",
     .bad_language = "unknown language \"%1\": use es or en",
     .bad_settle = "--settle takes whole seconds from 0 to 3600, not \"%1\"",
     .backup_conflict = "--backup and --no-backup exclude each other",
@@ -280,6 +283,20 @@ const CliTexts kEnglish = {
     .not_undoable =
         "it holds %1 of %2 bytes, which undo could not put back (types 0-5, 7 and 11 of at most "
         "1 MiB): left as it is; delete it with regedit if it must go",
+    .outcome_written_back = "set back to Windows' own value",
+    .outcome_left = "left as it is: it blocks nothing",
+    .outcome_would_write_back = "would be set back to Windows' own value",
+    .managed_domain = "joined to the domain %1",
+    .managed_enrolled = "enrolled in device management (%1)",
+    .managed_warning =
+        "Warning: this computer is %1. An administrator may set %2 by policy on purpose: they "
+        "are changed only when named (quillmar-cli fix NAME).",
+    .finish_restart = "Restart Windows to finish: these changes take effect then: %1",
+    .finish_sign_out = "Sign out and in again to finish: these changes take effect then: %1",
+    .not_judged = "not counted (name it to count it)",
+    .kind_exclusion = "Windows Security exclusion",
+    .summary_judged = "%1 of the %2 features and groups asked about are disabled.",
+    .summary_named = "%1 change(s) named on the line to make (associations, exclusions).",
 };
 
 const CliTexts kSpanish = {
@@ -287,9 +304,10 @@ const CliTexts kSpanish = {
         "quillmar-cli %1: muestra y elimina las directivas del registro que deshabilitan\n"
         "funciones de Windows, con copia de seguridad y deshacer.\n"
         "\n"
-        "  quillmar-cli status [--user QUIÉN] [--json] [--lang es|en]\n"
-        "      Cada ubicación conocida de las 12 funciones: si el valor existe, su tipo y sus\n"
-        "      datos, y si deshabilita la función.\n"
+        "  quillmar-cli status [FUNCIÓN...] [--user QUIÉN] [--json] [--lang es|en]\n"
+        "      Cada ubicación conocida de cada función: si el valor existe, su tipo y sus datos,\n"
+        "      y si deshabilita la función. Su código de salida juzga las funciones nombradas\n"
+        "      (las 12 si no se nombra ninguna), como fix las arreglaría con las mismas palabras.\n"
         "  quillmar-cli fix [FUNCIÓN...] [--deep] [--backup ARCHIVO | --no-backup] [--dry-run]\n"
         "                   [--settle SEGUNDOS] [--user QUIÉN] [--log ARCHIVO] [--json]\n"
         "                   [--lang es|en]\n"
@@ -306,10 +324,13 @@ const CliTexts kSpanish = {
         "  quillmar-cli --help | --version\n"
         "\n"
         "FUNCIÓN es un número 1-12 o uno de: taskmgr regedit run folderoptions taskbar shutdown\n"
-        "controlpanel cmd systemrestore addremove windowsupdate filemenu. fix admite también la\n"
-        "palabra associations: toda asociación de archivos cambiada vuelve al valor propio de\n"
-        "Windows, también las que no bloquean ninguna función (archivos .bat, .cmd o .reg que se\n"
-        "abren en el Bloc de notas); sola, es lo único que hace fix.\n"
+        "controlpanel cmd systemrestore addremove windowsupdate filemenu; el resto de un\n"
+        "bloqueo está en los grupos 13-18: shell uac defender firewall signin desktop; all son\n"
+        "las 12 y todos los grupos (en un equipo de un dominio o con administración de\n"
+        "dispositivos, uac, defender, firewall y desktop solo si se nombran). También las\n"
+        "palabras associations (toda asociación de archivos cambiada vuelve a la de Windows,\n"
+        "también las que no bloquean ninguna función, como archivos .bat que se abren en el Bloc\n"
+        "de notas) y exclusions (las exclusiones de Seguridad de Windows).\n"
         "QUIÉN es current (la cuenta con la que se ejecuta), all (cada persona con un perfil en\n"
         "el equipo), el nombre de un perfil o un SID.\n"
         "--log ARCHIVO añade una línea por cambio al final de ARCHIVO.\n"
@@ -379,7 +400,7 @@ const CliTexts kSpanish = {
     .unknown_option = "opción desconocida \"%1\" (pruebe --help)",
     .missing_argument = "%1 necesita un valor",
     .unknown_feature =
-        "función desconocida \"%1\": indique un número 1-12 o un nombre corto (ver --help)",
+        "función desconocida \"%1\": indique un número 1-18 o un nombre corto (ver --help)",
     .bad_language = "idioma desconocido \"%1\": use es o en",
     .bad_settle = "--settle admite segundos enteros de 0 a 3600, no \"%1\"",
     .backup_conflict = "--backup y --no-backup se excluyen",
@@ -571,6 +592,22 @@ const CliTexts kSpanish = {
     .not_undoable =
         "contiene %1 de %2 bytes, que undo no podría restaurar (tipos 0-5, 7 y 11 de 1 MiB como "
         "mucho): se deja como está; bórrelo con regedit si debe desaparecer",
+    .outcome_written_back = "restablecido al valor propio de Windows",
+    .outcome_left = "se deja como está: no bloquea nada",
+    .outcome_would_write_back = "se restablecería al valor propio de Windows",
+    .managed_domain = "unido al dominio %1",
+    .managed_enrolled = "inscrito en la administración de dispositivos (%1)",
+    .managed_warning =
+        "Advertencia: este equipo está %1. Un administrador puede establecer %2 por directiva "
+        "a propósito: solo se cambian si se nombran (quillmar-cli fix NOMBRE).",
+    .finish_restart = "Reinicie Windows para terminar: estos cambios se aplican entonces: %1",
+    .finish_sign_out =
+        "Cierre la sesión y vuelva a iniciarla para terminar: estos cambios se aplican entonces: "
+        "%1",
+    .not_judged = "no se cuenta (nómbrelo para contarlo)",
+    .kind_exclusion = "Exclusión de Seguridad de Windows",
+    .summary_judged = "%1 de las %2 funciones y grupos consultados están deshabilitados.",
+    .summary_named = "%1 cambio(s) nombrados en la línea por hacer (asociaciones, exclusiones).",
 };
 
 }  // namespace

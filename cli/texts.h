@@ -174,6 +174,19 @@ struct CliTexts {
   const char* file_cannot_replace;
   const char* file_cannot_create;
   const char* not_undoable;  // %1 type, %2 bytes: a value fix leaves, as undo could not restore it
+  // The groups beyond the window's twelve.
+  const char* outcome_written_back;
+  const char* outcome_left;
+  const char* outcome_would_write_back;
+  const char* managed_domain;    // %1 domain
+  const char* managed_enrolled;  // %1 the management service or account
+  const char* managed_warning;   // %1 one of the two above, %2 the groups' names
+  const char* finish_restart;    // %1 the values that need it
+  const char* finish_sign_out;   // %1 the values that need it
+  const char* not_judged;        // a group shown by status but not counted
+  const char* kind_exclusion;
+  const char* summary_judged;  // %1 count, %2 how many were asked about
+  const char* summary_named;   // %1 count of associations and exclusions named to change
 };
 
 const CliTexts& TextsFor(CliLanguage language);

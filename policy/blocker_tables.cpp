@@ -19,6 +19,15 @@ const std::vector<FeatureProgram>& FeaturePrograms() {
       {"systemsettings.exe", {10, 11}, "ImmersiveControlPanel"},
       // Windows 7 and 8 only.
       {"wuapp.exe", {11}},
+      // The accessibility tools the sign-in screen starts (Shift five times, Win+U, the
+      // on-screen keyboard, ...), before anyone has signed in.
+      {"sethc.exe", {17}, nullptr, false, true},
+      {"utilman.exe", {17}, nullptr, false, true},
+      {"osk.exe", {17}, nullptr, false, true},
+      {"narrator.exe", {17}, nullptr, false, true},
+      {"magnify.exe", {17}, nullptr, false, true},
+      {"displayswitch.exe", {17}, nullptr, false, true},
+      {"atbroker.exe", {17}, nullptr, false, true},
   };
   return table;
 }
@@ -44,6 +53,16 @@ const char kDisallowRun[] = "DisallowRun";
 const char kRestrictRun[] = "RestrictRun";
 
 const char kClassesKey[] = "Software\\Classes";
+
+const char* const kExclusionKeys[6] = {
+    "Software\\Policies\\Microsoft\\Windows Defender\\Exclusions\\Paths",
+    "Software\\Policies\\Microsoft\\Windows Defender\\Exclusions\\Extensions",
+    "Software\\Policies\\Microsoft\\Windows Defender\\Exclusions\\Processes",
+    "SOFTWARE\\Microsoft\\Windows Defender\\Exclusions\\Paths",
+    "SOFTWARE\\Microsoft\\Windows Defender\\Exclusions\\Extensions",
+    "SOFTWARE\\Microsoft\\Windows Defender\\Exclusions\\Processes",
+};
+const int kDefenderGroup = 15;
 
 const std::vector<Association>& Associations() {
   // "%1" and %* are the shell's placeholders for the file and its arguments, not environment

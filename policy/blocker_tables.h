@@ -15,13 +15,17 @@ namespace qm {
 // lets it run when it names one of them.
 struct FeatureProgram {
   std::string file;           // file name, lower case ("taskmgr.exe")
-  std::vector<int> features;  // ascending, 1 to 12
+  std::vector<int> features;  // ascending, 1 to 12, or the sign-in screen's group
   // The one folder below the Windows folder that holds it, or nullptr for those of
   // kProgramFolders.
   const char* own_folder = nullptr;
   // Explorer itself: it is running before any list applies, and the run lists govern only
   // what it starts, so RestrictRun never stops it.
   bool shell = false;
+  // A program the sign-in screen starts with the system's rights (the accessibility tools):
+  // its debugger is a way in for anyone at the keyboard. Only a debugger counts for it; the
+  // run lists govern what Explorer starts, which these are not.
+  bool debugger_only = false;
 };
 // Table order: by the first feature each program serves.
 const std::vector<FeatureProgram>& FeaturePrograms();
@@ -72,5 +76,12 @@ struct Association {
 };
 extern const char kClassesKey[];  // "Software\Classes"
 const std::vector<Association>& Associations();
+
+// Windows Security's exclusions: every value in these keys (below HKEY_LOCAL_MACHINE) names a
+// path, a file extension or a process the scans leave out; the value's data is not used.
+// Listed always, removed only when asked for by name, as other security programs and
+// developers' tools set them on purpose.
+extern const char* const kExclusionKeys[6];
+extern const int kDefenderGroup;  // the group they are reported under
 
 }  // namespace qm

@@ -23,9 +23,10 @@ std::vector<int> AllFeatures() { return {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
 
 bool SameNoCase(std::string_view a, std::string_view b) { return AsciiLower(a) == AsciiLower(b); }
 
+// A program the run lists govern, by its file name.
 const FeatureProgram* ProgramNamed(std::string_view file) {
   for (const FeatureProgram& p : FeaturePrograms())
-    if (SameNoCase(p.file, file)) return &p;
+    if (!p.debugger_only && SameNoCase(p.file, file)) return &p;
   return nullptr;
 }
 
@@ -79,6 +80,17 @@ class Scan {
     return values;
   }
 
+  // The names of a key's values; empty when the listing failed.
+  std::vector<std::string> Names(const std::string& key, BlockerKind kind,
+                                 const std::vector<int>& features) {
+    try {
+      return registry_.ValueNames(key);
+    } catch (const RegistryError& e) {
+      Failed(key, kind, features, e);
+      return {};
+    }
+  }
+
   // The names of a key's subkeys; empty when the listing failed.
   std::vector<std::string> Subkeys(const std::string& key, BlockerKind kind,
                                    const std::vector<int>& features) {
@@ -122,21 +134,6 @@ std::string TextOrEmpty(const RegValue& v) { return StringText(v).value_or(""); 
 
 bool Has(const std::vector<int>& features, int feature) {
   return std::find(features.begin(), features.end(), feature) != features.end();
-}
-
-// The Windows folder as the registry records it, without a closing backslash.
-std::string WindowsFolder(RegistryAccess& registry) {
-  std::optional<std::string> text;
-  try {
-    if (auto v = registry.ReadValue(std::string(kMachine) + "\\" + kWindowsFolderKey + "\\" +
-                                    kWindowsFolderValue))
-      text = StringText(*v);
-  } catch (const RegistryError&) {
-    // Unreadable: the usual folder is the best guess for matching a filter's path.
-  }
-  std::string folder = text && !text->empty() ? *text : kDefaultWindowsFolder;
-  while (!folder.empty() && folder.back() == '\\') folder.pop_back();
-  return folder;
 }
 
 // True when a debugger filter's FilterFullPath is a full path Windows starts the program from.
@@ -332,6 +329,27 @@ void FindAssociations(Scan& scan, RegistryAccess& registry, const std::vector<in
   }
 }
 
+std::string ExclusionKey(const char* key) { return std::string(kMachine) + "\\" + key; }
+
+void FindExclusions(Scan& scan, bool remove) {
+  const std::vector<int> group = {kDefenderGroup};
+  for (const char* key : kExclusionKeys)
+    for (const std::string& excluded :
+         scan.Names(ExclusionKey(key), BlockerKind::kExclusion, group)) {
+      const std::string name = ExclusionKey(key) + "\\" + excluded;
+      // Values are reached by full name, split at its last backslash: a name that holds one
+      // (every path) cannot be reached, so it is listed for a person to remove.
+      if (excluded.find('\\') != std::string::npos) {
+        scan.Add(BlockerKind::kExclusion, group, name, {}, excluded, BlockerAction::kKeep).value =
+            std::nullopt;
+        continue;
+      }
+      if (auto v = scan.Read(name, BlockerKind::kExclusion, group))
+        scan.Add(BlockerKind::kExclusion, group, name, std::move(*v), excluded,
+                 remove ? BlockerAction::kDelete : BlockerAction::kKeep);
+    }
+}
+
 // After a per-user override's value is gone: its key, then each above it up to Software\Classes,
 // deleted while empty. A refusal is thrown with what it leaves behind.
 void DeleteEmptiedKeys(RegistryAccess& registry, const std::string& value_name) {
@@ -364,6 +382,20 @@ const FeatureProgram* DebuggerProgram(std::string_view root_and_key) {
 
 }  // namespace
 
+std::string WindowsFolder(RegistryAccess& registry) {
+  std::optional<std::string> text;
+  try {
+    if (auto v = registry.ReadValue(std::string(kMachine) + "\\" + kWindowsFolderKey + "\\" +
+                                    kWindowsFolderValue))
+      text = StringText(*v);
+  } catch (const RegistryError&) {
+    // Unreadable: the usual folder is the best guess for matching a filter's path.
+  }
+  std::string folder = text && !text->empty() ? *text : kDefaultWindowsFolder;
+  while (!folder.empty() && folder.back() == '\\') folder.pop_back();
+  return folder;
+}
+
 bool SharesFeature(const std::vector<int>& a, const std::vector<int>& b) {
   return std::any_of(a.begin(), a.end(),
                      [&](int f) { return std::find(b.begin(), b.end(), f) != b.end(); });
@@ -381,15 +413,16 @@ std::string ListedProgram(const RegValue& entry) {
 }
 
 std::vector<Blocker> FindBlockers(RegistryAccess& registry, const std::vector<int>& features,
-                                  bool all_associations) {
+                                  bool all_associations, bool exclusions) {
   std::vector<Blocker> out;
-  if (features.empty() && !all_associations) return out;
   Scan scan(registry, out);
   if (!features.empty()) {
     FindDebuggers(scan, registry, features);
     FindRunLists(scan, features);
   }
-  FindAssociations(scan, registry, features, all_associations);
+  if (!features.empty() || all_associations)
+    FindAssociations(scan, registry, features, all_associations);
+  if (exclusions || Has(features, kDefenderGroup)) FindExclusions(scan, exclusions);
   return out;
 }
 
@@ -398,7 +431,7 @@ std::vector<const Blocker*> BlockersBack(RegistryAccess& registry,
   // Judged as status judges them: every feature, so that a place cleared for one feature
   // counts for whatever it blocks now.
   std::vector<std::string> blocking;
-  for (const Blocker& b : FindBlockers(registry, AllFeatures())) {
+  for (const Blocker& b : FindBlockers(registry, EveryFeatureAndGroup(), false, true)) {
     if (!b.blocks()) continue;
     blocking.push_back(AsciiLower(b.name));
     if (!b.twin.empty()) blocking.push_back(AsciiLower(b.twin));
@@ -462,6 +495,8 @@ std::optional<BlockerKind> BlockerLocationKind(std::string_view root_and_key,
   }
   if (SameNoCase(value, kDebuggerValue) && DebuggerProgram(root_and_key) != nullptr)
     return BlockerKind::kDebugger;
+  for (const char* key : kExclusionKeys)
+    if (SameNoCase(root_and_key, ExclusionKey(key))) return BlockerKind::kExclusion;
   if (value.empty())
     for (const Association& a : Associations()) {
       if (SameNoCase(root_and_key, ClassKey(kMachine, a))) return BlockerKind::kAssociation;
@@ -490,6 +525,9 @@ std::vector<int> FeaturesBlockedBySetting(std::string_view root_and_key, std::st
         if (SameNoCase(root_and_key, ClassKey(root, a)))
           return IsWindowsValue(a, data) || !a.starts_programs ? std::vector<int>{} : AllFeatures();
       }
+      break;
+    case BlockerKind::kExclusion:
+      // Listed, never judged as blocking by its place alone.
       break;
   }
   return {};

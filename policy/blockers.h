@@ -20,6 +20,7 @@ enum class BlockerKind {
   kRestrictRun,      // the RestrictRun switch, with features whose program is not listed
   kAssociation,      // HKEY_LOCAL_MACHINE\Software\Classes: not Windows' own value
   kUserAssociation,  // HKEY_CURRENT_USER\Software\Classes: a per-user override of the same
+  kExclusion,        // a value in one of Windows Security's exclusion keys
 };
 
 enum class BlockerAction {
@@ -79,8 +80,13 @@ struct Blocker {
 //    nothing, reported with no features and kept unless `all_associations`. A repair writes
 //    Windows' value for the machine's and deletes a per-user override (with `emptied_keys`). A
 //    value that is not there is left alone.
+//  - Windows Security's exclusions (with the defender group, or `exclusions`), after the
+//    associations: every value of the keys, its name in `detail`; deleted only when
+//    `exclusions`, else reported and kept. A name that holds a backslash (a path) cannot be
+//    reached by full name: it is reported and kept, with no value.
+// The sign-in screen's programs count only for their debuggers.
 std::vector<Blocker> FindBlockers(RegistryAccess& registry, const std::vector<int>& features,
-                                  bool all_associations = false);
+                                  bool all_associations = false, bool exclusions = false);
 
 // The blockers of `cleared` (changes a fix made) whose place, or twin, blocks a feature again
 // now, judged as `status` judges it (FindBlockers of every feature): a debugger or a DisallowRun
@@ -121,7 +127,8 @@ std::vector<RegFileEntry> BlockerBackupEntries(const std::vector<Blocker>& block
 //    either view;
 //  - kDisallowRun: any value directly in a DisallowRun list key, either root;
 //  - kRestrictRun: the RestrictRun switch, either root;
-//  - kAssociation / kUserAssociation: the default value (empty name) of an association key.
+//  - kAssociation / kUserAssociation: the default value (empty name) of an association key;
+//  - kExclusion: any value directly in an exclusion key.
 std::optional<BlockerKind> BlockerLocationKind(std::string_view root_and_key,
                                                std::string_view value);
 
@@ -134,6 +141,10 @@ std::optional<BlockerKind> BlockerLocationKind(std::string_view root_and_key,
 // setting blocks nothing, or the place is none of BlockerLocationKind's.
 std::vector<int> FeaturesBlockedBySetting(std::string_view root_and_key, std::string_view value,
                                           const RegValue& data);
+
+// The Windows folder as the registry records it ("C:\\Windows", without a closing backslash);
+// the usual folder when it cannot be read.
+std::string WindowsFolder(RegistryAccess& registry);
 
 // True when the two sets of feature numbers share one.
 bool SharesFeature(const std::vector<int>& a, const std::vector<int>& b);

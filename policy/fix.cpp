@@ -16,13 +16,36 @@ ValueOutcome Refused(const PolicyLocation* where, const RegistryError& e) {
           {}};
 }
 
+namespace {
+
+// A group's value: only what blocks is changed, to Windows' own value where it has one.
+Outcome GroupChange(RegistryAccess& registry, const LocationState& s) {
+  if (!s.value) return Outcome::kWasNotThere;
+  if (!s.blocks()) return Outcome::kLeft;
+  if (s.windows) {
+    registry.WriteValue(s.where->FullName(), *s.windows);
+    return Outcome::kWrittenBack;
+  }
+  registry.DeleteValue(s.where->FullName());
+  return Outcome::kCleared;
+}
+
+}  // namespace
+
+Outcome PlannedOutcome(const LocationState& s) {
+  if (!s.value) return Outcome::kWasNotThere;
+  if (!s.where->in_group()) return Outcome::kWouldClear;
+  if (!s.blocks()) return Outcome::kLeft;
+  return s.windows ? Outcome::kWouldWriteBack : Outcome::kWouldClear;
+}
+
 std::vector<const PolicyLocation*> PlanFix(const std::vector<int>& features, bool deep) {
   std::vector<const PolicyLocation*> plan;
-  for (int feature = 1; feature <= kFeatureCount; ++feature) {
+  for (int feature = 1; feature <= kLastFeature; ++feature) {
     if (std::find(features.begin(), features.end(), feature) == features.end()) continue;
     for (const PolicyLocation& loc : PolicyLocations())
       if (loc.feature == feature && loc.in_window()) plan.push_back(&loc);
-    if (!deep) continue;
+    if (!deep && feature <= kFeatureCount) continue;
     for (const PolicyLocation& loc : PolicyLocations())
       if (loc.feature == feature && !loc.in_window()) plan.push_back(&loc);
   }
@@ -42,6 +65,10 @@ std::vector<ValueOutcome> ApplyFix(RegistryAccess& registry,
     const std::string name = loc->FullName();
     bool written = false;
     try {
+      if (loc->in_group()) {
+        outcomes.push_back({loc, GroupChange(registry, s), {}, {}, {}});
+        continue;
+      }
       if (loc->in_window()) {
         registry.WriteString(name, "0");
         written = true;

@@ -6,7 +6,7 @@
 
 namespace qm {
 
-const PolicyFeature kPolicyFeatures[kFeatureCount] = {
+const PolicyFeature kPolicyFeatures[kLastFeature] = {
     {1, "taskmgr", "Task Manager", "Administrador de tareas"},
     {2, "regedit", "Registry Editor", "Editor del Registro"},
     {3, "run", "Run command", "Comando Ejecutar"},
@@ -19,7 +19,20 @@ const PolicyFeature kPolicyFeatures[kFeatureCount] = {
     {10, "addremove", "Add or Remove Programs", "Agregar o quitar programas"},
     {11, "windowsupdate", "Windows Update", "Windows Update"},
     {12, "filemenu", "Explorer's File menu", "Menú Archivo del Explorador"},
+    {13, "shell", "Windows shell and sign-in programs", "Shell de Windows y programas de inicio"},
+    {14, "uac", "User Account Control", "Control de cuentas de usuario", true},
+    {15, "defender", "Windows Security (Defender)", "Seguridad de Windows (Defender)", true},
+    {16, "firewall", "Windows Firewall", "Firewall de Windows", true},
+    {17, "signin", "Programs on the sign-in screen",
+     "Programas de la pantalla de inicio de sesión"},
+    {18, "desktop", "Desktop restrictions", "Restricciones del escritorio", true},
 };
+
+std::vector<int> EveryFeatureAndGroup() {
+  std::vector<int> all;
+  for (int f = 1; f <= kLastFeature; ++f) all.push_back(f);
+  return all;
+}
 
 namespace {
 
@@ -73,9 +86,135 @@ constexpr ExtraLocation kExtraLocations[] = {
     {12, QM_HKLM, QM_CV_POLICIES "Explorer", "NoFileMenu"},
 };
 
+// The rest of a lock-down. Windows has none of these values but the shell's and UAC's, whose
+// own data a fix writes back with Windows' type: deleting them would leave Windows without a
+// shell, or with UAC's off state.
+struct GroupLocation {
+  int feature;
+  const char* root;
+  const char* key;
+  const char* value;
+  VerdictRule rule;
+  TakesEffect effect;
+  const char* windows_text = nullptr;
+  uint32_t windows_type = 0;
+};
+
+#define QM_WINLOGON "Software\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon"
+#define QM_DEFENDER "Software\\Policies\\Microsoft\\Windows Defender"
+#define QM_SECURITY_CENTER "Software\\Policies\\Microsoft\\Windows Defender Security Center\\"
+#define QM_FIREWALL "Software\\Policies\\Microsoft\\WindowsFirewall\\"
+
+using R = VerdictRule;
+using E = TakesEffect;
+
+constexpr GroupLocation kGroupLocations[] = {
+    // Winlogon starts the shell and Userinit at sign-in; malware appends its own program (often
+    // after many blanks) or replaces them. Userinit's trailing comma is Windows' own.
+    {13, QM_HKLM, QM_WINLOGON, "Shell", R::kWindowsText, E::kSignOut, "explorer.exe", 1},
+    {13, QM_HKLM, QM_WINLOGON, "Userinit", R::kWindowsText, E::kSignOut,
+     "<System32>\\userinit.exe,", 1},
+    {13, QM_HKCU, QM_WINLOGON, "Shell", R::kAnyValue, E::kSignOut},
+    {13, QM_HKCU, QM_CV_POLICIES "System", "Shell", R::kAnyValue, E::kSignOut},
+    // UAC's three switches: off is 0, Windows' own data is written back.
+    {14, QM_HKLM, QM_CV_POLICIES "System", "EnableLUA", R::kZeroDword, E::kRestart, "1", 4},
+    {14, QM_HKLM, QM_CV_POLICIES "System", "ConsentPromptBehaviorAdmin", R::kZeroDword, E::kAtOnce,
+     "5", 4},
+    {14, QM_HKLM, QM_CV_POLICIES "System", "PromptOnSecureDesktop", R::kZeroDword, E::kAtOnce, "1",
+     4},
+    // Defender's service is not started again until Windows starts.
+    {15, QM_HKLM, QM_DEFENDER, "DisableAntiSpyware", R::kNonZeroDword, E::kRestart},
+    {15, QM_HKLM, QM_DEFENDER, "DisableAntiVirus", R::kNonZeroDword, E::kRestart},
+    {15, QM_HKLM, QM_DEFENDER "\\Real-Time Protection", "DisableRealtimeMonitoring",
+     R::kNonZeroDword, E::kAtOnce},
+    {15, QM_HKLM, QM_DEFENDER "\\Real-Time Protection", "DisableBehaviorMonitoring",
+     R::kNonZeroDword, E::kAtOnce},
+    {15, QM_HKLM, QM_DEFENDER "\\Real-Time Protection", "DisableOnAccessProtection",
+     R::kNonZeroDword, E::kAtOnce},
+    {15, QM_HKLM, QM_DEFENDER "\\Real-Time Protection", "DisableScanOnRealtimeEnable",
+     R::kNonZeroDword, E::kAtOnce},
+    {15, QM_HKLM, QM_DEFENDER "\\Real-Time Protection", "DisableIOAVProtection", R::kNonZeroDword,
+     E::kAtOnce},
+    // Windows Security's pages hidden from the person at the keyboard.
+    {15, QM_HKLM, QM_SECURITY_CENTER "Virus and threat protection", "UILockdown", R::kNonZeroDword,
+     E::kAtOnce},
+    {15, QM_HKLM, QM_SECURITY_CENTER "Firewall and network protection", "UILockdown",
+     R::kNonZeroDword, E::kAtOnce},
+    {15, QM_HKLM, QM_SECURITY_CENTER "App and Browser protection", "UILockdown", R::kNonZeroDword,
+     E::kAtOnce},
+    {15, QM_HKLM, QM_SECURITY_CENTER "Account protection", "UILockdown", R::kNonZeroDword,
+     E::kAtOnce},
+    {15, QM_HKLM, QM_SECURITY_CENTER "Device security", "UILockdown", R::kNonZeroDword, E::kAtOnce},
+    {15, QM_HKLM, QM_SECURITY_CENTER "Device performance and health", "UILockdown",
+     R::kNonZeroDword, E::kAtOnce},
+    {15, QM_HKLM, QM_SECURITY_CENTER "Family options", "UILockdown", R::kNonZeroDword, E::kAtOnce},
+    {15, QM_HKLM, QM_SECURITY_CENTER "Notifications", "DisableNotifications", R::kNonZeroDword,
+     E::kAtOnce},
+    {15, QM_HKLM, QM_SECURITY_CENTER "Systray", "HideSystray", R::kNonZeroDword, E::kAtOnce},
+    // The firewall is off where EnableFirewall is 0; 1 forces it on, which is left as it is.
+    {16, QM_HKLM, QM_FIREWALL "DomainProfile", "EnableFirewall", R::kZeroDword, E::kAtOnce},
+    {16, QM_HKLM, QM_FIREWALL "DomainProfile", "DisableNotifications", R::kNonZeroDword,
+     E::kAtOnce},
+    {16, QM_HKLM, QM_FIREWALL "StandardProfile", "EnableFirewall", R::kZeroDword, E::kAtOnce},
+    {16, QM_HKLM, QM_FIREWALL "StandardProfile", "DisableNotifications", R::kNonZeroDword,
+     E::kAtOnce},
+    {16, QM_HKLM, QM_FIREWALL "PublicProfile", "EnableFirewall", R::kZeroDword, E::kAtOnce},
+    {16, QM_HKLM, QM_FIREWALL "PublicProfile", "DisableNotifications", R::kNonZeroDword,
+     E::kAtOnce},
+};
+
+// The desktop's restrictions, each under HKEY_CURRENT_USER and then HKEY_LOCAL_MACHINE: Explorer
+// reads its restrictions at its start, so they take effect at the next sign-in.
+struct DesktopValue {
+  const char* key;  // below CurrentVersion\Policies
+  const char* value;
+};
+constexpr DesktopValue kDesktopValues[] = {
+    {"System", "DisableLockWorkstation"},
+    {"System", "DisableChangePassword"},
+    {"Explorer", "NoLogoff"},
+    {"Explorer", "StartMenuLogOff"},
+    {"Explorer", "NoDesktop"},
+    {"Explorer", "NoDrives"},
+    {"Explorer", "NoViewOnDrive"},
+    {"System", "NoDispCPL"},
+    {"Explorer", "NoFind"},
+    {"Explorer", "NoViewContextMenu"},
+    {"Explorer", "NoWinKeys"},
+    {"Explorer", "NoFileAssociate"},
+    // Switches of the Control Panel item lists in the keys of the same names, which are kept.
+    {"Explorer", "DisallowCpl"},
+    {"Explorer", "RestrictCpl"},
+};
+constexpr int kDesktop = 18;
+
+#undef QM_WINLOGON
+#undef QM_DEFENDER
+#undef QM_SECURITY_CENTER
+#undef QM_FIREWALL
 #undef QM_HKLM
 #undef QM_HKCU
 #undef QM_CV_POLICIES
+
+void AddGroups(std::vector<PolicyLocation>& table) {
+  for (const GroupLocation& g : kGroupLocations) {
+    PolicyLocation loc{g.feature, g.root, g.key, g.value, 0};
+    loc.rule = g.rule;
+    loc.windows_text = g.windows_text;
+    loc.windows_type = g.windows_type;
+    loc.takes_effect = g.effect;
+    table.push_back(std::move(loc));
+  }
+  for (const char* root : {"HKEY_CURRENT_USER", "HKEY_LOCAL_MACHINE"})
+    for (const DesktopValue& d : kDesktopValues) {
+      PolicyLocation loc{
+          kDesktop, root,
+          std::string("Software\\Microsoft\\Windows\\CurrentVersion\\Policies\\") + d.key, d.value,
+          0};
+      loc.takes_effect = TakesEffect::kSignOut;
+      table.push_back(std::move(loc));
+    }
+}
 
 std::vector<PolicyLocation> BuildTable() {
   std::vector<PolicyLocation> table;
@@ -94,6 +233,7 @@ std::vector<PolicyLocation> BuildTable() {
     for (const ExtraLocation& e : kExtraLocations)
       if (e.feature == feature) table.push_back({feature, e.root, e.key, e.value, 0});
   }
+  AddGroups(table);
   return table;
 }
 
@@ -131,7 +271,7 @@ const PolicyLocation* FindLocation(std::string_view root_and_key, std::string_vi
 int ParseFeature(std::string_view word) {
   if (!word.empty() && word.size() <= 2 && word.find_first_not_of("0123456789") == word.npos) {
     const int n = std::stoi(std::string(word));
-    return n >= 1 && n <= kFeatureCount ? n : 0;
+    return n >= 1 && n <= kLastFeature ? n : 0;
   }
   const std::string lower = AsciiLower(word);
   for (const PolicyFeature& f : kPolicyFeatures)

@@ -55,7 +55,8 @@ std::vector<int> PolEntryFeatures(const PolEntry& entry, PolScope scope) {
 
 bool PolEntryDisables(const PolEntry& entry, PolScope scope) {
   if (const PolicyLocation* loc = PolEntryLocation(entry, scope))
-    return LocationState{loc, RegValue{entry.type, entry.data}, std::nullopt}.blocks();
+    return LocationState{loc, RegValue{entry.type, entry.data}, std::nullopt, std::nullopt}
+        .blocks();
   return !PolEntryFeatures(entry, scope).empty();
 }
 

@@ -2,6 +2,7 @@
 // and the reading of many locations at once, failures kept with their location.
 #pragma once
 #include <optional>
+#include <string>
 #include <vector>
 
 #include "platform/registry.h"
@@ -21,21 +22,30 @@ enum class Verdict {
 
 // The verdict on a value found at a policy location.
 Verdict VerdictOf(const RegValue& value);
+// The same by the location's rule; `windows` is Windows' own value for a kWindowsText row.
+Verdict VerdictOf(const PolicyLocation& where, const RegValue& value,
+                  const std::optional<RegValue>& windows);
+
+// Windows' own value of a location that a fix writes back (its placeholder resolved with the
+// Windows folder, "C:\Windows"); nullopt for a location that is deleted.
+std::optional<RegValue> WindowsValue(const PolicyLocation& where, const std::string& windows);
 
 struct LocationState {
   const PolicyLocation* where = nullptr;
   std::optional<RegValue> value;       // nullopt: not there (or the read failed)
   std::optional<RegistryError> error;  // the read failed
+  std::optional<RegValue> windows;     // Windows' own value, for a location a fix writes back
   // kClear for a missing value and for a preference, whatever it holds.
   Verdict verdict() const {
-    return value && !where->preference ? VerdictOf(*value) : Verdict::kClear;
+    return value && !where->preference ? VerdictOf(*where, *value, windows) : Verdict::kClear;
   }
   bool disables() const { return verdict() == Verdict::kDisables; }
   // Disables, or may: what `status` counts and what leaves a feature disabled.
   bool blocks() const { return verdict() != Verdict::kClear; }
 };
 
-// Reads every location in order; a failing read is kept with its location, not thrown.
+// Reads every location in order; a failing read is kept with its location, not thrown. The
+// Windows folder is read once when a location's own value depends on it.
 std::vector<LocationState> ReadLocations(RegistryAccess& registry,
                                          const std::vector<const PolicyLocation*>& where);
 

@@ -171,7 +171,9 @@ for want in expected:
 for got in seen:
     if got[1] not in [w[1] for w in expected]:
         problems.append("reported besides: %r" % (got,))
-entries = [(f["number"], e) for f in report["features"] for e in f["group_policy_entries"]]
+# The twelve features; EnableLUA's entry is the uac group's, another script's.
+entries = [(f["number"], e) for f in report["features"] if f["number"] <= 12
+           for e in f["group_policy_entries"]]
 want_entry = {"which": "Machine", "applies_to": "machine", "root": LM,
               "key": r"Software\Microsoft\Windows\CurrentVersion\Policies\System",
               "value": "DisableTaskMgr", "type": "REG_DWORD", "data": 1, "hex": "01000000",
@@ -189,7 +191,7 @@ files = report["group_policy_files"]
 if [(f["which"], f["exists"], f["error"]) for f in files][:2] != [("Machine", True, None),
                                                                    ("User", False, None)]:
     problems.append("files %r" % files)
-for feature in report["features"]:
+for feature in report["features"][:12]:
     if not feature["disabled"]:
         problems.append("feature %d not disabled" % feature["number"])
 # Changed, blocking nothing: the .bat command, and the DisallowRun entry of another program.
@@ -353,7 +355,7 @@ python3 - "$WORK/groups.out" >"$WORK/check.out" 2>&1 <<'PY'
 import json, sys
 report = json.load(open(sys.argv[1], encoding="utf-8"))
 got = sorted((e["which"], e["applies_to"], e["value"], e["disables"], (e["user"] or {}).get("hive"))
-             for f in report["features"] for e in f["group_policy_entries"])
+             for f in report["features"][:12] for e in f["group_policy_entries"])
 files = sorted((f["which"], f["applies_to"]) for f in report["group_policy_files"])
 ok = (got == [("S-1-5-32-544", "administrators", "DisableTaskMgr", True, "loaded")] and
       ("S-1-5-32-545", "non_administrators") not in files and report["exit_code"] == 1)

@@ -12,7 +12,7 @@ TEST(CliArguments, BadUsageIsExitTwoWithAMessage) {
   } cases[] = {
       {{}, "quillmar-cli status"},
       {{"repair"}, "unknown command \"repair\""},
-      {{"fix", "13"}, "unknown feature \"13\""},
+      {{"fix", "19"}, "unknown feature \"19\""},
       {{"fix", "taskmanager"}, "unknown feature \"taskmanager\""},
       {{"status", "--lang", "fr"}, "unknown language \"fr\""},
       {{"fix", "--backup"}, "--backup needs a value"},
@@ -20,7 +20,7 @@ TEST(CliArguments, BadUsageIsExitTwoWithAMessage) {
       {{"status", "--deep"}, "unknown option \"--deep\""},
       {{"undo", "b.reg", "--no-backup"}, "unknown option \"--no-backup\""},
       {{"status", "--force"}, "unknown option \"--force\""},
-      {{"status", "extra"}, "unknown command \"extra\""},
+      {{"status", "extra"}, "unknown feature \"extra\""},
       {{"fix", "--settle", "x"}, "--settle takes whole seconds from 0 to 3600, not \"x\""},
       {{"fix", "--settle", "3601"}, "not \"3601\""},
       {{"fix", "--settle", "-1"}, "not \"-1\""},

@@ -148,7 +148,10 @@ python3 - "$WORK/status.out" "$WORK/expected.txt" >"$WORK/check.out" 2>&1 <<'PY'
 import json, sys
 report = json.load(open(sys.argv[1], encoding="utf-8"))
 found = {}
-for feature in report["features"]:
+# The twelve features; the groups after them (the prefix has a shell of its own) are another
+# script's.
+twelve = [f for f in report["features"] if f["number"] <= 12]
+for feature in twelve:
     for loc in feature["locations"]:
         found[(loc["root"], loc["key"].lower(), loc["value"].lower())] = (feature, loc)
 problems = []
@@ -168,7 +171,7 @@ for root, key, value, rtype, hexbytes, verdict in expected:
         disabled.add(feature["number"])
 if len(found) != len(expected):
     problems.append("%d locations reported, %d planted" % (len(found), len(expected)))
-for feature in report["features"]:
+for feature in twelve:
     if feature["disabled"] != (feature["number"] in disabled):
         problems.append("feature %d disabled=%r" % (feature["number"], feature["disabled"]))
 if report["exit_code"] != 1 or report["group_policy_warning"]:
@@ -202,7 +205,11 @@ PY
 [ $? = 0 ] && pass "every value reported cleared" || fail "fix outcomes: $(cat "$WORK/check.out")"
 cli after_fix status --json
 [ "$RC" = 0 ] && pass "status exits 0 after the fix" || fail "status after fix exited $RC"
-left=$(grep -c '"exists": true' "$WORK/after_fix.out")
+left=$(python3 -c '
+import json, sys
+report = json.load(open(sys.argv[1], encoding="utf-8"))
+print(sum(l["exists"] for f in report["features"] if f["number"] <= 12 for l in f["locations"]))
+' "$WORK/after_fix.out")
 [ "$left" = 0 ] && pass "no known location is left" || fail "$left known locations are left"
 # Compared key by key with what was planted: exactly the known values are gone.
 export_all cleared

@@ -130,7 +130,8 @@ for row in open(rows):
     want.add((sid, root, key.lower(), value.lower(), rtype, hexbytes, verdict))
 got = set()
 seen_users = {}
-for feature in report["features"]:
+# The twelve features; the groups (the prefix has a shell of its own) are another script's.
+for feature in report["features"][:12]:
     for loc in feature["locations"]:
         user = loc["user"]
         if user is not None:
@@ -151,7 +152,7 @@ listed = {u["sid"]: u for u in report.get("users", [])}
 for who, user in users.items():
     if listed.get(user["sid"]) != dict(user, error=None, temporary_profile=None):
         problems.append("users lists %s as %r" % (who, listed.get(user["sid"])))
-disabled = sorted(f["number"] for f in report["features"] if f["disabled"])
+disabled = sorted(f["number"] for f in report["features"][:12] if f["disabled"])
 # Task Manager, Registry Editor, Run, Control Panel, Command Prompt, System Restore, Add or
 # Remove Programs, File menu.
 if disabled != [1, 2, 3, 7, 8, 9, 10, 12]:

@@ -33,8 +33,8 @@ const std::vector<int> kAll = {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
 
 // One line per blocker, for comparing whole results: "kind|features|action|name|detail".
 std::string Line(const Blocker& b) {
-  static const char* const kKinds[] = {"debugger", "disallowrun", "restrictrun", "association",
-                                       "userassociation"};
+  static const char* const kKinds[] = {"debugger",    "disallowrun",     "restrictrun",
+                                       "association", "userassociation", "exclusion"};
   static const char* const kActions[] = {"delete", "write", "keep"};
   std::string features;
   for (int f : b.features) features += (features.empty() ? "" : ",") + std::to_string(f);

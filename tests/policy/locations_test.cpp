@@ -13,6 +13,10 @@ namespace {
 #define LM "HKEY_LOCAL_MACHINE"
 #define CV "Software\\Microsoft\\Windows\\CurrentVersion\\"
 #define LM_SR "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\SystemRestore"
+#define WL "Software\\Microsoft\\Windows NT\\CurrentVersion\\Winlogon"
+#define WD "Software\\Policies\\Microsoft\\Windows Defender"
+#define SC "Software\\Policies\\Microsoft\\Windows Defender Security Center\\"
+#define FW "Software\\Policies\\Microsoft\\WindowsFirewall\\"
 
 struct Row {
   int feature;
@@ -22,7 +26,7 @@ struct Row {
   int window_step;
 };
 
-// The window's nineteen values, then where Windows also reads each policy.
+// The window's nineteen values, then where Windows also reads each policy, then the groups.
 const Row kTable[] = {
     {1, CU, CV "Policies\\System", "DisableTaskmgr", 1},
     {1, LM, CV "Policies\\System", "DisableTaskMgr", 0},
@@ -73,6 +77,64 @@ const Row kTable[] = {
     {11, LM, "Software\\Policies\\Microsoft\\Windows\\WindowsUpdate", "SetDisableUXWUAccess", 0},
     {12, CU, CV "Policies\\Explorer", "NoFileMenu", 19},
     {12, LM, CV "Policies\\Explorer", "NoFileMenu", 0},
+    // The groups, which the window never touches.
+    {13, LM, WL, "Shell", 0},
+    {13, LM, WL, "Userinit", 0},
+    {13, CU, WL, "Shell", 0},
+    {13, CU, CV "Policies\\System", "Shell", 0},
+    {14, LM, CV "Policies\\System", "EnableLUA", 0},
+    {14, LM, CV "Policies\\System", "ConsentPromptBehaviorAdmin", 0},
+    {14, LM, CV "Policies\\System", "PromptOnSecureDesktop", 0},
+    {15, LM, WD, "DisableAntiSpyware", 0},
+    {15, LM, WD, "DisableAntiVirus", 0},
+    {15, LM, WD "\\Real-Time Protection", "DisableRealtimeMonitoring", 0},
+    {15, LM, WD "\\Real-Time Protection", "DisableBehaviorMonitoring", 0},
+    {15, LM, WD "\\Real-Time Protection", "DisableOnAccessProtection", 0},
+    {15, LM, WD "\\Real-Time Protection", "DisableScanOnRealtimeEnable", 0},
+    {15, LM, WD "\\Real-Time Protection", "DisableIOAVProtection", 0},
+    {15, LM, SC "Virus and threat protection", "UILockdown", 0},
+    {15, LM, SC "Firewall and network protection", "UILockdown", 0},
+    {15, LM, SC "App and Browser protection", "UILockdown", 0},
+    {15, LM, SC "Account protection", "UILockdown", 0},
+    {15, LM, SC "Device security", "UILockdown", 0},
+    {15, LM, SC "Device performance and health", "UILockdown", 0},
+    {15, LM, SC "Family options", "UILockdown", 0},
+    {15, LM, SC "Notifications", "DisableNotifications", 0},
+    {15, LM, SC "Systray", "HideSystray", 0},
+    {16, LM, FW "DomainProfile", "EnableFirewall", 0},
+    {16, LM, FW "DomainProfile", "DisableNotifications", 0},
+    {16, LM, FW "StandardProfile", "EnableFirewall", 0},
+    {16, LM, FW "StandardProfile", "DisableNotifications", 0},
+    {16, LM, FW "PublicProfile", "EnableFirewall", 0},
+    {16, LM, FW "PublicProfile", "DisableNotifications", 0},
+    {18, CU, CV "Policies\\System", "DisableLockWorkstation", 0},
+    {18, CU, CV "Policies\\System", "DisableChangePassword", 0},
+    {18, CU, CV "Policies\\Explorer", "NoLogoff", 0},
+    {18, CU, CV "Policies\\Explorer", "StartMenuLogOff", 0},
+    {18, CU, CV "Policies\\Explorer", "NoDesktop", 0},
+    {18, CU, CV "Policies\\Explorer", "NoDrives", 0},
+    {18, CU, CV "Policies\\Explorer", "NoViewOnDrive", 0},
+    {18, CU, CV "Policies\\System", "NoDispCPL", 0},
+    {18, CU, CV "Policies\\Explorer", "NoFind", 0},
+    {18, CU, CV "Policies\\Explorer", "NoViewContextMenu", 0},
+    {18, CU, CV "Policies\\Explorer", "NoWinKeys", 0},
+    {18, CU, CV "Policies\\Explorer", "NoFileAssociate", 0},
+    {18, CU, CV "Policies\\Explorer", "DisallowCpl", 0},
+    {18, CU, CV "Policies\\Explorer", "RestrictCpl", 0},
+    {18, LM, CV "Policies\\System", "DisableLockWorkstation", 0},
+    {18, LM, CV "Policies\\System", "DisableChangePassword", 0},
+    {18, LM, CV "Policies\\Explorer", "NoLogoff", 0},
+    {18, LM, CV "Policies\\Explorer", "StartMenuLogOff", 0},
+    {18, LM, CV "Policies\\Explorer", "NoDesktop", 0},
+    {18, LM, CV "Policies\\Explorer", "NoDrives", 0},
+    {18, LM, CV "Policies\\Explorer", "NoViewOnDrive", 0},
+    {18, LM, CV "Policies\\System", "NoDispCPL", 0},
+    {18, LM, CV "Policies\\Explorer", "NoFind", 0},
+    {18, LM, CV "Policies\\Explorer", "NoViewContextMenu", 0},
+    {18, LM, CV "Policies\\Explorer", "NoWinKeys", 0},
+    {18, LM, CV "Policies\\Explorer", "NoFileAssociate", 0},
+    {18, LM, CV "Policies\\Explorer", "DisallowCpl", 0},
+    {18, LM, CV "Policies\\Explorer", "RestrictCpl", 0},
 };
 
 TEST(PolicyLocations, TableRowByRow) {
@@ -116,7 +178,9 @@ TEST(PolicyLocations, FeaturesByNumberOrShortName) {
       {"1", 1},
       {"12", 12},
       {"0", 0},
-      {"13", 0},
+      {"13", 13},
+      {"18", 18},
+      {"19", 0},
       {"-1", 0},
       {"", 0},
       {"taskmgr", 1},
@@ -131,6 +195,13 @@ TEST(PolicyLocations, FeaturesByNumberOrShortName) {
       {"addremove", 10},
       {"windowsupdate", 11},
       {"filemenu", 12},
+      {"shell", 13},
+      {"uac", 14},
+      {"defender", 15},
+      {"firewall", 16},
+      {"signin", 17},
+      {"Desktop", 18},
+      {"exclusions", 0},  // a word of its own, not a group
       {"TaskMgr", 1},
       {"task", 0},
       {"taskmgrx", 0},
@@ -154,6 +225,10 @@ TEST(PolicyLocations, FindByKeyAndValueIgnoresCaseButNotTheSplit) {
 #undef LM
 #undef CV
 #undef LM_SR
+#undef WL
+#undef WD
+#undef SC
+#undef FW
 
 }  // namespace
 }  // namespace qm

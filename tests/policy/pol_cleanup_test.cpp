@@ -76,7 +76,7 @@ TEST(PolCleanup, MachineFile) {
           {"its deletion marker", SYS, u"**del.DisableTaskMgr", 1, Sz(" "), {}},
           {"a marker of every value", SYS, u"**delvals.", 1, Sz(" "), {}},
           {"a marker of some values", SYS, u"**DeleteValues", 1, Sz("DisableTaskMgr;NoRun"), {}},
-          {"another's policy in the same key", SYS, u"EnableLUA", 4, Dword(0), {}},
+          {"another's policy in the same key", SYS, u"EnableVirtualization", 4, Dword(0), {}},
           {"any letter case, any data",
            u"software\\microsoft\\windows\\currentversion\\policies\\"
            u"EXPLORER",
@@ -224,7 +224,8 @@ TEST(PolCleanup, WhichEntriesDisableAndWhereTheyWrite) {
        nullptr},
       {"a debugger", IFEO u"taskmgr.exe", u"Debugger", 1, Sz("x.exe"), PolScope::kMachine, true,
        nullptr},
-      {"another's policy", SYS, u"EnableLUA", 4, Dword(0), PolScope::kMachine, false, nullptr},
+      {"another's policy", SYS, u"EnableVirtualization", 4, Dword(0), PolScope::kMachine, false,
+       nullptr},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
