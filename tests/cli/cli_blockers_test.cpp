@@ -243,7 +243,9 @@ TEST(CliBlockers, AGroupPolicyFileComesBackOnlyWithEntriesThatDisable) {
     const Json& file = json["group_policy_files"][0];
     EXPECT_EQ(file["came_back"], c.exit_code == 3);
     EXPECT_EQ(json["came_back"], c.exit_code == 3 ? 1 : 0);
-    if (c.exit_code == 3) EXPECT_EQ(file["likely_writers"], "a program still running");
+    if (c.exit_code == 3) {
+      EXPECT_EQ(file["likely_writers"], "a program still running");
+    }
   }
 }
 

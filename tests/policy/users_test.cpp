@@ -354,7 +354,9 @@ TEST(UserSelection, NamesMatchInAnyCaseAndInWindowsAccountForms) {
   for (const auto& c : cases) {
     const UserSelection s = SelectUsers(list, c.word, "", c.computer);
     EXPECT_EQ(Sids(s.profiles), c.sids) << c.word << " on " << c.computer;
-    if (c.sids.empty()) EXPECT_EQ(s.problem, SelectionProblem::kUnknownName) << c.word;
+    if (c.sids.empty()) {
+      EXPECT_EQ(s.problem, SelectionProblem::kUnknownName) << c.word;
+    }
   }
 }
 

@@ -49,11 +49,11 @@ TEST(Verdict, MissingValuesAndPreferencesNeverBlock) {
     LocationState state;
     bool disables, blocks;
   } cases[] = {
-      {"missing", {&policy, std::nullopt, std::nullopt}, false, false},
-      {"DWORD 1", {&policy, Dword(1), std::nullopt}, true, true},
-      {"string 1", {&policy, Text("1"), std::nullopt}, false, true},
-      {"preference DWORD 1", {&preference, Dword(1), std::nullopt}, false, false},
-      {"preference string", {&preference, Text("1"), std::nullopt}, false, false},
+      {"missing", {&policy, std::nullopt, std::nullopt, std::nullopt}, false, false},
+      {"DWORD 1", {&policy, Dword(1), std::nullopt, std::nullopt}, true, true},
+      {"string 1", {&policy, Text("1"), std::nullopt, std::nullopt}, false, true},
+      {"preference DWORD 1", {&preference, Dword(1), std::nullopt, std::nullopt}, false, false},
+      {"preference string", {&preference, Text("1"), std::nullopt, std::nullopt}, false, false},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(c.state.disables(), c.disables) << c.what;
