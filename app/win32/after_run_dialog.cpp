@@ -86,8 +86,8 @@ INT_PTR CALLBACK Proc(HWND dialog, UINT msg, WPARAM wp, LPARAM lp) {
       const AfterRunDialogContent& c = *state->content;
       SetDlgItemTextW(dialog, kListId, WithCrLf(c.list).c_str());
       if (c.shield) {
-        state->shield = static_cast<HICON>(LoadImageW(nullptr, MAKEINTRESOURCEW(kShieldIcon),
-                                                      IMAGE_ICON, 16, 16, LR_SHARED));
+        state->shield = static_cast<HICON>(
+            LoadImageW(nullptr, MAKEINTRESOURCEW(kShieldIcon), IMAGE_ICON, 16, 16, LR_SHARED));
         if (state->shield)
           SendDlgItemMessageW(dialog, kShieldId, STM_SETICON,
                               reinterpret_cast<WPARAM>(state->shield), 0);
@@ -119,8 +119,8 @@ int ShowAfterRunDialog(HWND owner, const AfterRunDialogContent& content) {
   t.Item(L"STATIC", Wide(content.heading), kHeadingId, SS_LEFT | SS_NOPREFIX, kMargin, kMargin,
          inner, 18);
   t.Item(L"EDIT", L"", kListId,
-         WS_BORDER | WS_VSCROLL | WS_TABSTOP | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL,
-         kMargin, 28, inner, 104);
+         WS_BORDER | WS_VSCROLL | WS_TABSTOP | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL, kMargin,
+         28, inner, 104);
   t.Item(L"STATIC", Wide(content.note), kNoteId, SS_LEFT | SS_NOPREFIX, kMargin, 136, inner, 18);
   const short button_y = kHeight - kMargin - 14;
   const short close_x = kWidth - kMargin - 60;
@@ -129,8 +129,7 @@ int ShowAfterRunDialog(HWND owner, const AfterRunDialogContent& content) {
     t.Item(L"BUTTON", Wide(content.fix_caption), IDOK, BS_DEFPUSHBUTTON | WS_TABSTOP, fix_x,
            button_y, 84, 14);
     if (content.shield)
-      t.Item(L"STATIC", L"", kShieldId, SS_ICON | SS_CENTERIMAGE, fix_x - 14, button_y + 1, 12,
-             12);
+      t.Item(L"STATIC", L"", kShieldId, SS_ICON | SS_CENTERIMAGE, fix_x - 14, button_y + 1, 12, 12);
   }
   t.Item(L"BUTTON", Wide(content.close_caption), IDCANCEL,
          (content.fix_caption.empty() ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON) | WS_TABSTOP, close_x,
