@@ -24,6 +24,7 @@ constexpr AfterRunTexts kEnglish = {
     "Still blocked:",
     "Run Quillmar as an administrator to do the rest.",
     "The repair could not be started: ",
+    "The recovery stopped before the end, and some of the options you ticked are still blocked:",
 };
 
 constexpr AfterRunTexts kSpanish = {
@@ -44,6 +45,9 @@ constexpr AfterRunTexts kSpanish = {
     "Sigue bloqueado:",
     "Ejecute Quillmar como administrador para hacer el resto.",
     "No se pudo iniciar el arreglo: ",
+    "La recuperaci\xC3\xB3n se detuvo antes de terminar, y algunas de las opciones que "
+    "marc\xC3\xB3 "
+    "siguen bloqueadas:",
 };
 
 // What each kind of place does to the feature, said before the place itself.

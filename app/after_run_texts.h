@@ -21,7 +21,8 @@ struct AfterRunTexts {
   const char* declined;   // the elevation prompt was declined
   const char* still_left;
   const char* run_as_admin;
-  const char* worker_failed;  // the worker could not be started or ended unexpectedly
+  const char* worker_failed;    // the worker could not be started or ended unexpectedly
+  const char* heading_stopped;  // above the list, when the run stopped at a failure
 };
 
 const AfterRunTexts& AfterRunTextsFor(Language language);

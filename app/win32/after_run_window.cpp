@@ -241,7 +241,7 @@ void FixElevated(HWND window, Language language, const Person& who,
 
 }  // namespace
 
-void AfterRun(HWND window, Language language, const std::vector<int>& features) {
+void AfterRun(HWND window, Language language, const std::vector<int>& features, bool completed) {
   if (features.empty()) return;
   const Person who = WhoRuns();
   std::vector<PolicyFileRead> files;
@@ -250,7 +250,7 @@ void AfterRun(HWND window, Language language, const std::vector<int>& features) 
   const AfterRunTexts& t = AfterRunTextsFor(language);
   const bool elevate = NeedsElevation(check, ProcessElevated());
   AfterRunDialogContent c;
-  c.heading = t.heading;
+  c.heading = completed ? t.heading : t.heading_stopped;
   c.list = ItemLines(check, language);
   c.note = elevate ? t.needs_admin : "";
   c.fix_caption = t.fix_button;

@@ -10,8 +10,9 @@
 
 namespace qm::win32 {
 
-// `features` are the ticked ones (1 to 12). Shows nothing when nothing is left.
-void AfterRun(HWND window, Language language, const std::vector<int>& features);
+// `features` are the ticked ones (1 to 12); `completed` is false when the run stopped at a
+// failure. Shows nothing when nothing is left.
+void AfterRun(HWND window, Language language, const std::vector<int>& features, bool completed);
 
 // Quillmar.exe started with the worker's switch: `args` are the arguments after the program's
 // name. Returns the exit code the window reads.

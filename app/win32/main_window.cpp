@@ -361,11 +361,11 @@ std::string MainWindow::StartProgram(const std::string& program, const std::stri
   return "";
 }
 
-void MainWindow::RunFinished(bool) {
+void MainWindow::RunFinished(bool completed) {
   std::vector<int> ticked;
   for (int i = 0; i < static_cast<int>(boxes_.size()); ++i)
     if (CheckValue(i) == kChecked) ticked.push_back(i + 1);
-  AfterRun(hwnd_, form_ ? form_->language() : Language::kSpanish, ticked);
+  AfterRun(hwnd_, form_ ? form_->language() : Language::kSpanish, ticked, completed);
 }
 
 void MainWindow::InvalidateItem(const std::string& name) {
