@@ -157,6 +157,23 @@ TEST(AfterRunFix, BacksUpThenClearsEverythingListed) {
             "Comando Ejecutar: vuelve a funcionar");
 }
 
+// What blocks only features that were not ticked is neither backed up nor changed.
+TEST(AfterRunFix, UntickedFeaturesAreLeftAsTheyAre) {
+  Pc pc;
+  pc.log.typed[HKCU CVP "Explorer\\DisallowRun"] = Dword(1);
+  pc.log.typed[HKCU CVP "Explorer\\DisallowRun\\1"] = Text("regedit.exe");
+  pc.log.typed[HKLM CVP "System\\DisableRegistryTools"] = Dword(1);
+  const RepairDone done = pc.Fix({3});
+  ASSERT_TRUE(done.changed);
+  EXPECT_EQ(pc.Backup().size(), 1u);  // NoRun alone
+  EXPECT_FALSE(pc.log.typed.count(HKCU CVP "Explorer\\NoRun"));
+  EXPECT_TRUE(pc.log.typed.count(HKCU CVP "Explorer\\DisallowRun\\1"));
+  EXPECT_TRUE(pc.log.typed.count(HKLM CVP "System\\DisableRegistryTools"));
+  EXPECT_TRUE(pc.log.typed.count(HKLM CVP "System\\DisableTaskMgr"));
+  EXPECT_TRUE(pc.log.typed.count(HKLM IFEO "taskmgr.exe\\Debugger"));
+  EXPECT_EQ(pc.files.at(kMachinePol), pc.machine_pol);
+}
+
 TEST(AfterRunFix, NothingChangedWithoutItsBackup) {
   struct Case {
     const char* what;
@@ -322,7 +339,7 @@ TEST(RepairWorker, PersonsDocuments) {
   const Case cases[] = {
       {"their profile's variable", Text("%USERPROFILE%\\Documents", kRegExpandSz),
        "C:\\Users\\ana\\Documents"},
-      {"in any letter case", Text("%userprofile%\\Docs", kRegExpandSz), "C:\\Users\\ana\\Docs"},
+      {"in any letter case", Text("%UserProfile%\\Docs", kRegExpandSz), "C:\\Users\\ana\\Docs"},
       {"moved elsewhere", Text("D:\\Ana's papers"), "D:\\Ana's papers"},
       {"a variable of their session", Text("%OneDrive%\\Documents", kRegExpandSz),
        "C:\\Users\\ana\\Documents"},

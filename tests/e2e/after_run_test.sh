@@ -5,7 +5,7 @@
 # Escape closes it and changes nothing; Enter fixes, a result follows, quillmar-cli status finds
 # nothing left and the backup is in Documents. With nothing planted, the run ends at the notice.
 # Wine runs every program as an administrator, so the window fixes it itself here: the elevated
-# worker is Windows' part (see docs/after-run.md).
+# worker is Windows' part.
 # Wine's Documents folder links to $HOME's: the script's own home keeps the backups inside the
 # build tree.
 export HOME="$QM_BUILD/e2e/after_run_home"
