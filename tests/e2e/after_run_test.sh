@@ -121,11 +121,17 @@ if [ -n "$BACKUP" ] && iconv -f UTF-16LE -t UTF-8 "$BACKUP" 2>/dev/null | grep -
 else
   fail "no backup with the debugger in Documents: ${BACKUP:-none}"
 fi
-# The backup is one quillmar-cli undo takes: everything comes back.
-RC=0
-timeout 120 "$QM_WINE" "$CLI" undo "$(winpath "$BACKUP")" >"$E2E_DIR/undo.out" 2>&1 </dev/null || RC=$?
-reg_has "$SYSTEM" DisableTaskMgr && reg_has "$IFEO" Debugger &&
-  pass "quillmar-cli undo puts the backup back" || fail "undo exited $RC: $(cat "$E2E_DIR/undo.out")"
+# The backup is one quillmar-cli undo takes: what the fix cleared comes back.
+if [ -n "$BACKUP" ] && reg_lacks "$SYSTEM" DisableTaskMgr && reg_lacks "$IFEO" Debugger; then
+  RC=0
+  timeout 120 "$QM_WINE" "$CLI" undo "$(winpath "$BACKUP")" >"$E2E_DIR/undo.out" 2>&1 </dev/null ||
+    RC=$?
+  reg_has "$SYSTEM" DisableTaskMgr && reg_has "$IFEO" Debugger &&
+    pass "quillmar-cli undo puts the backup back" ||
+    fail "undo exited $RC: $(cat "$E2E_DIR/undo.out")"
+else
+  fail "nothing to undo: no backup, or the fix left the planted values"
+fi
 stop_quillmar
 
 finish "$E2E_DIR"
