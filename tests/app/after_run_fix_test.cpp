@@ -33,7 +33,8 @@ constexpr char kMachinePol[] = "C:\\Windows\\System32\\GroupPolicy\\Machine\\Reg
 constexpr char kPolCopy[] =
     "C:\\Users\\ana\\Documents\\quillmar-backup-20260102-030405.Machine.Registry.pol";
 
-// A PC with the issue's planted places, its files in a map.
+// A PC as malware leaves it: a machine-wide copy, a debugger, the person's NoRun and a Group
+// Policy file; its files in a map.
 struct Pc {
   mem::RegistryLog log;
   std::map<std::string, std::vector<uint8_t>> files;  // by full path

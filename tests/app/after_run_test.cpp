@@ -181,7 +181,8 @@ TEST(AfterRunCheck, UntickedFeaturesAreNotListed) {
   EXPECT_EQ(pc.Check({3, 4}).Features(), std::vector<int>{3});
 }
 
-// The planted PC: three places for two features, in feature order.
+// A machine-wide copy, a debugger and the person's NoRun: three places for two features, in
+// feature order.
 TEST(AfterRunCheck, SeveralPlacesInFeatureOrder) {
   Pc pc;
   pc.log.typed[HKCU CVP "Explorer\\NoRun"] = Dword(1);
