@@ -10,10 +10,6 @@
 namespace qm {
 namespace {
 
-constexpr char kShellFolders[] =
-    "\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders\\Personal";
-constexpr char kUserProfile[] = "%userprofile%";
-
 std::optional<std::string> Text(const std::optional<RegValue>& v) {
   if (!v || (v->type != kRegSz && v->type != kRegExpandSz)) return std::nullopt;
   std::string text = RegDataText(v->data);
@@ -29,8 +25,8 @@ bool Listed(RegistryAccess& registry, const std::string& name) {
 
 }  // namespace
 
-std::string PersonDocuments(RegistryAccess& registry, const std::string& sid,
-                            const std::function<std::string(const std::string&)>& expand) {
+std::string PersonProfile(RegistryAccess& registry, const std::string& sid,
+                          const std::function<std::string(const std::string&)>& expand) {
   std::optional<std::string> profile;
   try {
     profile =
@@ -43,19 +39,18 @@ std::string PersonDocuments(RegistryAccess& registry, const std::string& sid,
     const std::string expanded = expand(folder);
     if (!expanded.empty()) folder = expanded;
   }
-  std::optional<std::string> personal;
-  try {
-    personal = Text(registry.ReadValue("HKEY_USERS\\" + sid + kShellFolders));
-  } catch (const RegistryError&) {
-  }
-  if (personal) {
-    std::string path = *personal;
-    const size_t at = AsciiLower(path).find(kUserProfile);
-    if (at != std::string::npos) path.replace(at, sizeof kUserProfile - 1, folder);
-    // Any other variable is the person's session's (%OneDrive%), not ours to expand.
-    if (path.find('%') == std::string::npos) return path;
-  }
-  return folder + "\\Documents";
+  while (!folder.empty() && (folder.back() == '\\' || folder.back() == '/')) folder.pop_back();
+  return folder;
+}
+
+// Only what an administrator controls names the folder. The person's own "Personal" record
+// (User Shell Folders in their hive) would let them send an administrator's new file anywhere.
+// What they can still do below their profile (a junction in place of Documents) is for the
+// writer to refuse.
+std::string PersonDocuments(RegistryAccess& registry, const std::string& sid,
+                            const std::function<std::string(const std::string&)>& expand) {
+  const std::string profile = PersonProfile(registry, sid, expand);
+  return profile.empty() ? std::string() : profile + "\\Documents";
 }
 
 WorkerResult RunRepairWorker(RegistryAccess& registry, const WorkerRequest& request,
@@ -77,7 +72,15 @@ WorkerResult RunRepairWorker(RegistryAccess& registry, const WorkerRequest& requ
   result.status = WorkerResult::kDone;
   if (check.empty()) return result;
 
-  machine.place.documents = PersonDocuments(registry, request.sid, machine.expand);
+  const std::string profile = PersonProfile(registry, request.sid, machine.expand);
+  machine.place.documents = profile.empty() ? std::string() : profile + "\\Documents";
+  machine.place.write_new_file = nullptr;
+  if (!profile.empty() && machine.write_new_file_inside)
+    machine.place.write_new_file = [profile, write = machine.write_new_file_inside](
+                                       const std::string& path, const std::vector<uint8_t>& bytes,
+                                       std::string* error) {
+      return write(profile, path, bytes, error);
+    };
   machine.place.backup_name = [&person](const std::string& n) { return person.BackupName(n); };
   const RepairDone done = Repair(person, check, files, machine.place);
   if (!done.changed) {

@@ -17,14 +17,24 @@ struct WorkerMachine {
   std::function<std::optional<bool>(const std::string& sid)> is_administrator;
   // %VARIABLE% expanded from the worker's own environment (for %SystemDrive% and the like).
   std::function<std::string(const std::string& text)> expand;
-  RepairPlace place;             // documents and backup_name are filled in by the worker
+  // Writes a new file below `folder` and nowhere else, whatever links the person has put there.
+  std::function<NewFileResult(const std::string& folder, const std::string& path,
+                              const std::vector<uint8_t>& bytes, std::string* error)>
+      write_new_file_inside;
+  // documents, write_new_file and backup_name are filled in by the worker
+  RepairPlace place;
   std::function<void()> settle;  // a moment for a program that writes a value back
 };
 
-// The person's Documents folder: their "Personal" shell folder as their hive records it, with
-// %USERPROFILE% taken as their profile folder from ProfileList; their profile's Documents when
-// the record is missing or names variables only the person's own session knows. Empty when the
-// profile is not listed.
+// The person's profile folder as ProfileList records it, %SystemDrive% and the like expanded; empty
+// when the profile is not listed.
+std::string PersonProfile(RegistryAccess& registry, const std::string& sid,
+                          const std::function<std::string(const std::string&)>& expand);
+
+// Where the worker puts the backup: the Documents folder in the person's profile folder. Never
+// their "Personal" shell-folder record, which lives in their own hive and which they may point
+// anywhere: the worker writes with an administrator's rights. Empty when the profile is not
+// listed.
 std::string PersonDocuments(RegistryAccess& registry, const std::string& sid,
                             const std::function<std::string(const std::string&)>& expand);
 

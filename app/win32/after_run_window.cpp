@@ -51,6 +51,17 @@ std::string Documents() {
   return Narrow(path);
 }
 
+// Where our elevated worker puts the backup (never the Documents the person may have moved).
+std::string WorkerDocuments(const std::string& sid) {
+  if (sid.empty()) return {};
+  try {
+    std::unique_ptr<RegistryAccess> registry = OpenWin32Registry();
+    return PersonDocuments(*registry, sid, ExpandEnvironment);
+  } catch (const std::exception&) {
+    return {};
+  }
+}
+
 std::string Timestamp() {
   SYSTEMTIME t;
   GetLocalTime(&t);
@@ -195,7 +206,7 @@ void FixElevated(HWND window, Language language, const Person& who,
   const AfterRunTexts& t = AfterRunTextsFor(language);
   wchar_t exe[MAX_PATH] = {};
   const DWORD n = GetModuleFileNameW(nullptr, exe, MAX_PATH);
-  const std::string documents = Documents();
+  const std::string documents = WorkerDocuments(who.sid);
   const std::set<std::string> before = Backups(documents);
   const std::wstring parameters = Wide(WorkerCommandLine({who.sid, check.Features()}));
   SHELLEXECUTEINFOW info = {};
@@ -270,6 +281,11 @@ unsigned long RunAsWorker(const std::vector<std::string>& args) {
   machine.read_system_file = SystemFiles();
   machine.is_administrator = InAdministratorsGroup;
   machine.expand = ExpandEnvironment;
+  machine.write_new_file_inside = [](const std::string& folder, const std::string& path,
+                                     const std::vector<uint8_t>& bytes, std::string* error) {
+    RedirectionOff off;
+    return WriteNewFileInside(folder, path, bytes, error);
+  };
   machine.place = Place("");
   machine.settle = [] { Sleep(kSettleMilliseconds); };
   try {

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -286,11 +287,22 @@ struct WorkerPc : Pc {
     m.expand = [](const std::string& s) {
       return s.rfind("%SystemDrive%", 0) == 0 ? "C:" + s.substr(13) : s;
     };
+    // The writer of the place as the tests give it, here only as the guarded one: with the folder
+    // it is kept to.
     m.place = Place();
+    if (guarded_writer)
+      m.write_new_file_inside = [this, write = m.place.write_new_file](
+                                    const std::string& folder, const std::string& path,
+                                    const std::vector<uint8_t>& bytes, std::string* error) {
+        inside.insert(folder);
+        return write(path, bytes, error);
+      };
     m.settle = [this] { ++settled; };
     return RunRepairWorker(registry, {kSid, features}, m);
   }
   int settled = 0;
+  bool guarded_writer = true;
+  std::set<std::string> inside;  // the folders the worker kept its writes to
 };
 
 TEST(RepairWorker, FixesThePersonsHiveBySid) {
@@ -331,21 +343,28 @@ TEST(RepairWorker, NothingWrittenWhenNothingIsLeft) {
   EXPECT_FALSE(pc.files.count(kBackup));
 }
 
-TEST(RepairWorker, PersonsDocuments) {
+// The worker writes with an administrator's rights: the person's own shell-folder record, which
+// they may point anywhere, never chooses where.
+TEST(RepairWorker, PersonsDocumentsComeFromTheirProfileAlone) {
   struct Case {
     const char* what;
+    std::optional<RegValue> profile;
     std::optional<RegValue> personal;
-    std::string documents;
   };
+  const RegValue system_drive = Text("%SystemDrive%\\Users\\ana", kRegExpandSz);
+  const RegValue usual = Text("%USERPROFILE%\\Documents", kRegExpandSz);
   const Case cases[] = {
-      {"their profile's variable", Text("%USERPROFILE%\\Documents", kRegExpandSz),
-       "C:\\Users\\ana\\Documents"},
-      {"in any letter case", Text("%UserProfile%\\Docs", kRegExpandSz), "C:\\Users\\ana\\Docs"},
-      {"moved elsewhere", Text("D:\\Ana's papers"), "D:\\Ana's papers"},
-      {"a variable of their session", Text("%OneDrive%\\Documents", kRegExpandSz),
-       "C:\\Users\\ana\\Documents"},
-      {"no record", std::nullopt, "C:\\Users\\ana\\Documents"},
-      {"not text", Dword(1), "C:\\Users\\ana\\Documents"},
+      {"the usual record", system_drive, usual},
+      {"a record to System32", system_drive, Text("C:\\Windows\\System32")},
+      {"a record to another person's folder", system_drive, Text("C:\\Users\\bob\\Documents")},
+      {"a record climbing out", system_drive,
+       Text("%USERPROFILE%\\..\\..\\Windows\\System32", kRegExpandSz)},
+      {"a record of their session's variable", system_drive,
+       Text("%OneDrive%\\Documents", kRegExpandSz)},
+      {"no record", system_drive, std::nullopt},
+      {"a record that is not text", system_drive, Dword(1)},
+      {"a profile without variables", Text("C:\\Users\\ana"), Text("D:\\Ana's papers")},
+      {"a profile with a trailing backslash", Text("C:\\Users\\ana\\"), usual},
   };
   const auto expand = [](const std::string& s) {
     return s.rfind("%SystemDrive%", 0) == 0 ? "C:" + s.substr(13) : s;
@@ -353,15 +372,33 @@ TEST(RepairWorker, PersonsDocuments) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     WorkerPc pc;
+    pc.log.typed[PROFILE] = *c.profile;
     pc.log.typed.erase(PERSONAL);
     if (c.personal) pc.log.typed[PERSONAL] = *c.personal;
     mem::RecordingRegistry registry(pc.log);
-    EXPECT_EQ(PersonDocuments(registry, kSid, expand), c.documents);
+    EXPECT_EQ(PersonDocuments(registry, kSid, expand), "C:\\Users\\ana\\Documents");
+    // The whole worker: the backup lands there, written only by the writer kept to the profile.
+    ASSERT_EQ(pc.Run({1}).status, WorkerResult::kDone);
+    EXPECT_TRUE(pc.files.count(kBackup));
+    EXPECT_EQ(pc.inside, std::set<std::string>{"C:\\Users\\ana"});
+    for (const auto& [path, bytes] : pc.files) {
+      if (path == kMachinePol) continue;
+      EXPECT_EQ(path.rfind("C:\\Users\\ana\\Documents\\", 0), 0u) << path;
+    }
   }
   WorkerPc unlisted;
   unlisted.log.typed.erase(PROFILE);
   mem::RecordingRegistry registry(unlisted.log);
   EXPECT_EQ(PersonDocuments(registry, kSid, expand), "");
+}
+
+// Without the writer that stays inside the profile the worker writes nothing, so changes nothing.
+TEST(RepairWorker, NoBackupWithoutTheWriterKeptToTheProfile) {
+  WorkerPc pc;
+  pc.guarded_writer = false;
+  EXPECT_EQ(pc.Run({1}).status, WorkerResult::kNoBackup);
+  EXPECT_FALSE(pc.files.count(kBackup));
+  EXPECT_TRUE(pc.log.typed.count(ANA CVP "Explorer\\NoRun"));
 }
 
 }  // namespace
