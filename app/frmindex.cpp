@@ -86,11 +86,13 @@ void frmindex::cmd_recuperar_Click() {
     if (Rt().dialogs)
       Rt().dialogs->MessageBox(RecoveryFailureMessage(language_, e), Rt().app_title,
                                MessageIcon::kCritical);
+    view_.RunFinished(false);
     return;
   }
   notice_visible_ = true;
   view_.SetVisible("mensajereinicia", true);
   view_.SetVisible("img", true);
+  view_.RunFinished(true);
 }
 
 }  // namespace qm

@@ -39,6 +39,9 @@ class FrmIndexView {
   // Starts `program` (a full path) with `arguments` in a normal window that takes the focus.
   // Empty on success, else the system's reason.
   virtual std::string StartProgram(const std::string& program, const std::string& arguments) = 0;
+  // The button's run is over and said (the notice shown, or the failure reported): the window
+  // may go on to what still blocks the ticked features. `completed` is false after a failure.
+  virtual void RunFinished(bool completed) { (void)completed; }
 };
 
 class frmindex {

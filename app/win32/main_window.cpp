@@ -8,6 +8,7 @@
 #include <tuple>
 #include <utility>
 
+#include "app/win32/after_run_window.h"
 #include "app/win32/resource_ids.h"
 #include "button/form_data.h"
 #include "platform/errors.h"
@@ -360,6 +361,13 @@ std::string MainWindow::StartProgram(const std::string& program, const std::stri
   return "";
 }
 
+void MainWindow::RunFinished(bool completed) {
+  std::vector<int> ticked;
+  for (int i = 0; i < static_cast<int>(boxes_.size()); ++i)
+    if (CheckValue(i) == kChecked) ticked.push_back(i + 1);
+  AfterRun(hwnd_, form_ ? form_->language() : Language::kSpanish, ticked, completed);
+}
+
 void MainWindow::InvalidateItem(const std::string& name) {
   auto it = items_.find(name);
   if (hwnd_ && it != items_.end()) InvalidateRect(hwnd_, &it->second.rect, FALSE);
@@ -377,8 +385,8 @@ void MainWindow::DrawBackground(HDC mem) {
   PlainBmp bmp;
   if (ReadPlainBmp(background_bmp_, background_size_, bmp)) {
     const int height = std::abs(static_cast<int>(bmp.info.bmiHeader.biHeight));
-    if (SetDIBitsToDevice(mem, 0, 0, bmp.info.bmiHeader.biWidth, height, 0, 0, 0, height,
-                          bmp.bits, &bmp.info, DIB_RGB_COLORS) != 0) {
+    if (SetDIBitsToDevice(mem, 0, 0, bmp.info.bmiHeader.biWidth, height, 0, 0, 0, height, bmp.bits,
+                          &bmp.info, DIB_RGB_COLORS) != 0) {
       GdiFlush();
       return;
     }

@@ -33,6 +33,7 @@ class MainWindow : public FrmIndexView {
   void SetVisible(const std::string& control, bool visible) override;
   std::string WindowsFolder() override;
   std::string StartProgram(const std::string& program, const std::string& arguments) override;
+  void RunFinished(bool completed) override;
 
  private:
   // A label or image the window draws itself (no window of its own, like a form's labels).

@@ -7,6 +7,7 @@
 // clang-format on
 
 #include <atomic>
+#include <memory>
 
 #include "platform/std_files.h"
 #include "platform/win32/registry_win32.h"
@@ -125,6 +126,143 @@ std::string WriteTemp(const std::string& path, const std::vector<uint8_t>& bytes
   return {};
 }
 
+// ---- Writing below a folder that the person controls.
+
+bool IsSeparator(wchar_t c) { return c == L'\\' || c == L'/'; }
+
+bool SameText(const std::wstring& a, size_t size, const std::wstring& b) {
+  return a.size() >= size && b.size() >= size &&
+         CompareStringOrdinal(a.data(), static_cast<int>(size), b.data(), static_cast<int>(size),
+                              TRUE) == CSTR_EQUAL;
+}
+
+// The names below `folder` on the way to `path`: its folders, then the file's name. Empty when
+// `path` is not below `folder` or takes a step that is not a plain name ("..", a stream).
+std::vector<std::wstring> PartsBelow(std::wstring folder, const std::wstring& path) {
+  while (!folder.empty() && IsSeparator(folder.back())) folder.pop_back();
+  if (folder.empty() || path.size() <= folder.size() + 1 || !IsSeparator(path[folder.size()]) ||
+      !SameText(folder, folder.size(), path))
+    return {};
+  std::vector<std::wstring> parts(1);
+  for (size_t i = folder.size() + 1; i < path.size(); ++i) {
+    if (IsSeparator(path[i]))
+      parts.emplace_back();
+    else
+      parts.back() += path[i];
+  }
+  for (const std::wstring& part : parts)
+    if (part.empty() || part == L"." || part == L".." || part.find(L':') != std::wstring::npos)
+      return {};
+  return parts;
+}
+
+// Folders held open without FILE_SHARE_DELETE: none of them can be renamed or removed (and a
+// link put in its place) until the write is over.
+class PinnedFolders {
+ public:
+  PinnedFolders() = default;
+  PinnedFolders(const PinnedFolders&) = delete;
+  PinnedFolders& operator=(const PinnedFolders&) = delete;
+  ~PinnedFolders() {
+    for (HANDLE h : handles_) CloseHandle(h);
+  }
+  // Opens `name` itself, never what a reparse point there leads to, and refuses one.
+  DWORD Pin(const std::wstring& name) {
+    const HANDLE h = CreateFileW(
+        name.c_str(), FILE_READ_ATTRIBUTES, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+        OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+    if (h == INVALID_HANDLE_VALUE) return GetLastError();
+    handles_.push_back(h);
+    BY_HANDLE_FILE_INFORMATION info = {};
+    if (!GetFileInformationByHandle(h, &info)) return GetLastError();
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+      return ERROR_REPARSE_ATTRIBUTE_CONFLICT;
+    if (!(info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)) return ERROR_DIRECTORY;
+    return ERROR_SUCCESS;
+  }
+  HANDLE first() const { return handles_.front(); }
+  HANDLE last() const { return handles_.back(); }
+
+ private:
+  std::vector<HANDLE> handles_;
+};
+
+// Where the system says an open file or folder is, every link resolved: "\\?\C:\...".
+std::wstring FinalPath(HANDLE h) {
+  std::wstring path(MAX_PATH, L'\0');
+  for (int attempt = 0; attempt < 2; ++attempt) {
+    const DWORD n = GetFinalPathNameByHandleW(h, path.data(), static_cast<DWORD>(path.size()),
+                                              FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    if (n == 0) return {};
+    if (n < path.size()) {
+      path.resize(n);
+      return path;
+    }
+    path.resize(n + 1);
+  }
+  return {};
+}
+
+bool Inside(const std::wstring& folder_final, HANDLE file) {
+  const std::wstring path = FinalPath(file);
+  return !folder_final.empty() && path.size() > folder_final.size() + 1 &&
+         SameText(folder_final, folder_final.size(), path) &&
+         IsSeparator(path[folder_final.size()]);
+}
+
+// Removes the file through its handle (as it is now, wherever a link took it), then closes it.
+void RemoveThroughHandle(HANDLE file) {
+  FILE_DISPOSITION_INFO remove = {TRUE};
+  SetFileInformationByHandle(file, FileDispositionInfo, &remove, sizeof remove);
+  CloseHandle(file);
+}
+
+// Renames the open file to `name` in the open `folder`, so the new name is never looked up as a
+// path. Through ntdll: SetFileInformationByHandle takes the name as a path of its own on Wine.
+DWORD RenameInto(HANDLE file, HANDLE folder, const std::wstring& name) {
+  struct IoStatus {
+    LONG_PTR status;  // NTSTATUS in its low 32 bits, padded as the union with a pointer is
+    ULONG_PTR information;
+  };
+  using SetInformation = LONG(NTAPI*)(HANDLE, IoStatus*, void*, ULONG, int);
+  using ToError = ULONG(NTAPI*)(LONG);
+  constexpr int kFileRenameInformation = 10;
+  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  const auto set = ntdll ? reinterpret_cast<SetInformation>(reinterpret_cast<void*>(
+                               GetProcAddress(ntdll, "NtSetInformationFile")))
+                         : nullptr;
+  const auto to_error = ntdll ? reinterpret_cast<ToError>(reinterpret_cast<void*>(
+                                    GetProcAddress(ntdll, "RtlNtStatusToDosError")))
+                              : nullptr;
+  if (!set || !to_error) return ERROR_PROC_NOT_FOUND;
+  // FILE_RENAME_INFO is laid out as the system's FILE_RENAME_INFORMATION.
+  const size_t size = sizeof(FILE_RENAME_INFO) + name.size() * sizeof(wchar_t);
+  std::unique_ptr<char[]> buffer(new char[size]());
+  auto* info = reinterpret_cast<FILE_RENAME_INFO*>(buffer.get());
+  info->ReplaceIfExists = FALSE;
+  info->RootDirectory = folder;
+  info->FileNameLength = static_cast<DWORD>(name.size() * sizeof(wchar_t));
+  std::copy(name.begin(), name.end(), info->FileName);
+  IoStatus io = {};
+  const LONG status = set(file, &io, info, static_cast<ULONG>(size), kFileRenameInformation);
+  return status >= 0 ? ERROR_SUCCESS : to_error(status);
+}
+
+DWORD WriteAndFlush(HANDLE file, const std::vector<uint8_t>& bytes) {
+  size_t done = 0;
+  while (done < bytes.size()) {
+    const DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 30));
+    DWORD written = 0;
+    if (!WriteFile(file, bytes.data() + done, chunk, &written, nullptr)) return GetLastError();
+    if (written == 0) return ERROR_DISK_FULL;
+    done += written;
+  }
+  return FlushFileBuffers(file) ? ERROR_SUCCESS : GetLastError();
+}
+
+constexpr char kThroughLink[] =
+    "a folder on the way is a link (junction, symbolic link or mount point), or leads out of ";
+
 }  // namespace
 
 bool ReplaceKeepingAttributes(const std::string& path, const std::vector<uint8_t>& bytes,
@@ -164,6 +302,56 @@ bool ReplaceKeepingAttributes(const std::string& path, const std::vector<uint8_t
     return give_up("Cannot replace", rc);
   }
   return true;
+}
+
+NewFileResult WriteNewFileInside(const std::string& folder, const std::string& path,
+                                 const std::vector<uint8_t>& bytes, std::string* error) {
+  const auto failed = [&](const std::string& reason) {
+    if (error) *error = "Cannot write " + path + ": " + reason;
+    return NewFileResult::kFailed;
+  };
+  const std::vector<std::wstring> parts = PartsBelow(Wide(folder), Wide(path));
+  if (parts.empty()) return failed("it is not a file name below " + folder);
+  // The folder, then each folder below it on the way to the file.
+  PinnedFolders pinned;
+  std::string at = folder;
+  while (!at.empty() && (at.back() == '\\' || at.back() == '/')) at.pop_back();
+  for (size_t i = 0; i < parts.size(); ++i) {
+    if (const DWORD rc = pinned.Pin(FileName(at)))
+      return failed(rc == ERROR_REPARSE_ATTRIBUTE_CONFLICT ? kThroughLink + folder
+                                                           : at + ": " + SystemMessage(rc));
+    if (i + 1 < parts.size()) at += "\\" + Narrow(parts[i]);
+  }
+  const std::wstring folder_final = FinalPath(pinned.first());
+  if (folder_final.empty()) return failed(folder + ": " + SystemMessage(GetLastError()));
+
+  const std::string temp_path = at + "\\." + Narrow(parts.back()) + "." +
+                                std::to_string(GetCurrentProcessId()) + "-n" +
+                                std::to_string(g_temp_count.fetch_add(1)) + ".tmp";
+  // CREATE_NEW: never an existing file, nor one that a link at this name points to.
+  const HANDLE file = CreateFileW(FileName(temp_path).c_str(), GENERIC_WRITE | DELETE, 0, nullptr,
+                                  CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (file == INVALID_HANDLE_VALUE) return failed(SystemMessage(GetLastError()));
+  if (!Inside(folder_final, file)) {
+    RemoveThroughHandle(file);
+    return failed(kThroughLink + folder);
+  }
+  if (const DWORD rc = WriteAndFlush(file, bytes)) {
+    RemoveThroughHandle(file);
+    return failed(SystemMessage(rc));
+  }
+  if (const DWORD rc = RenameInto(file, pinned.last(), parts.back())) {
+    RemoveThroughHandle(file);
+    if (rc == ERROR_ALREADY_EXISTS || rc == ERROR_FILE_EXISTS) return NewFileResult::kExists;
+    return failed(SystemMessage(rc));
+  }
+  // Renamed within its own folder, it cannot have left; asked again all the same.
+  if (!Inside(folder_final, file)) {
+    RemoveThroughHandle(file);
+    return failed(kThroughLink + folder);
+  }
+  if (!CloseHandle(file)) return failed(SystemMessage(GetLastError()));
+  return NewFileResult::kWritten;
 }
 
 }  // namespace qm::win32

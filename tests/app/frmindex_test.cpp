@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <map>
 #include <string>
 #include <utility>
@@ -29,6 +30,9 @@ class FakeView : public FrmIndexView {
     started.emplace_back(program, args);
     return start_error;
   }
+  void RunFinished(bool completed) override {
+    if (on_finished) on_finished(completed);
+  }
 
   std::vector<std::pair<std::string, std::string>> set;
   std::map<std::string, std::string> texts;
@@ -36,6 +40,7 @@ class FakeView : public FrmIndexView {
   std::vector<std::pair<std::string, std::string>> started;
   std::vector<int> boxes = std::vector<int>(12, kChecked);
   std::string start_error;
+  std::function<void(bool completed)> on_finished;
 };
 
 struct Window {
@@ -177,6 +182,32 @@ TEST(FrmIndexRecovery, RegistryFailureIsReportedAndTheWindowStays) {
     w.registry.deny_write.reset();
     w.form.cmd_recuperar_Click();
     EXPECT_TRUE(w.form.notice_visible());
+  }
+}
+
+// The look at what else blocks the ticked features comes once the run is said: after the notice
+// of a completed run, after the message of a failed one; once per click.
+TEST(FrmIndexRecovery, AfterRunStepFollowsWhatTheRunSays) {
+  struct Seen {
+    bool completed;
+    size_t visibility_changes;
+    size_t messages;
+    bool operator==(const Seen&) const = default;
+  };
+  for (bool fail : {false, true}) {
+    SCOPED_TRACE(fail ? "failed run" : "completed run");
+    Window w;
+    std::vector<Seen> seen;
+    w.view.on_finished = [&](bool completed) {
+      seen.push_back({completed, w.view.shown.size(), w.rt.dialogs.shown.size()});
+    };
+    if (fail)
+      w.registry.deny_write =
+          "HKEY_LOCAL_MACHINE\\SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\SystemRestore"
+          "\\DisableSR";
+    w.form.cmd_recuperar_Click();
+    const std::vector<Seen> expected = {fail ? Seen{false, 0, 1} : Seen{true, 2, 0}};
+    EXPECT_EQ(seen, expected);
   }
 }
 

@@ -1,15 +1,18 @@
 // Replacing a file that Windows set up: only its bytes change. Its attributes (read-only
-// included) and its owner and access list stay; a replace that fails changes nothing at all.
+// included) and its owner and access list stay; a replace that fails changes nothing at all. And a
+// new file written below a folder the person controls, never through a link they put there.
 #include "platform/win32/file_replace.h"
 
 // clang-format off
 #include "platform/win32/win32_base.h"
 #include <aclapi.h>
 #include <sddl.h>
+#include <winioctl.h>
 // clang-format on
 
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -126,6 +129,131 @@ TEST_F(FileReplaceTest, TheOwnerAndAccessListStay) {
   ASSERT_TRUE(ReplaceKeepingAttributes(path, Bytes("new"), &error)) << error;
   EXPECT_EQ(Get(path), "new");
   EXPECT_EQ(SecurityText(path), before);
+}
+
+// ---- A new file below a folder the person controls, written with more rights than theirs.
+
+// A junction (mount point) at `link`, an empty folder made here, to `target`.
+bool MakeJunction(const fs::path& link, const fs::path& target) {
+  if (!CreateDirectoryW(link.wstring().c_str(), nullptr)) return false;
+  const std::wstring substitute = L"\\??\\" + target.wstring(), print = target.wstring();
+  const size_t names = (substitute.size() + 1 + print.size() + 1) * sizeof(wchar_t);
+  std::vector<uint8_t> data(16 + names);
+  const auto put16 = [&](size_t at, size_t v) {
+    const uint16_t x = static_cast<uint16_t>(v);
+    std::memcpy(&data[at], &x, 2);
+  };
+  const uint32_t tag = IO_REPARSE_TAG_MOUNT_POINT;
+  std::memcpy(&data[0], &tag, 4);
+  put16(4, 8 + names);  // the data after the first 8 bytes
+  put16(8, 0);          // the substitute name's offset and length
+  put16(10, substitute.size() * sizeof(wchar_t));
+  put16(12, (substitute.size() + 1) * sizeof(wchar_t));  // the print name's
+  put16(14, print.size() * sizeof(wchar_t));
+  std::memcpy(&data[16], substitute.c_str(), (substitute.size() + 1) * sizeof(wchar_t));
+  std::memcpy(&data[16 + (substitute.size() + 1) * sizeof(wchar_t)], print.c_str(),
+              (print.size() + 1) * sizeof(wchar_t));
+  HANDLE h = CreateFileW(link.wstring().c_str(), GENERIC_WRITE, 0, nullptr, OPEN_EXISTING,
+                         FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  DWORD got = 0;
+  const bool ok = DeviceIoControl(h, FSCTL_SET_REPARSE_POINT, data.data(),
+                                  static_cast<DWORD>(data.size()), nullptr, 0, &got, nullptr);
+  CloseHandle(h);
+  return ok;
+}
+
+bool MakeSymlink(const fs::path& link, const fs::path& target) {
+  return CreateSymbolicLinkW(
+      link.wstring().c_str(), target.wstring().c_str(),
+      SYMBOLIC_LINK_FLAG_DIRECTORY | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE);
+}
+
+// Made, and a reparse point as the system sees it (a stub that says it made one is not).
+bool IsLink(const fs::path& path) {
+  const DWORD a = GetFileAttributesW(path.wstring().c_str());
+  return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
+}
+
+// A profile folder "ana" beside a folder "elsewhere" the person must not get a new file into.
+TEST_F(FileReplaceTest, ANewFileInsideGoesThroughNoLink) {
+  enum Documents { kPlain, kJunctionOut, kSymlinkOut, kJunctionIn };
+  struct Case {
+    const char* what;
+    Documents documents;
+  };
+  const Case cases[] = {
+      {"a plain Documents", kPlain},
+      {"Documents a junction to a folder outside", kJunctionOut},
+      {"Documents a symbolic link to a folder outside", kSymlinkOut},
+      {"Documents a junction to a folder of the profile", kJunctionIn},
+  };
+  std::string unmade;  // the cases this system cannot set up
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const fs::path root = dir_ / c.what;
+    const fs::path profile = root / "ana", documents = profile / "Documents";
+    const fs::path elsewhere = c.documents == kJunctionIn ? profile / "Other" : root / "elsewhere";
+    fs::create_directories(profile);
+    fs::create_directories(elsewhere);
+    bool made = true;
+    if (c.documents == kPlain) fs::create_directories(documents);
+    if (c.documents == kJunctionOut || c.documents == kJunctionIn)
+      made = MakeJunction(documents, elsewhere);
+    if (c.documents == kSymlinkOut) made = MakeSymlink(documents, elsewhere);
+    if (c.documents != kPlain && !(made && IsLink(documents))) {
+      unmade += std::string(unmade.empty() ? "" : "; ") + c.what;
+      continue;
+    }
+    const std::string path = (documents / "quillmar-backup-1.reg").string();
+    std::string error;
+    const NewFileResult r = WriteNewFileInside(profile.string(), path, Bytes("REGEDIT4"), &error);
+    if (c.documents == kPlain) {
+      EXPECT_EQ(r, NewFileResult::kWritten) << error;
+      EXPECT_EQ(Get(path), "REGEDIT4");
+      // Never over a file that is there.
+      EXPECT_EQ(WriteNewFileInside(profile.string(), path, Bytes("other"), &error),
+                NewFileResult::kExists);
+      EXPECT_EQ(Get(path), "REGEDIT4");
+      EXPECT_EQ(std::distance(fs::directory_iterator(documents), fs::directory_iterator()), 1);
+    } else {
+      EXPECT_EQ(r, NewFileResult::kFailed);
+      EXPECT_EQ(error.rfind("Cannot write " + path + ": ", 0), 0u) << error;
+      EXPECT_TRUE(fs::is_empty(elsewhere)) << "a file was left where the link leads";
+    }
+    RemoveDirectoryW(documents.wstring().c_str());  // a link goes, what it leads to stays
+  }
+  // Wine makes neither junctions nor symbolic links: there, only Windows can show these.
+  if (!unmade.empty()) GTEST_SKIP() << "this system cannot make the links of: " << unmade;
+}
+
+// A path that is not below the folder, and the folder itself a link.
+TEST_F(FileReplaceTest, ANewFileInsideRefusesAPathOutsideOrAFolderThatIsALink) {
+  const fs::path elsewhere = dir_ / "elsewhere", profile = dir_ / "ana";
+  fs::create_directories(elsewhere / "Documents");
+  fs::create_directories(profile);
+  const std::string outside[] = {
+      (profile / ".." / "elsewhere" / "x.reg").string(),
+      (profile / "." / ".." / "elsewhere" / "x.reg").string(), (elsewhere / "x.reg").string(),
+      (dir_ / "ana-too" / "x.reg").string(),  // only the start of the name is the folder's
+  };
+  for (const std::string& path : outside) {
+    SCOPED_TRACE(path);
+    std::string error;
+    EXPECT_EQ(WriteNewFileInside(profile.string(), path, Bytes("x"), &error),
+              NewFileResult::kFailed);
+    EXPECT_EQ(error.rfind("Cannot write " + path + ": ", 0), 0u) << error;
+  }
+  EXPECT_FALSE(fs::exists(elsewhere / "x.reg"));
+
+  fs::remove(profile);
+  if (!MakeJunction(profile, elsewhere) || !IsLink(profile))
+    GTEST_SKIP() << "this system cannot make a junction";
+  const std::string path = (profile / "Documents" / "quillmar-backup-1.reg").string();
+  std::string error;
+  EXPECT_EQ(WriteNewFileInside(profile.string(), path, Bytes("x"), &error), NewFileResult::kFailed);
+  EXPECT_TRUE(fs::is_empty(elsewhere / "Documents"));
+  RemoveDirectoryW(profile.wstring().c_str());
 }
 
 }  // namespace
