@@ -6,12 +6,16 @@
 # nothing left and the backup is in Documents. With nothing planted, the run ends at the notice.
 # Wine runs every program as an administrator, so the window fixes it itself here: the elevated
 # worker is Windows' part.
-# Wine's Documents folder links to $HOME's: the script's own home keeps the backups inside the
-# build tree.
+# Wine's Documents folder links to a home folder: the script's own keeps the backups inside the
+# build tree. The prefix is a copy of a template booted under another home, so its links are
+# pointed here again: otherwise every run's backups would meet in one shared folder.
 export HOME="$QM_BUILD/e2e/after_run_home"
 rm -rf "$HOME"
 mkdir -p "$HOME"
 . "$(dirname "$0")/e2e_lib.sh"
+for link in "$WINEPREFIX"/drive_c/users/*/*; do
+  [ -L "$link" ] && ln -sfn "$HOME" "$link"
+done
 
 CLI="$QM_BUILD/cli/quillmar-cli.exe"
 [ -f "$CLI" ] || die "$CLI is not built"

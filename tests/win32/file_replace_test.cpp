@@ -133,9 +133,16 @@ TEST_F(FileReplaceTest, TheOwnerAndAccessListStay) {
 
 // ---- A new file below a folder the person controls, written with more rights than theirs.
 
+// Wine makes no links at all, and its 32-bit build under an emulator has been seen to crash now
+// and then in the attempt: there the link cases are not tried.
+bool UnderWine() {
+  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  return ntdll && GetProcAddress(ntdll, "wine_get_version") != nullptr;
+}
+
 // A junction (mount point) at `link`, an empty folder made here, to `target`.
 bool MakeJunction(const fs::path& link, const fs::path& target) {
-  if (!CreateDirectoryW(link.wstring().c_str(), nullptr)) return false;
+  if (UnderWine() || !CreateDirectoryW(link.wstring().c_str(), nullptr)) return false;
   const std::wstring substitute = L"\\??\\" + target.wstring(), print = target.wstring();
   const size_t names = (substitute.size() + 1 + print.size() + 1) * sizeof(wchar_t);
   std::vector<uint8_t> data(16 + names);
@@ -164,9 +171,9 @@ bool MakeJunction(const fs::path& link, const fs::path& target) {
 }
 
 bool MakeSymlink(const fs::path& link, const fs::path& target) {
-  return CreateSymbolicLinkW(
-      link.wstring().c_str(), target.wstring().c_str(),
-      SYMBOLIC_LINK_FLAG_DIRECTORY | SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE);
+  return !UnderWine() && CreateSymbolicLinkW(link.wstring().c_str(), target.wstring().c_str(),
+                                             SYMBOLIC_LINK_FLAG_DIRECTORY |
+                                                 SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE);
 }
 
 // Made, and a reparse point as the system sees it (a stub that says it made one is not).
