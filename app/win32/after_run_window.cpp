@@ -16,6 +16,7 @@
 #include "platform/std_files.h"
 #include "platform/win32/accounts.h"
 #include "platform/win32/file_replace.h"
+#include "platform/win32/redirection_off.h"
 #include "platform/win32/registry_win32.h"
 #include "platform/win32/scoped.h"
 #include "policy/reg_file.h"
@@ -25,23 +26,6 @@ namespace {
 
 // A moment for a program that writes a value back before the check is made again.
 constexpr DWORD kSettleMilliseconds = 2000;
-
-// The 32-bit program on 64-bit Windows sees System32 redirected to SysWOW64; the local Group
-// Policy files and the backups are read and written with that off, so a path means what it means
-// to the registry editor and a 64-bit prompt. Only around our own file calls.
-class RedirectionOff {
- public:
-  RedirectionOff() { off_ = Wow64DisableWow64FsRedirection(&old_) != 0; }
-  ~RedirectionOff() {
-    if (off_) Wow64RevertWow64FsRedirection(old_);
-  }
-  RedirectionOff(const RedirectionOff&) = delete;
-  RedirectionOff& operator=(const RedirectionOff&) = delete;
-
- private:
-  PVOID old_ = nullptr;
-  bool off_ = false;
-};
 
 std::string Documents() {
   wchar_t path[MAX_PATH] = {};
@@ -79,7 +63,7 @@ SystemFileReader SystemFiles() {
   return
       [system](const std::string& below, std::string* path) -> std::optional<std::vector<uint8_t>> {
         *path = system + "\\" + below;
-        RedirectionOff off;
+        qm::win32::FileSystemRedirectionOff off;
         std::string error;
         return StdFileSystem(kMaxRegFileBytes).ReadAll(*path, &error);
       };
@@ -91,12 +75,12 @@ RepairPlace Place(const std::string& documents) {
   place.timestamp = Timestamp();
   place.write_new_file = [](const std::string& path, const std::vector<uint8_t>& bytes,
                             std::string* error) {
-    RedirectionOff off;
+    qm::win32::FileSystemRedirectionOff off;
     return WriteNewFile(path, bytes, error);
   };
   place.replace_file = [](const std::string& path, const std::vector<uint8_t>& bytes,
                           std::string* error) {
-    RedirectionOff off;
+    qm::win32::FileSystemRedirectionOff off;
     return ReplaceKeepingAttributes(path, bytes, error);
   };
   return place;
@@ -194,7 +178,7 @@ void FixHere(HWND window, Language language, const Person& who, const std::vecto
 
 std::set<std::string> Backups(const std::string& documents) {
   if (documents.empty()) return {};
-  RedirectionOff off;
+  qm::win32::FileSystemRedirectionOff off;
   const std::vector<std::string> files =
       StdFileSystem().ListFiles(documents, "quillmar-backup-*.reg");
   return {files.begin(), files.end()};
@@ -283,7 +267,7 @@ unsigned long RunAsWorker(const std::vector<std::string>& args) {
   machine.expand = ExpandEnvironment;
   machine.write_new_file_inside = [](const std::string& folder, const std::string& path,
                                      const std::vector<uint8_t>& bytes, std::string* error) {
-    RedirectionOff off;
+    qm::win32::FileSystemRedirectionOff off;
     return WriteNewFileInside(folder, path, bytes, error);
   };
   machine.place = Place("");

@@ -15,6 +15,7 @@
 #include "platform/win32/accounts.h"
 #include "platform/win32/dll_safety.h"
 #include "platform/win32/file_replace.h"
+#include "platform/win32/redirection_off.h"
 #include "platform/win32/registry_win32.h"
 #include "platform/win32/run_lock.h"
 #include "platform/win32/win32_base.h"
@@ -66,25 +67,6 @@ std::string AbsolutePath(const std::string& path) {
   return Narrow(full);
 }
 
-// The 32-bit tool on 64-bit Windows sees System32 redirected to SysWOW64. Our own files (the
-// backups, and the local Group Policy files below System32) are read and written with that off, so
-// that a path means what it means in a 64-bit prompt, where a technician and the registry editor
-// look for it. Only around our own file calls: the system's DLLs must still come from the 32-bit
-// System32.
-class FileSystemRedirectionOff {
- public:
-  FileSystemRedirectionOff() { off_ = Wow64DisableWow64FsRedirection(&old_) != 0; }
-  ~FileSystemRedirectionOff() {
-    if (off_) Wow64RevertWow64FsRedirection(old_);
-  }
-  FileSystemRedirectionOff(const FileSystemRedirectionOff&) = delete;
-  FileSystemRedirectionOff& operator=(const FileSystemRedirectionOff&) = delete;
-
- private:
-  PVOID old_ = nullptr;
-  bool off_ = false;
-};
-
 // System32 as a 64-bit program names it: GetSystemDirectoryW gives "...\system32" to a 32-bit
 // program as well, and our file calls turn redirection off, so the path means the real folder.
 std::string SystemFolder() {
@@ -94,7 +76,7 @@ std::string SystemFolder() {
 }
 
 bool MakeFolders(const std::string& folder, std::string* error) {
-  FileSystemRedirectionOff redirection_off;
+  qm::win32::FileSystemRedirectionOff redirection_off;
   const int rc = SHCreateDirectoryExW(nullptr, Wide(folder).c_str(), nullptr);
   if (rc == ERROR_SUCCESS || rc == ERROR_ALREADY_EXISTS || rc == ERROR_FILE_EXISTS) return true;
   *error = "Cannot create " + folder + ": " + qm::win32::SystemMessage(static_cast<DWORD>(rc));
@@ -160,36 +142,36 @@ qm::CliResult Run(const std::vector<std::string>& args, qm::CliLanguage language
   if (const std::string system = SystemFolder(); !system.empty())
     env.system_file = [system](const std::string& below) { return system + "\\" + below; };
   env.file_exists = [](const std::string& path) {
-    FileSystemRedirectionOff redirection_off;
+    qm::win32::FileSystemRedirectionOff redirection_off;
     return GetFileAttributesW(qm::win32::FileName(path).c_str()) != INVALID_FILE_ATTRIBUTES;
   };
   env.is_folder = [](const std::string& path) {
-    FileSystemRedirectionOff redirection_off;
+    qm::win32::FileSystemRedirectionOff redirection_off;
     const DWORD attributes = GetFileAttributesW(qm::win32::FileName(path).c_str());
     return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
   };
   env.write_file = [](const std::string& path, const std::vector<uint8_t>& bytes,
                       std::string* error) {
-    FileSystemRedirectionOff redirection_off;
+    qm::win32::FileSystemRedirectionOff redirection_off;
     return qm::WriteAll(path, bytes, error);
   };
   env.replace_file = [](const std::string& path, const std::vector<uint8_t>& bytes,
                         std::string* error) {
-    FileSystemRedirectionOff redirection_off;
+    qm::win32::FileSystemRedirectionOff redirection_off;
     return qm::win32::ReplaceKeepingAttributes(path, bytes, error);
   };
   env.is_administrator = qm::win32::InAdministratorsGroup;
   env.append_file = [](const std::string& path, const std::string& bytes, std::string* error) {
-    FileSystemRedirectionOff redirection_off;
+    qm::win32::FileSystemRedirectionOff redirection_off;
     return qm::AppendToFile(path, bytes, error);
   };
   env.read_file = [](const std::string& path, std::string* error) {
-    FileSystemRedirectionOff redirection_off;
+    qm::win32::FileSystemRedirectionOff redirection_off;
     return qm::StdFileSystem(qm::kMaxRegFileBytes).ReadAll(path, error);
   };
   env.write_new_file = [](const std::string& path, const std::vector<uint8_t>& bytes,
                           std::string* error) {
-    FileSystemRedirectionOff redirection_off;
+    qm::win32::FileSystemRedirectionOff redirection_off;
     return qm::WriteNewFile(path, bytes, error);
   };
   return qm::RunCli(args, env);
