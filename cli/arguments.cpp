@@ -9,7 +9,7 @@ namespace {
 
 bool TakesValue(const std::string& option) {
   return option == "--lang" || option == "--backup" || option == "--settle" || option == "--log" ||
-         option == "--user";
+         option == "--user" || option == "--report";
 }
 
 // "--settle=0" as "--settle" "0", as most programs take it.
@@ -66,6 +66,7 @@ ParsedArguments ParseArguments(const std::vector<std::string>& given, CliLanguag
       if (a == "--backup") o.backup = v;
       if (a == "--log") o.log = v;
       if (a == "--user") o.user = v;
+      if (a == "--report") o.report = v;
       if (a == "--settle") {
         // Whole seconds, at most an hour.
         if (v.empty() || v.size() > 4 || v.find_first_not_of("0123456789") != std::string::npos ||
@@ -83,24 +84,32 @@ ParsedArguments ParseArguments(const std::vector<std::string>& given, CliLanguag
       o.dry_run = true;
     } else if (a == "--no-backup") {
       o.no_backup = true;
+    } else if (a == "--verbose") {
+      o.verbose = true;
+    } else if (a == "--restart-code") {
+      o.restart_code = true;
+    } else if (a == "--event-log") {
+      o.event_log = true;
+    } else if (a == "--csv") {
+      o.csv = true;
     } else if (a.size() > 1 && a[0] == '-') {
       return fail(FormatText(t.unknown_option, {a}));
     } else if (o.command.empty()) {
       if (a != "status" && a != "fix" && a != "undo")
         return fail(FormatText(t.unknown_command, {a}));
       o.command = a;
-    } else if (o.command != "undo" && AsciiLower(a) == "associations") {
+    } else if (o.command == "undo" || o.command == "report") {
+      o.operands.push_back(a);
+    } else if (AsciiLower(a) == "associations") {
       o.associations = true;
-    } else if (o.command != "undo" && AsciiLower(a) == "exclusions") {
+    } else if (AsciiLower(a) == "exclusions") {
       o.exclusions = true;
-    } else if (o.command != "undo" && AsciiLower(a) == "all") {
+    } else if (AsciiLower(a) == "all") {
       o.all = true;
-    } else if (o.command != "undo") {
+    } else {
       const int f = ParseFeature(a);
       if (f == 0) return fail(FormatText(t.unknown_feature, {a}));
       o.features.push_back(f);
-    } else {
-      o.operands.push_back(a);
     }
   }
   if (o.command.empty()) {
@@ -117,6 +126,22 @@ ParsedArguments ParseArguments(const std::vector<std::string>& given, CliLanguag
   }
   // status changes nothing, so it has nothing to log.
   if (o.command == "status" && o.log) return fail(FormatText(t.unknown_option, {"--log"}));
+  // Each of these belongs to some commands only.
+  const struct {
+    const char* option;
+    bool given;
+    bool allowed;
+  } kOnly[] = {
+      {"--verbose", o.verbose, o.command == "status"},
+      {"--restart-code", o.restart_code, o.command == "fix"},
+      {"--event-log", o.event_log, o.command == "status"},
+      {"--report", o.report.has_value(), o.command == "status" || o.command == "fix"},
+      {"--csv", o.csv, o.command == "report"},
+      {"--user", o.user.has_value(), o.command != "report"},
+      {"--log", o.log.has_value(), o.command != "report"},
+  };
+  for (const auto& only : kOnly)
+    if (only.given && !only.allowed) return fail(FormatText(t.unknown_option, {only.option}));
   return p;
 }
 

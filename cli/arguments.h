@@ -10,8 +10,13 @@
 namespace qm {
 
 struct CliOptions {
-  std::string command;  // "status", "fix" or "undo"; empty when none was given
+  std::string command;  // "status", "fix", "undo" or "report"; empty when none was given
   bool json = false;
+  bool verbose = false;       // status: every known place, not only what disables
+  bool restart_code = false;  // fix: exit 3010 when a change needs a restart
+  bool event_log = false;     // status: one event in the Application log (fix and undo always)
+  std::optional<std::string> report;  // --report FILE.html: a page of this run for a person
+  bool csv = false;                   // report: CSV instead of an HTML page
   bool deep = false;
   bool dry_run = false;
   bool no_backup = false;
@@ -28,7 +33,7 @@ struct CliOptions {
   // The word `all`: the twelve features and every group (but, on a managed PC, the groups an
   // administrator sets by policy, unless they are named too).
   bool all = false;
-  std::vector<std::string> operands;  // undo's file
+  std::vector<std::string> operands;  // undo's file; report's JSON files
 };
 
 struct ParsedArguments {

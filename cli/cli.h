@@ -109,13 +109,20 @@ struct CliResult {
   int exit_code = 0;
   std::string out;  // UTF-8, for standard output
   std::string err;  // UTF-8, for standard error
+  // The run in one line for management agents, "Quillmar: ..." (the last line of the text
+  // output); empty when the run did not get to its command.
+  std::string summary;
+  // A lock-down this tool cleared before is back (status), or came back within the settle time
+  // (fix).
+  bool came_back = false;
 };
 
 constexpr int kExitClear = 0;
 constexpr int kExitDisabled = 1;
 constexpr int kExitError = 2;
-constexpr int kExitCameBack = 3;
-constexpr int kRunLockWaitSeconds = 30;  // fix: cleared, but something writes a value back
+constexpr int kExitCameBack = 3;          // fix: cleared, but something writes a value back
+constexpr int kExitRestartNeeded = 3010;  // fix --restart-code: done; a restart completes it
+constexpr int kRunLockWaitSeconds = 30;
 
 CliResult RunCli(const std::vector<std::string>& args, const CliEnvironment& env);
 

@@ -13,9 +13,9 @@ export HOME="$QM_BUILD/e2e/after_run_home"
 rm -rf "$HOME"
 mkdir -p "$HOME"
 . "$(dirname "$0")/e2e_lib.sh"
-for link in "$WINEPREFIX"/drive_c/users/*/*; do
-  [ -L "$link" ] && ln -sfn "$HOME" "$link"
-done
+# Templates and the other folders deeper in AppData link out as well.
+find "$WINEPREFIX/drive_c/users" -type l -print0 2>/dev/null |
+  while IFS= read -r -d '' link; do ln -sfn "$HOME" "$link"; done
 
 CLI="$QM_BUILD/cli/quillmar-cli.exe"
 [ -f "$CLI" ] || die "$CLI is not built"
@@ -54,7 +54,10 @@ key_to() {
   xdotool key --window "$1" "$2" 2>/dev/null || xdotool key "$2"
 }
 run_button() { key_to "$WID" Return; }
-backups() { find -L "$HOME" "$WINEPREFIX/drive_c/users" -name 'quillmar-backup-*.reg' 2>/dev/null; }
+backups() {
+  { find -L "$HOME" -name 'quillmar-backup-*.reg'
+    find "$WINEPREFIX/drive_c/users" -name 'quillmar-backup-*.reg'; } 2>/dev/null | sort -u
+}
 
 # Nothing planted: the notice, and no dialog. The window takes a click on English only once the
 # button's handler, the check included, has returned; a dialog would hold it off.
