@@ -27,6 +27,9 @@ struct RunContext {
   // holds no person at all (only the machine's values are then done, and the run exits 2).
   std::vector<SkippedProfile> left_out;
   bool no_people = false;
+  // Run as SYSTEM without --user, status and fix took every person: SYSTEM's own hive is never
+  // the one meant.
+  bool system_took_all = false;
 
   // Exit 2 with the message on standard error (and as JSON with --json).
   CliResult Fail(const CliOptions& o, const std::string& message) const;
