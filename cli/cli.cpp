@@ -9,6 +9,14 @@ namespace qm {
 
 namespace {
 
+CliResult Said(int exit_code, std::string out, std::string err) {
+  CliResult r;
+  r.exit_code = exit_code;
+  r.out = std::move(out);
+  r.err = std::move(err);
+  return r;
+}
+
 std::string Usage(const CliTexts& t, bool offline) {
   return FormatText(t.usage,
                     {kCliVersion, offline ? t.usage_offline_backup : t.usage_windows_backup}) +
@@ -25,11 +33,11 @@ CliResult RunCli(const std::vector<std::string>& args, const CliEnvironment& env
   RunContext run(env, parsed.language);
   switch (parsed.action) {
     case Action::kHelp:
-      return {.exit_code = kExitClear, .out = Usage(t, env.offline)};
+      return Said(kExitClear, Usage(t, env.offline), {});
     case Action::kVersion:
-      return {.exit_code = kExitClear, .out = std::string("quillmar-cli ") + kCliVersion + "\n"};
+      return Said(kExitClear, std::string("quillmar-cli ") + kCliVersion + "\n", {});
     case Action::kNoCommand:
-      return {.exit_code = kExitError, .err = Usage(t, env.offline)};
+      return Said(kExitError, {}, Usage(t, env.offline));
     case Action::kError:
       return run.Fail(o, Printable(parsed.error));
     case Action::kRun:
@@ -67,7 +75,7 @@ CliResult OutOfMemory(const std::vector<std::string>& args, CliLanguage language
     if (a == "en") language = CliLanguage::kEnglish;
   }
   const char* message = TextsFor(language).out_of_memory;
-  CliResult r{.exit_code = kExitError, .err = std::string("quillmar-cli: ") + message + "\n"};
+  CliResult r = Said(kExitError, {}, std::string("quillmar-cli: ") + message + "\n");
   if (json)
     r.out = std::string("{\n  \"tool\": \"quillmar-cli\",\n  \"error\": \"") + message +
             "\",\n  \"exit_code\": 2\n}\n";

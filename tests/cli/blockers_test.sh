@@ -207,7 +207,7 @@ sys.exit(1 if problems else 0)
 PY
 [ $? = 0 ] && pass "status --json reports each blocker and the file's entry exactly" ||
   fail "status --json: $(cat "$WORK/check.out")"
-cli status_text status
+cli status_text status --verbose
 grep -q 'DisallowRun entry: .*\\DisallowRun\\2 = REG_SZ "game.exe" - kept' "$WORK/status_text.out" &&
   grep -q 'batfile\\shell\\open\\command\\ = REG_SZ "notepad.exe \\"%1\\"" - changed, not blocking a feature' "$WORK/status_text.out" &&
   grep -qi 'DisableTaskMgr = REG_DWORD 1: set by the local Group Policy file C:\\windows\\system32\\GroupPolicy\\Machine\\Registry.pol' "$WORK/status_text.out" &&
