@@ -1,6 +1,8 @@
 // The command line read and handed to its command; the help and the version.
 #include "cli/cli.h"
 
+#include <optional>
+
 #include "cli/arguments.h"
 #include "cli/commands.h"
 #include "cli/output.h"
@@ -23,6 +25,50 @@ std::string Usage(const CliTexts& t, bool offline) {
          (offline ? t.usage_offline_end : t.usage_windows_end);
 }
 
+// The event a finished run writes, if any. A dry run changed nothing and is looked at on a
+// screen; the merge of reports is not about this PC.
+std::optional<RunEvent> EventOf(const CliOptions& o, const CliResult& r) {
+  const bool fix = o.command == "fix";
+  if (o.command == "status" ? !o.event_log : !(fix || o.command == "undo") || o.dry_run)
+    return std::nullopt;
+  if (r.exit_code == kExitError) return RunEvent::kFailed;
+  if (r.came_back || (fix && r.exit_code == kExitCameBack)) return RunEvent::kCameBack;
+  // fix exits 1 when something it could not clear still disables a feature.
+  if (r.exit_code == kExitDisabled) return RunEvent::kFound;
+  return o.command == "status" ? RunEvent::kClear : RunEvent::kFixed;
+}
+
+// The run's line for the event: its summary, or (a run that ended before it had one) the last
+// line it printed, or the first of its error.
+std::string EventSummary(const CliResult& r) {
+  if (!r.summary.empty()) return r.summary;
+  if (!r.err.empty()) return r.err.substr(0, r.err.find('\n'));
+  const size_t end = r.out.find_last_not_of("\r\n");
+  if (end == std::string::npos) return {};
+  const size_t newline = r.out.find_last_of('\n', end);
+  const size_t start = newline == std::string::npos ? 0 : newline + 1;
+  return r.out.substr(start, end + 1 - start);
+}
+
+CliResult RunCommand(RunContext& run, const CliOptions& o, const CliTexts& t) {
+  // Two runs at once would load the same users' hives under the same names, and each unloads
+  // what it loaded: the second waits for the first.
+  std::shared_ptr<void> lock;
+  if (run.env.lock_run && !(lock = run.env.lock_run()))
+    return run.Fail(o, FormatText(t.another_run, {std::to_string(kRunLockWaitSeconds)}));
+  CliOptions with_user = o;
+  if (!with_user.user && !run.env.default_user.empty() && run.env.default_user != "current")
+    with_user.user = run.env.default_user;
+  // A management agent runs us as SYSTEM: the people locked out are the profiles' owners.
+  if (!with_user.user && run.env.runs_as_system && !run.env.offline && o.command != "undo") {
+    with_user.user = "all";
+    run.system_took_all = true;
+  }
+  if (o.command == "status") return Status(run, with_user);
+  if (o.command == "fix") return Fix(run, with_user);
+  return Undo(run, with_user);
+}
+
 }  // namespace
 
 CliResult RunCli(const std::vector<std::string>& args, const CliEnvironment& env) {
@@ -43,22 +89,11 @@ CliResult RunCli(const std::vector<std::string>& args, const CliEnvironment& env
     case Action::kRun:
       break;
   }
-  // Two runs at once would load the same users' hives under the same names, and each unloads
-  // what it loaded: the second waits for the first.
-  std::shared_ptr<void> lock;
-  if (run.env.lock_run && !(lock = run.env.lock_run()))
-    return run.Fail(o, FormatText(t.another_run, {std::to_string(kRunLockWaitSeconds)}));
-  CliOptions with_user = o;
-  if (!with_user.user && !env.default_user.empty() && env.default_user != "current")
-    with_user.user = env.default_user;
-  // A management agent runs us as SYSTEM: the people locked out are the profiles' owners.
-  if (!with_user.user && env.runs_as_system && !env.offline && o.command != "undo") {
-    with_user.user = "all";
-    run.system_took_all = true;
-  }
-  if (o.command == "status") return Status(run, with_user);
-  if (o.command == "fix") return Fix(run, with_user);
-  return Undo(run, with_user);
+  CliResult result = RunCommand(run, o, t);
+  if (env.report_event)
+    if (const std::optional<RunEvent> kind = EventOf(o, result))
+      env.report_event(*kind, EventSummary(result), result.out + result.err);
+  return result;
 }
 
 CliResult FailBeforeRun(const ParsedArguments& parsed, const std::string& message) {

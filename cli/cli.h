@@ -24,6 +24,16 @@ struct HibernatedWindows {
   std::string error;      // or why it could not be read, which counts as hibernated
 };
 
+// What a run amounts to, for the system's event log: one event per run, each kind with an event
+// ID of its own that management tools filter on.
+enum class RunEvent {
+  kClear,     // status: nothing disables a feature
+  kFound,     // status: something disables a feature (exit 1)
+  kFixed,     // fix or undo done (exit 0, or 3010 when a restart completes it)
+  kCameBack,  // a lock-down cleared before is back, or came back while fix waited
+  kFailed,    // exit 2
+};
+
 struct CliEnvironment {
   std::function<std::unique_ptr<RegistryAccess>()> open_registry;
   std::string domain;          // the domain the computer is joined to; empty when it is in none
@@ -103,6 +113,13 @@ struct CliEnvironment {
   // kRunLockWaitSeconds for another run to finish, and holds it while the result lives; nullptr
   // when another run still holds it. Unset: no lock.
   std::function<std::shared_ptr<void>()> lock_run;
+  // Called once when fix or undo ends (status too with --event-log, never for a line that could
+  // not be read): what the run amounts to, its summary line and its whole output. On Windows it
+  // writes one event to the Application log. It says nothing back: an agent counts anything on
+  // standard error as a failure, and a log it cannot write to does not make the repair fail.
+  // Unset: no event.
+  std::function<void(RunEvent kind, const std::string& summary, const std::string& details)>
+      report_event;
 };
 
 struct CliResult {

@@ -1,7 +1,8 @@
 // quillmar-cli.exe: the console tool. Gathers what it needs from Windows (the registry, the
 // Documents, Windows, System32 and ProgramData folders, the user's language, the computer's domain,
 // the process's rights, who is an administrator, the time), runs the command and writes its output:
-// UTF-16 to a console, UTF-8 bytes to a file or pipe.
+// UTF-16 to a console, UTF-8 bytes to a file or pipe; and writes the run's event to the Application
+// log.
 #include <shlobj.h>
 #include <windows.h>
 
@@ -11,9 +12,11 @@
 #include <vector>
 
 #include "cli/cli.h"
+#include "messages.h"  // the event IDs, made from messages.mc
 #include "platform/std_files.h"
 #include "platform/win32/accounts.h"
 #include "platform/win32/dll_safety.h"
+#include "platform/win32/event_log.h"
 #include "platform/win32/file_replace.h"
 #include "platform/win32/redirection_off.h"
 #include "platform/win32/registry_win32.h"
@@ -105,6 +108,34 @@ void Write(DWORD which, const std::string& utf8) {
   }
 }
 
+// One event in the Application log under the source "Quillmar", registered first where this
+// process may. Nothing is said when it cannot be written (see CliEnvironment::report_event).
+void WriteRunEvent(qm::RunEvent kind, const std::string& summary, const std::string& details) {
+  struct EventType {
+    WORD type;
+    DWORD id;
+  };
+  EventType event{EVENTLOG_INFORMATION_TYPE, QM_EVENT_CLEAR};
+  switch (kind) {
+    case qm::RunEvent::kClear:
+      break;
+    case qm::RunEvent::kFound:
+      event = {EVENTLOG_WARNING_TYPE, QM_EVENT_FOUND};
+      break;
+    case qm::RunEvent::kFixed:
+      event = {EVENTLOG_INFORMATION_TYPE, QM_EVENT_FIXED};
+      break;
+    case qm::RunEvent::kCameBack:
+      event = {EVENTLOG_WARNING_TYPE, QM_EVENT_CAME_BACK};
+      break;
+    case qm::RunEvent::kFailed:
+      event = {EVENTLOG_ERROR_TYPE, QM_EVENT_FAILED};
+      break;
+  }
+  qm::win32::ClaimEventSource(L"Quillmar");
+  qm::win32::WriteEvent(L"Quillmar", event.type, event.id, summary, details);
+}
+
 qm::CliResult Run(const std::vector<std::string>& args, qm::CliLanguage language) {
   qm::CliEnvironment env;
   env.open_registry = qm::OpenWin32Registry;
@@ -174,6 +205,7 @@ qm::CliResult Run(const std::vector<std::string>& args, qm::CliLanguage language
     qm::win32::FileSystemRedirectionOff redirection_off;
     return qm::WriteNewFile(path, bytes, error);
   };
+  env.report_event = WriteRunEvent;
   return qm::RunCli(args, env);
 }
 

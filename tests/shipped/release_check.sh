@@ -3,9 +3,11 @@
 # and depths, each released there, gives the same zip byte for byte; the zip holds the two
 # programs and the texts, no debug files, and SHA256SUMS that match; nothing is signed without
 # a key, and with a throwaway key and self-signed certificate made here both programs carry a
-# signature osslsigncode verifies against that certificate. Builds the two programs twice (with
-# two jobs each), so it takes a few minutes. Not a *_test.sh: the native tree runs it once,
-# rather than every Windows tree.
+# signature osslsigncode verifies against that certificate. The Linux quillmar-cli's archive
+# beside the zip: the same bytes from both folders too, its entries and sums, a binary that runs,
+# needs only libc and no newer glibc than docs/rescue-disk.md says (a page promising less stops
+# the release). Builds the two programs and the Linux one twice (with two jobs each), so it takes
+# several minutes. Not a *_test.sh: the native tree runs it once, rather than every Windows tree.
 #   QM_SOURCE  the source tree
 #   QM_BUILD   where to work (the native build tree); its folder release_check/ is removed when
 #              every check passed, and kept to look at when one failed
@@ -14,7 +16,7 @@
 WORK="$QM_BUILD/release_check"
 rm -rf "$WORK"
 mkdir -p "$WORK"
-for tool in git python3 openssl osslsigncode sha256sum i686-w64-mingw32-g++-posix; do
+for tool in git python3 openssl osslsigncode sha256sum objdump gzip i686-w64-mingw32-g++-posix; do
   command -v "$tool" >/dev/null || die "$tool is missing (qm_setup installs it)"
 done
 
@@ -92,6 +94,78 @@ for built in app/Quillmar.exe cli/quillmar-cli.exe; do
   cmp -s "$WORK/plain/$folder/$exe" "$ONE/build-release/$built" &&
     pass "$exe in the zip is the build's own, unsigned" || fail "$exe in the zip is not the one built"
 done
+
+# The Linux quillmar-cli's archive: the same bytes from both folders; its entries sorted, owned
+# by root, with the commit's time and fixed modes; a gzip header without a name or a time; sums
+# that match; a binary that runs and needs only glibc, no newer than the page promises.
+tars=("$ONE"/dist/quillmar-cli-*-linux-x86_64.tar.gz)
+[ "${#tars[@]}" = 1 ] && [ -f "${tars[0]}" ] ||
+  die "no single dist/quillmar-cli-*-linux-x86_64.tar.gz in $ONE: ${tars[*]}"
+TAR=$(basename "${tars[0]}")
+cmp -s "$ONE/dist/$TAR" "$TWO/dist/$TAR" &&
+  pass "the two folders give the same $TAR ($(stat -c %s "$ONE/dist/$TAR") bytes)" ||
+  fail "$TAR differs between the two folders"
+lfolder=${TAR%.tar.gz}
+[ "$lfolder" = "quillmar-cli-${folder#Quillmar-}-linux-x86_64" ] &&
+  pass "$TAR carries the zip's version" || fail "$TAR is not named for the version of $ZIP"
+python3 - "$ONE/dist/$TAR" "$epoch" "$lfolder" >"$WORK/tar.out" <<'PY'
+import sys, tarfile
+path, epoch, folder = sys.argv[1], int(sys.argv[2]), sys.argv[3]
+head = open(path, "rb").read(10)
+bad = []
+if head[3] & 0x08 or int.from_bytes(head[4:8], "little") != 0:
+    bad.append("the gzip header holds a name or a time")
+want = [(folder, 0o755), (folder + "/LICENSE", 0o644), (folder + "/SHA256SUMS", 0o644),
+        (folder + "/cli.txt", 0o644), (folder + "/quillmar-cli", 0o755),
+        (folder + "/rescue-disk.txt", 0o644)]
+with tarfile.open(path) as t:
+    members = t.getmembers()
+got = [(m.name.rstrip("/"), m.mode) for m in members]
+if got != want:
+    bad.append("entries %r, not %r" % (got, want))
+for m in members:
+    if (m.uid, m.gid, m.uname, m.gname) != (0, 0, "", "") or m.mtime != epoch:
+        bad.append("%s: owner %d:%d %r:%r, time %d" % (m.name, m.uid, m.gid, m.uname, m.gname,
+                                                     m.mtime))
+print("\n".join(bad))
+sys.exit(1 if bad else 0)
+PY
+[ $? = 0 ] && pass "its entries: sorted, root's, with the commit's time and fixed modes; gzip -n" ||
+  fail "$TAR: $(cat "$WORK/tar.out")"
+mkdir -p "$WORK/linux"
+tar -xzf "$ONE/dist/$TAR" -C "$WORK/linux" || die "$TAR does not unpack"
+LINUX="$WORK/linux/$lfolder"
+(cd "$LINUX" && sha256sum --quiet -c SHA256SUMS >"$WORK/sums.out" 2>&1) &&
+  [ "$(wc -l <"$LINUX/SHA256SUMS")" = 4 ] && pass "its SHA256SUMS matches the four other files" ||
+  fail "its SHA256SUMS: $(cat "$WORK/sums.out" "$LINUX/SHA256SUMS")"
+cmp -s "$LINUX/rescue-disk.txt" "$ONE/docs/rescue-disk.md" && cmp -s "$LINUX/cli.txt" "$ONE/docs/cli.md" &&
+  cmp -s "$LINUX/LICENSE" "$ONE/LICENSE" && pass "its pages and LICENSE are the tree's" ||
+  fail "its pages or LICENSE differ from docs/rescue-disk.md, docs/cli.md, LICENSE"
+"$LINUX/quillmar-cli" --version >"$WORK/version.out" 2>&1 &&
+  grep -qx 'quillmar-cli [0-9][0-9.]*' "$WORK/version.out" &&
+  pass "its quillmar-cli runs: $(cat "$WORK/version.out")" ||
+  fail "its quillmar-cli --version: $(cat "$WORK/version.out")"
+needed=$(objdump -p "$LINUX/quillmar-cli" | awk '$1 == "NEEDED" {print $2}' | sort | tr '\n' ' ')
+[ "$needed" = "ld-linux-x86-64.so.2 libc.so.6 " ] || [ "$needed" = "libc.so.6 " ] &&
+  pass "its quillmar-cli needs only glibc: $needed" ||
+  fail "its quillmar-cli needs: $needed"
+promised=$(sed -n 's/.*needs \*\*glibc \([0-9][0-9.]*\)\*\* or newer.*/\1/p' "$ONE/docs/rescue-disk.md")
+newest=$(objdump -T "$LINUX/quillmar-cli" | grep -o 'GLIBC_[0-9][0-9.]*' | cut -c7- | sort -uV | tail -1)
+[ -n "$promised" ] && [ "$newest" = "$promised" ] &&
+  pass "its quillmar-cli needs glibc $newest, as docs/rescue-disk.md says" ||
+  fail "its quillmar-cli needs glibc $newest; docs/rescue-disk.md promises '$promised'"
+# A page that promised an older glibc than the binary needs stops the release before it writes
+# either archive (the trees are built, so this costs no build).
+sed -i "s/needs \*\*glibc $promised\*\* or newer/needs **glibc 2.17** or newer/" "$TWO/docs/rescue-disk.md"
+rm -rf "$TWO/dist"
+if release "$TWO" old_glibc; then
+  fail "./release passed with docs/rescue-disk.md promising glibc 2.17"
+else
+  grep -q "needs glibc $promised (for .*), newer than the 2.17" "$WORK/old_glibc.log" &&
+    [ -z "$(ls "$TWO/dist" 2>/dev/null)" ] &&
+    pass "a page promising an older glibc stops the release, naming the symbols; nothing written" ||
+    fail "promising glibc 2.17: $(tail -3 "$WORK/old_glibc.log"; ls "$TWO/dist" 2>&1)"
+fi
 
 # One signing variable alone is refused before anything is built or written.
 rm -rf "$ONE/dist"
