@@ -9,7 +9,8 @@ const CliTexts kEnglishTexts = {
         "quillmar-cli %1: shows and clears the registry policies that disable Windows\n"
         "features, with a backup and an undo.\n"
         "\n"
-        "  quillmar-cli status [FEATURE...] [--user WHO] [--verbose] [--json] [--lang es|en]\n"
+        "  quillmar-cli status [FEATURE...] [--user WHO] [--verbose] [--event-log] [--json]\n"
+        "                      [--lang es|en]\n"
         "      Each feature in one line per user, and under it what disables it (with --verbose\n"
         "      every known location: whether the value is there, its type and data, and whether\n"
         "      it disables the feature). What an earlier fix cleared and is back is marked. Its\n"
@@ -54,6 +55,8 @@ const CliTexts kEnglishTexts = {
     .usage_windows_backup = "(by default a new dated .reg file in your Documents folder)",
     .usage_windows_end =
         "Without --user, WHO is current (all when the tool runs as SYSTEM).\n"
+        "Each fix and undo writes its last line to the Application event log (source\n"
+        "Quillmar); status does with --event-log.\n"
         "Values under HKEY_LOCAL_MACHINE need an administrator.\n",
     .usage_offline_backup = "(name it with --backup FILE, on another disk than this Windows)",
     .usage_offline_end =

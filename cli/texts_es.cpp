@@ -9,7 +9,8 @@ const CliTexts kSpanishTexts = {
         "quillmar-cli %1: muestra y elimina las directivas del registro que deshabilitan\n"
         "funciones de Windows, con copia de seguridad y deshacer.\n"
         "\n"
-        "  quillmar-cli status [FUNCIÓN...] [--user QUIÉN] [--verbose] [--json] [--lang es|en]\n"
+        "  quillmar-cli status [FUNCIÓN...] [--user QUIÉN] [--verbose] [--event-log] [--json]\n"
+        "                      [--lang es|en]\n"
         "      Cada función en una línea por usuario, y debajo lo que la deshabilita (con\n"
         "      --verbose cada ubicación conocida: si el valor existe, su tipo y sus datos, y si\n"
         "      deshabilita la función). Se marca lo que una reparación anterior eliminó y ha\n"
@@ -59,6 +60,8 @@ const CliTexts kSpanishTexts = {
         "(por omisión un archivo .reg nuevo con fecha en su carpeta Documentos)",
     .usage_windows_end =
         "Sin --user, QUIÉN es current (all si la herramienta se ejecuta como SYSTEM).\n"
+        "Cada fix y undo escribe su última línea en el registro de eventos de Aplicación\n"
+        "(origen Quillmar); status, con --event-log.\n"
         "Los valores de HKEY_LOCAL_MACHINE requieren un administrador.\n",
     .usage_offline_backup = "(nómbrela con --backup ARCHIVO, en otro disco que este Windows)",
     .usage_offline_end =

@@ -99,19 +99,22 @@ plant
 run detect1 detect.cmd
 expect detect1 1 1001
 run remediate remediate.cmd
-# 3010 when the tool counts the change as one that needs a restart (remediate.cmd passes
-# --restart-code).
-expect remediate "0|3010" 1002
+# Task Manager's value needs no restart: 0 although remediate.cmd passes --restart-code.
+expect remediate 0 1002
 wreg query "$POLICY" /v DisableTaskMgr && fail "DisableTaskMgr is still there after remediate.cmd"
 run detect2 detect.cmd
 expect detect2 0 1000
 plant
 run detect3 detect.cmd
-# Back after being cleared: 1003 where the tool remembers what it cleared, else 1001.
-expect detect3 1 "1001|1003"
+# Back after being cleared: the tool remembers what it cleared.
+expect detect3 1 1003
+grep -q 'back: cleared on [0-9-]*' "$WORK/detect3.out" &&
+  tail -1 "$WORK/detect3.out" | grep -q '; back after a fix: taskmgr' &&
+  pass "detect3: status says Task Manager's value is back since the fix" ||
+  fail "detect3 does not say the value is back: $(cat "$WORK/detect3.out")"
 # The scheduled task's script: status, then fix because it found something.
 run task quillmar-task.cmd
-expect task 0 "1001|1003" 1002
+expect task 0 1003 1002
 wreg query "$POLICY" /v DisableTaskMgr && fail "DisableTaskMgr is still there after the task"
 
 # source_names NAME: the registered EventMessageFile and TypesSupported in NAME.txt.
