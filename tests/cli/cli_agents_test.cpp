@@ -75,7 +75,9 @@ TEST(CliSummary, EveryRunEndsWithOneLineSayingWhatForWhom) {
     EXPECT_EQ(LastLine(r.out), c.summary) << c.what << "\n" << r.out;
     EXPECT_EQ(r.summary, c.summary) << c.what;
     // Agents count anything on standard error as a failure.
-    if (c.exit_code != 2) EXPECT_EQ(r.err, "") << c.what;
+    if (c.exit_code != 2) {
+      EXPECT_EQ(r.err, "") << c.what;
+    }
     std::vector<std::string> json_args = c.args;
     json_args.push_back("--json");
     Tool again;
