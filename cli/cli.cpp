@@ -3,6 +3,7 @@
 
 #include "cli/arguments.h"
 #include "cli/commands.h"
+#include "cli/html_report.h"
 #include "cli/output.h"
 
 namespace qm {
@@ -35,6 +36,8 @@ CliResult RunCli(const std::vector<std::string>& args, const CliEnvironment& env
     case Action::kRun:
       break;
   }
+  // Reads files only: no registry, so no lock.
+  if (o.command == "report") return Report(run, o);
   // Two runs at once would load the same users' hives under the same names, and each unloads
   // what it loaded: the second waits for the first.
   std::shared_ptr<void> lock;
@@ -43,9 +46,10 @@ CliResult RunCli(const std::vector<std::string>& args, const CliEnvironment& env
   CliOptions with_user = o;
   if (!with_user.user && !env.default_user.empty() && env.default_user != "current")
     with_user.user = env.default_user;
-  if (o.command == "status") return Status(run, with_user);
-  if (o.command == "fix") return Fix(run, with_user);
-  return Undo(run, with_user);
+  if (o.command == "undo") return Undo(run, with_user);
+  CliResult r = o.command == "status" ? Status(run, with_user) : Fix(run, with_user);
+  if (o.report) WriteRunPage(run, o, r);
+  return r;
 }
 
 CliResult FailBeforeRun(const ParsedArguments& parsed, const std::string& message) {

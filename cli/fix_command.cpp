@@ -59,10 +59,8 @@ class FixRun {
     const std::string log_error = AppendLog(run_, o_, LogLines());
     ReleaseHives(run_, scopes_, r);
     Finish(log_error, r);
-    if (o_.json)
-      r.out = JsonReport(r.exit_code);
-    else
-      r.out = TextReport();
+    if (o_.json || o_.report) r.json = JsonReport(r.exit_code);
+    r.out = o_.json ? r.json : TextReport();
     return r;
   }
 
@@ -396,7 +394,7 @@ class FixRun {
     Json values = ValuesJson(users);
     Json numbers = Json::array();
     for (int f : features_) numbers.push_back(f);
-    Json doc = JsonHead("fix");
+    Json doc = run_.Head("fix");
     doc["features"] = std::move(numbers);
     doc["deep"] = o_.deep;
     doc["dry_run"] = o_.dry_run;

@@ -158,8 +158,8 @@ void Print(const RunContext& run, const CliOptions& o, const Selection& sel, Sta
   const std::string warning = GroupPolicyWarning(run, rep.everything);
   const std::string console = ConsoleWarning(run, o);
   const std::string managed = ManagedWarning(run, sel, rep.shown_disabled);
-  if (o.json) {
-    Json doc = JsonHead("status");
+  if (o.json || o.report) {
+    Json doc = run.Head("status");
     doc["judged"] = sel.features;
     doc["named_changes"] = rep.named_changes;
     doc["managed"] = ManagedJson(sel);
@@ -177,8 +177,11 @@ void Print(const RunContext& run, const CliOptions& o, const Selection& sel, Sta
     doc["not_blocking"] = std::move(rep.not_blocking);
     run.AddOfflineJson(doc);
     doc["exit_code"] = r.exit_code;
-    r.out = JsonText(doc);
-    return;
+    r.json = JsonText(doc);
+    if (o.json) {
+      r.out = r.json;
+      return;
+    }
   }
   // The window's twelve alone are said as before; any other choice by how many were asked.
   const bool twelve = sel.features == std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};
