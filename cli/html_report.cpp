@@ -24,6 +24,7 @@ constexpr char kStyle[] =
     ".bad{color:#a40000;font-weight:bold}"
     ".good{color:#1d6b1d}"
     "td.number{text-align:right}"
+    ".name{white-space:nowrap}"
     "footer{margin-top:2em;font-size:.85em;color:#555}"
     "@media print{body{margin:0;max-width:none;font-size:9.5pt}"
     "tr,li{break-inside:avoid;page-break-inside:avoid}"
@@ -54,8 +55,8 @@ std::string Table(const std::vector<std::string>& headings,
   return out + "</tbody>\n</table>\n";
 }
 
-// A merge's table is wide: printed across the sheet.
-constexpr char kLandscape[] = "@page{size:landscape}";
+// A merge's table is wide: as wide as the window lets it be, and printed across the sheet.
+constexpr char kWide[] = "body{max-width:100em}@page{size:landscape}";
 
 std::string Page(const std::string& title, const std::string& body, CliLanguage lang,
                  const char* print_style = "") {
@@ -294,14 +295,17 @@ std::string MergePage(const std::vector<MergedPc>& pcs,
   std::vector<std::vector<Cell>> rows;
   for (size_t i = 0; i < pcs.size(); ++i) {
     const PcReport& pc = pcs[i].report;
-    const std::string run = pc.command + (pc.time.empty() ? "" : ", " + pc.time);
+    // Broken, if need be, between the command and its time only.
+    const std::string run =
+        Escaped(pc.command) +
+        (pc.time.empty() ? "" : ", <span class=\"name\">" + Escaped(pc.time) + "</span>");
     for (const ReportRow& row : pc.rows) {
       for (int key : {row.feature, -1}) {
         totals[key].first.insert(i);
         ++totals[key].second;
       }
-      rows.push_back({{Escaped(pcs[i].name)},
-                      {Escaped(run)},
+      rows.push_back({{Escaped(pcs[i].name), "name"},
+                      {run},
                       {Escaped(UserName(row.user, t))},
                       {Escaped(FeatureName(row.feature, lang))},
                       {Escaped(row.place), "place"},
@@ -309,8 +313,8 @@ std::string MergePage(const std::vector<MergedPc>& pcs,
                       {Escaped(RowStateText(row, t))}});
     }
     if (pc.rows.empty())
-      rows.push_back({{Escaped(pcs[i].name)},
-                      {Escaped(run)},
+      rows.push_back({{Escaped(pcs[i].name), "name"},
+                      {run},
                       {},
                       {},
                       {},
@@ -346,7 +350,7 @@ std::string MergePage(const std::vector<MergedPc>& pcs,
       body += "<li>" + Escaped(FormatText(t.report_not_merged, {file, why})) + "</li>\n";
     body += "</ul>\n";
   }
-  return Page(heading, body + Footer(t, kCliVersion), lang, kLandscape);
+  return Page(heading, body + Footer(t, kCliVersion), lang, kWide);
 }
 
 void WriteRunPage(const RunContext& run, const CliOptions& o, CliResult& r) {
