@@ -26,11 +26,11 @@ CliResult RunCli(const std::vector<std::string>& args, const CliEnvironment& env
   RunContext run(env, parsed.language);
   switch (parsed.action) {
     case Action::kHelp:
-      return {kExitClear, Usage(t, env.offline), {}};
+      return {.exit_code = kExitClear, .out = Usage(t, env.offline)};
     case Action::kVersion:
-      return {kExitClear, std::string("quillmar-cli ") + kCliVersion + "\n", {}};
+      return {.exit_code = kExitClear, .out = std::string("quillmar-cli ") + kCliVersion + "\n"};
     case Action::kNoCommand:
-      return {kExitError, {}, Usage(t, env.offline)};
+      return {.exit_code = kExitError, .err = Usage(t, env.offline)};
     case Action::kError:
       return run.Fail(o, Printable(parsed.error));
     case Action::kRun:
@@ -46,6 +46,11 @@ CliResult RunCli(const std::vector<std::string>& args, const CliEnvironment& env
   CliOptions with_user = o;
   if (!with_user.user && !env.default_user.empty() && env.default_user != "current")
     with_user.user = env.default_user;
+  // A management agent runs us as SYSTEM: the people locked out are the profiles' owners.
+  if (!with_user.user && env.runs_as_system && !env.offline && o.command != "undo") {
+    with_user.user = "all";
+    run.system_took_all = true;
+  }
   if (o.command == "undo") return Undo(run, with_user);
   CliResult r = o.command == "status" ? Status(run, with_user) : Fix(run, with_user);
   if (o.report) WriteRunPage(run, o, r);
@@ -66,10 +71,12 @@ CliResult OutOfMemory(const std::vector<std::string>& args, CliLanguage language
     if (a == "en") language = CliLanguage::kEnglish;
   }
   const char* message = TextsFor(language).out_of_memory;
-  CliResult r{kExitError, {}, std::string("quillmar-cli: ") + message + "\n"};
+  CliResult r{.exit_code = kExitError, .err = std::string("quillmar-cli: ") + message + "\n"};
   if (json)
     r.out = std::string("{\n  \"tool\": \"quillmar-cli\",\n  \"error\": \"") + message +
             "\",\n  \"exit_code\": 2\n}\n";
+  r.summary = std::string("Quillmar: ") + FormatText(TextsFor(language).sum_failed, {message});
+  if (!json) r.out = r.summary + "\n";
   return r;
 }
 

@@ -7,10 +7,12 @@
 
 #include "cli/backup.h"
 #include "cli/commands.h"
+#include "cli/history.h"
 #include "cli/log.h"
 #include "cli/remaining.h"
 #include "cli/report.h"
 #include "cli/selection.h"
+#include "cli/summary.h"
 #include "platform/text_util.h"
 #include "policy/reg_file.h"
 #include "policy/undo.h"
@@ -59,8 +61,11 @@ class FixRun {
     const std::string log_error = AppendLog(run_, o_, LogLines());
     ReleaseHives(run_, scopes_, r);
     Finish(log_error, r);
-    if (o_.json || o_.report) r.json = JsonReport(r.exit_code);
-    r.out = o_.json ? r.json : TextReport();
+    if (!o_.dry_run) history_error_ = RecordCleared(run_, Cleared());
+    r.summary = FixSummary(t_, Facts(r.exit_code));
+    r.came_back = returned_ > 0;
+    if (o_.json || o_.report) r.json = JsonReport(r.exit_code, r.summary);
+    r.out = o_.json ? r.json : TextReport() + r.summary + "\n";
     return r;
   }
 
@@ -310,6 +315,86 @@ class FixRun {
                   : returned_ > 0   ? kExitCameBack
                   : !still_.empty() ? kExitDisabled
                                     : kExitClear;
+    // The agents' reboot convention, asked for: done, and a restart completes it.
+    if (o_.restart_code && r.exit_code == kExitClear && !o_.dry_run &&
+        FinishNeeded(outcomes_).needs == TakesEffect::kRestart)
+      r.exit_code = kExitRestartNeeded;
+  }
+
+  static bool Changes(Outcome o) {
+    return o == Outcome::kCleared || o == Outcome::kWrittenBack || o == Outcome::kWouldClear ||
+           o == Outcome::kWouldWriteBack;
+  }
+
+  static void AddOnce(std::vector<int>& features, int f) {
+    if (std::find(features.begin(), features.end(), f) == features.end()) features.push_back(f);
+  }
+
+  // What the summary line tells of this fix.
+  FixFacts Facts(int exit_code) const {
+    FixFacts f;
+    f.checked = features_.size();
+    f.dry_run = o_.dry_run;
+    f.backup = backup_path_;
+    f.needs = FinishNeeded(outcomes_).needs;
+    f.error = exit_code == kExitError;
+    bool machine = false;
+    std::set<std::string> people;
+    const auto changed = [&](const Scope& scope, const std::string& place,
+                             const std::vector<int>& features) {
+      for (int x : features) AddOnce(f.changed, x);
+      const std::string user = HistoryUser(run_, scope, place);
+      if (user.empty())
+        machine = true;
+      else
+        people.insert(user);
+    };
+    size_t i = 0;
+    for (const Scope& scope : scopes_)
+      for (const LocationState& s : scope.states) {
+        if (Changes(outcomes_[i].outcome)) changed(scope, s.where->FullName(), {s.where->feature});
+        if (CameBack(i)) AddOnce(f.written_back, s.where->feature);
+        f.failed += IsFailure(outcomes_[i++].outcome) ? 1 : 0;
+      }
+    for (const BlockerDone& b : blockers_done_) {
+      if (Changes(b.outcome)) changed(*b.scope, b.blocker->name, b.blocker->features);
+      if (b.came_back)
+        for (int x : b.blocker->features) AddOnce(f.written_back, x);
+      f.failed += IsFailure(b.outcome) ? 1 : 0;
+    }
+    for (const Scope& scope : scopes_)
+      for (const PolicyFileState& p : scope.pol_files) {
+        f.failed += p.failed ? 1 : 0;
+        if (p.outcome != OutcomeKey(Outcome::kCleared) &&
+            p.outcome != OutcomeKey(Outcome::kWouldClear))
+          continue;
+        const char* root = UserJson(run_, scope, p.which).is_null() ? "HKEY_LOCAL_MACHINE\\"
+                                                                    : "HKEY_CURRENT_USER\\";
+        for (const PolRemoval& e : p.cleanup.removed) changed(scope, root, e.features);
+      }
+    for (const StillDisabled& s : still_) AddOnce(f.still, s.feature);
+    f.who = SummaryWho(t_, machine, o_.user.has_value(), static_cast<int>(people.size()));
+    return f;
+  }
+
+  // The places cleared, for the history: a lock-down that is back later was put back.
+  std::vector<HistoryEntry> Cleared() const {
+    std::vector<HistoryEntry> entries;
+    const std::string now = run_.env.local_time ? run_.env.local_time() : "";
+    const auto done = [](Outcome o) {
+      return o == Outcome::kCleared || o == Outcome::kWrittenBack;
+    };
+    size_t i = 0;
+    for (const Scope& scope : scopes_)
+      for (const LocationState& s : scope.states)
+        if (done(outcomes_[i++].outcome) && s.value)
+          entries.push_back({now, HistoryUser(run_, scope, s.where->FullName()),
+                             s.where->FullName(), DataText(*s.value)});
+    for (const BlockerDone& b : blockers_done_)
+      if (done(b.outcome))
+        entries.push_back({now, HistoryUser(run_, *b.scope, b.blocker->name), b.blocker->name,
+                           b.blocker->value ? DataText(*b.blocker->value) : ""});
+    return entries;
   }
 
   Json ValuesJson(Json& users) const {
@@ -389,7 +474,7 @@ class FixRun {
     return policy_files;
   }
 
-  std::string JsonReport(int exit_code) const {
+  std::string JsonReport(int exit_code, const std::string& summary) const {
     Json users = Json::array();
     Json values = ValuesJson(users);
     Json numbers = Json::array();
@@ -423,6 +508,8 @@ class FixRun {
     doc["managed_warning"] = !ManagedText().empty();
     doc["exclusions"] = o_.exclusions;
     doc["restart_or_sign_out"] = o_.dry_run ? Json(nullptr) : FinishJson(FinishNeeded(outcomes_));
+    doc["history_problem"] = history_error_.empty() ? Json(nullptr) : Json(history_error_);
+    doc["summary"] = summary;
     doc["exit_code"] = exit_code;
     return JsonText(doc);
   }
@@ -539,6 +626,7 @@ class FixRun {
     if (const std::string managed = ManagedText(); !managed.empty()) out += managed + "\n";
     const std::string note = run_.EndNotes(!o_.dry_run);
     if (!note.empty()) out += note + "\n";
+    if (!history_error_.empty()) out += history_error_ + "\n";
     // Said once, last: what the person must do before the changes take effect.
     if (const std::string finish = FinishText(run_, FinishNeeded(outcomes_));
         !o_.dry_run && !finish.empty())
@@ -573,6 +661,7 @@ class FixRun {
   std::vector<StillDisabled> still_;      // what disables a feature asked for, after it
   std::vector<RegistryError> unwritten_;  // the hives the commit could not write
   bool failed_ = false;
+  std::string history_error_;  // the history of fixes could not be written
 };
 
 }  // namespace

@@ -141,6 +141,7 @@ std::string BlockerLine(const RunContext& run, const Blocker& b) {
 
 std::string ConsoleWarning(const RunContext& run, const CliOptions& o) {
   const CliEnvironment& env = run.env;
+  if (run.system_took_all) return run.t.system_takes_all;
   if (o.user || env.console_user.empty()) return {};
   if (!env.runs_as_system && AsciiLower(env.console_user) == AsciiLower(env.user)) return {};
   return FormatText(run.t.console_warning, {env.user, env.console_user});
@@ -148,7 +149,8 @@ std::string ConsoleWarning(const RunContext& run, const CliOptions& o) {
 
 void AddConsoleWarning(const RunContext& run, Json& doc, const std::string& warning) {
   doc["console_user"] = run.env.console_user.empty() ? Json(nullptr) : Json(run.env.console_user);
-  doc["console_user_warning"] = !warning.empty();
+  doc["console_user_warning"] = !warning.empty() && !run.system_took_all;
+  doc["every_user_as_system"] = run.system_took_all;
 }
 
 std::string GroupPolicyWarning(const RunContext& run, const std::vector<LocationState>& states) {

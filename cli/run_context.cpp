@@ -1,5 +1,7 @@
 #include "cli/run_context.h"
 
+#include "cli/summary.h"
+
 namespace qm {
 
 Json RunContext::Head(const std::string& command) const {
@@ -11,11 +13,15 @@ CliResult RunContext::Fail(const CliOptions& o, const std::string& message) cons
   CliResult r;
   r.exit_code = kExitError;
   r.err = "quillmar-cli: " + message + "\n";
+  r.summary = SummaryOf({FormatText(t.sum_failed, {message})});
   if (o.json) {
     Json doc = Head(o.command.empty() ? "none" : o.command);
     doc["error"] = message;
+    doc["summary"] = r.summary;
     doc["exit_code"] = kExitError;
     r.out = JsonText(doc);
+  } else {
+    r.out = r.summary + "\n";
   }
   return r;
 }

@@ -27,6 +27,9 @@ struct RunContext {
   // holds no person at all (only the machine's values are then done, and the run exits 2).
   std::vector<SkippedProfile> left_out;
   bool no_people = false;
+  // Run as SYSTEM without --user, status and fix took every person: SYSTEM's own hive is never
+  // the one meant.
+  bool system_took_all = false;
 
   // The head of the run's JSON document. Offline the computer is not named: the name the front
   // end knows is the rescue system's, not the Windows's on the mount.

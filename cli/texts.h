@@ -187,6 +187,39 @@ struct CliTexts {
   const char* kind_exclusion;
   const char* summary_judged;  // %1 count, %2 how many were asked about
   const char* summary_named;   // %1 count of associations and exclusions named to change
+  // The one-line summary a run ends with ("Quillmar: ..."), for management agents.
+  const char* sum_disabled_one;   // "1 feature disabled"
+  const char* sum_disabled_many;  // %1 count
+  const char* sum_none_disabled;  // %1 how many were checked
+  const char* sum_for_everyone;   // a machine-wide place disables
+  const char* sum_for_user;
+  const char* sum_for_users;  // %1 count
+  const char* sum_for_account;
+  const char* sum_back;    // %1 names: back after an earlier fix
+  const char* sum_errors;  // something could not be read or reached
+  const char* sum_cleared_one;
+  const char* sum_cleared_many;  // %1 count
+  const char* sum_nothing_to_clear;
+  const char* sum_would_clear;  // %1 "3 features" (a dry run)
+  const char* sum_features_one;
+  const char* sum_features_many;   // %1 count
+  const char* sum_backup;          // %1 path
+  const char* sum_still;           // %1 names
+  const char* sum_written_back;    // %1 names
+  const char* sum_changes_failed;  // %1 count
+  const char* sum_restart;
+  const char* sum_sign_out;
+  const char* sum_failed;          // %1 the message
+  const char* sum_restored;        // %1 count of values, %2 the backup
+  const char* sum_restore_failed;  // %1 count
+  // Run as SYSTEM without --user: every person is taken.
+  const char* system_takes_all;
+  // What status says of a place a fix cleared before and that is back.
+  const char* back_since;          // %1 first date, %2 times since, %3 its likely writers
+  const char* back_since_one;      // %1 the date it was cleared, %2 its likely writers
+  const char* back_remedy;         // where to look for what writes it back
+  const char* history_unreadable;  // %1 why
+  const char* history_failed;      // %1 why
   // Reports: the page of a run, the merge of many PCs' runs.
   const char* report_needs_files;
   const char* report_not_merged;       // %1 file, %2 why

@@ -9,19 +9,24 @@ const CliTexts kEnglishTexts = {
         "quillmar-cli %1: shows and clears the registry policies that disable Windows\n"
         "features, with a backup and an undo.\n"
         "\n"
-        "  quillmar-cli status [FEATURE...] [--user WHO] [--json] [--lang es|en]\n"
-        "      Every known location of each feature: whether the value is there, its type and\n"
-        "      data, and whether it disables the feature. Its exit status judges the features\n"
-        "      named (the 12 when none is), as fix with the same words would fix them.\n"
+        "  quillmar-cli status [FEATURE...] [--user WHO] [--verbose] [--json] [--lang es|en]\n"
+        "      Each feature in one line per user, and under it what disables it (with --verbose\n"
+        "      every known location: whether the value is there, its type and data, and whether\n"
+        "      it disables the feature). What an earlier fix cleared and is back is marked. Its\n"
+        "      exit status judges the features named (the 12 when none is), as fix with the same\n"
+        "      words would fix them.\n"
         "  quillmar-cli fix [FEATURE...] [--deep] [--backup FILE | --no-backup] [--dry-run]\n"
-        "                   [--settle SECONDS] [--user WHO] [--log FILE] [--json] [--lang es|en]\n"
+        "                   [--settle SECONDS] [--user WHO] [--log FILE] [--restart-code] "
+        "[--json]\n"
+        "                   [--lang es|en]\n"
         "      Clears the values the Quillmar window clears for these features (all 12 when none\n"
         "      is named); --deep also clears their other known locations, what else keeps\n"
         "      their programs from starting, and their settings in the local Group Policy\n"
         "      files. Before changing anything it writes a backup of the values it will change\n"
         "      %2 (and a copy of each Group Policy file beside\n"
         "      it). --dry-run only tells what it would do. Afterwards it waits SECONDS (3; 0\n"
-        "      does not wait) and looks again for anything written back.\n"
+        "      does not wait) and looks again for anything written back. --restart-code exits\n"
+        "      3010 instead of 0 when a change takes effect only after a restart.\n"
         "  quillmar-cli undo FILE [--user WHO] [--log FILE] [--json] [--lang es|en]\n"
         "      Puts back the values (and Group Policy files) of a backup written by fix.\n"
         "  quillmar-cli --help | --version\n"
@@ -36,6 +41,7 @@ const CliTexts kEnglishTexts = {
         "WHO is current (the account the tool runs as), all (every person with a profile on\n"
         "the computer), a profile's name or a SID.\n"
         "--log FILE adds one line per change to the end of FILE.\n"
+        "The output's last line sums the run up for management agents: \"Quillmar: ...\".\n"
         "\n"
         "Exit status:\n"
         "  0  status: no feature is disabled; fix: everything asked for is clear; undo: every\n"
@@ -43,10 +49,11 @@ const CliTexts kEnglishTexts = {
         "  1  status: a feature is (or may be) disabled; fix: done, but a feature asked for is\n"
         "     still disabled by places it did not clear (it names the command that clears them).\n"
         "  2  something failed, could not be read or was refused (the message says what).\n"
-        "  3  fix: cleared, but something wrote a value back within SECONDS.\n",
+        "  3  fix: cleared, but something wrote a value back within SECONDS.\n"
+        "  3010  fix --restart-code: done; a restart completes it.\n",
     .usage_windows_backup = "(by default a new dated .reg file in your Documents folder)",
     .usage_windows_end =
-        "Without --user, WHO is current.\n"
+        "Without --user, WHO is current (all when the tool runs as SYSTEM).\n"
         "Values under HKEY_LOCAL_MACHINE need an administrator.\n",
     .usage_offline_backup = "(name it with --backup FILE, on another disk than this Windows)",
     .usage_offline_end =
@@ -298,6 +305,42 @@ const CliTexts kEnglishTexts = {
     .kind_exclusion = "Windows Security exclusion",
     .summary_judged = "%1 of the %2 features and groups asked about are disabled.",
     .summary_named = "%1 change(s) named on the line to make (associations, exclusions).",
+    .sum_disabled_one = "1 feature disabled",
+    .sum_disabled_many = "%1 features disabled",
+    .sum_none_disabled = "no feature disabled (%1 checked)",
+    .sum_for_everyone = "for every user",
+    .sum_for_user = "for 1 user",
+    .sum_for_users = "for %1 users",
+    .sum_for_account = "for this account",
+    .sum_back = "back after a fix: %1",
+    .sum_errors = "something could not be read or reached (see above)",
+    .sum_cleared_one = "1 feature cleared",
+    .sum_cleared_many = "%1 features cleared",
+    .sum_nothing_to_clear = "nothing to clear (%1 checked)",
+    .sum_would_clear = "dry run, nothing changed: %1 would be cleared",
+    .sum_features_one = "1 feature",
+    .sum_features_many = "%1 features",
+    .sum_backup = "backup %1",
+    .sum_still = "still disabled: %1",
+    .sum_written_back = "written back: %1",
+    .sum_changes_failed = "%1 change(s) failed",
+    .sum_restart = "restart needed",
+    .sum_sign_out = "sign out needed",
+    .sum_failed = "failed: %1",
+    .sum_restored = "%1 value(s) restored from %2",
+    .sum_restore_failed = "%1 failed",
+    .system_takes_all =
+        "Running as SYSTEM without --user: every person with a profile is checked (--user all).",
+    .back_since = "back: cleared on %1 and %2 time(s) since (likely written by %3)",
+    .back_since_one = "back: cleared on %1 (likely written by %2)",
+    .back_remedy =
+        "Something puts back what a fix cleared: look for the program in the scheduled tasks "
+        "(taskschd.msc), the Run keys (HKLM and HKCU\\Software\\Microsoft\\Windows\\"
+        "CurrentVersion\\Run) and the services, remove it, then run fix again.",
+    .history_unreadable = "The history of earlier fixes could not be read: %1",
+    .history_failed =
+        "The history of fixes could not be written (status will not know of this "
+        "fix): %1",
     .report_needs_files = "report needs one or more files written by status --json or fix --json",
     .report_not_merged = "%1 was not merged: %2",
     .report_some_not_merged = "%1 of %2 files were not merged.",

@@ -9,13 +9,15 @@ const CliTexts kSpanishTexts = {
         "quillmar-cli %1: muestra y elimina las directivas del registro que deshabilitan\n"
         "funciones de Windows, con copia de seguridad y deshacer.\n"
         "\n"
-        "  quillmar-cli status [FUNCIÓN...] [--user QUIÉN] [--json] [--lang es|en]\n"
-        "      Cada ubicación conocida de cada función: si el valor existe, su tipo y sus datos,\n"
-        "      y si deshabilita la función. Su código de salida juzga las funciones nombradas\n"
-        "      (las 12 si no se nombra ninguna), como fix las arreglaría con las mismas palabras.\n"
+        "  quillmar-cli status [FUNCIÓN...] [--user QUIÉN] [--verbose] [--json] [--lang es|en]\n"
+        "      Cada función en una línea por usuario, y debajo lo que la deshabilita (con\n"
+        "      --verbose cada ubicación conocida: si el valor existe, su tipo y sus datos, y si\n"
+        "      deshabilita la función). Se marca lo que una reparación anterior eliminó y ha\n"
+        "      vuelto. Su código de salida juzga las funciones nombradas (las 12 si no se nombra\n"
+        "      ninguna), como fix las arreglaría con las mismas palabras.\n"
         "  quillmar-cli fix [FUNCIÓN...] [--deep] [--backup ARCHIVO | --no-backup] [--dry-run]\n"
-        "                   [--settle SEGUNDOS] [--user QUIÉN] [--log ARCHIVO] [--json]\n"
-        "                   [--lang es|en]\n"
+        "                   [--settle SEGUNDOS] [--user QUIÉN] [--log ARCHIVO] [--restart-code]\n"
+        "                   [--json] [--lang es|en]\n"
         "      Elimina los valores que elimina la ventana de Quillmar para esas funciones (las 12\n"
         "      si no se nombra ninguna); --deep elimina también sus otras ubicaciones conocidas,\n"
         "      lo demás que impide iniciar sus programas y sus entradas en los archivos locales\n"
@@ -23,6 +25,8 @@ const CliTexts kSpanishTexts = {
         "      va a cambiar %2 (y una copia de cada archivo de directiva\n"
         "      de grupo a su lado). --dry-run solo dice lo que haría. Después espera SEGUNDOS\n"
         "      (3; 0 no espera) y vuelve a mirar si algo se ha vuelto a escribir.\n"
+        "      --restart-code sale con 3010 en vez de 0 cuando un cambio solo se aplica al\n"
+        "      reiniciar.\n"
         "  quillmar-cli undo ARCHIVO [--user QUIÉN] [--log ARCHIVO] [--json] [--lang es|en]\n"
         "      Restaura los valores (y archivos de directiva de grupo) de una copia escrita por\n"
         "      fix.\n"
@@ -39,6 +43,8 @@ const CliTexts kSpanishTexts = {
         "QUIÉN es current (la cuenta con la que se ejecuta), all (cada persona con un perfil en\n"
         "el equipo), el nombre de un perfil o un SID.\n"
         "--log ARCHIVO añade una línea por cambio al final de ARCHIVO.\n"
+        "La última línea de la salida resume la ejecución para las herramientas de gestión:\n"
+        "\"Quillmar: ...\".\n"
         "\n"
         "Código de salida:\n"
         "  0  status: ninguna función deshabilitada; fix: todo lo pedido quedó limpio; undo:\n"
@@ -47,11 +53,12 @@ const CliTexts kSpanishTexts = {
         "     función pedida sigue deshabilitada por ubicaciones que no eliminó (dice la orden\n"
         "     que las elimina).\n"
         "  2  algo falló, no se pudo leer o se rechazó (el mensaje dice qué).\n"
-        "  3  fix: eliminado, pero algo volvió a escribir un valor en SEGUNDOS.\n",
+        "  3  fix: eliminado, pero algo volvió a escribir un valor en SEGUNDOS.\n"
+        "  3010  fix --restart-code: hecho; un reinicio lo completa.\n",
     .usage_windows_backup =
         "(por omisión un archivo .reg nuevo con fecha en su carpeta Documentos)",
     .usage_windows_end =
-        "Sin --user, QUIÉN es current.\n"
+        "Sin --user, QUIÉN es current (all si la herramienta se ejecuta como SYSTEM).\n"
         "Los valores de HKEY_LOCAL_MACHINE requieren un administrador.\n",
     .usage_offline_backup = "(nómbrela con --backup ARCHIVO, en otro disco que este Windows)",
     .usage_offline_end =
@@ -313,6 +320,43 @@ const CliTexts kSpanishTexts = {
     .kind_exclusion = "Exclusión de Seguridad de Windows",
     .summary_judged = "%1 de las %2 funciones y grupos consultados están deshabilitados.",
     .summary_named = "%1 cambio(s) nombrados en la línea por hacer (asociaciones, exclusiones).",
+    .sum_disabled_one = "1 función deshabilitada",
+    .sum_disabled_many = "%1 funciones deshabilitadas",
+    .sum_none_disabled = "ninguna función deshabilitada (%1 comprobadas)",
+    .sum_for_everyone = "para todos los usuarios",
+    .sum_for_user = "para 1 usuario",
+    .sum_for_users = "para %1 usuarios",
+    .sum_for_account = "para esta cuenta",
+    .sum_back = "de vuelta tras una reparación: %1",
+    .sum_errors = "algo no se pudo leer o alcanzar (véase arriba)",
+    .sum_cleared_one = "1 función limpiada",
+    .sum_cleared_many = "%1 funciones limpiadas",
+    .sum_nothing_to_clear = "nada que limpiar (%1 comprobadas)",
+    .sum_would_clear = "prueba, nada cambiado: se limpiarían %1",
+    .sum_features_one = "1 función",
+    .sum_features_many = "%1 funciones",
+    .sum_backup = "copia %1",
+    .sum_still = "siguen deshabilitadas: %1",
+    .sum_written_back = "se vuelven a escribir: %1",
+    .sum_changes_failed = "%1 cambio(s) fallaron",
+    .sum_restart = "hay que reiniciar",
+    .sum_sign_out = "hay que cerrar sesión",
+    .sum_failed = "error: %1",
+    .sum_restored = "%1 valor(es) restaurados desde %2",
+    .sum_restore_failed = "%1 fallaron",
+    .system_takes_all =
+        "Se ejecuta como SYSTEM sin --user: se comprueba a cada persona con un perfil (--user "
+        "all).",
+    .back_since = "de vuelta: se limpió el %1 y %2 vez/veces después (probablemente lo escribe %3)",
+    .back_since_one = "de vuelta: se limpió el %1 (probablemente lo escribe %2)",
+    .back_remedy =
+        "Algo vuelve a poner lo que una reparación limpió: busque el programa en las tareas "
+        "programadas (taskschd.msc), las claves Run (HKLM y HKCU\\Software\\Microsoft\\"
+        "Windows\\CurrentVersion\\Run) y los servicios, quítelo y vuelva a ejecutar fix.",
+    .history_unreadable = "No se pudo leer el historial de reparaciones anteriores: %1",
+    .history_failed =
+        "No se pudo escribir el historial de reparaciones (status no sabrá de esta "
+        "reparación): %1",
     .report_needs_files =
         "report necesita uno o más archivos escritos por status --json o fix --json",
     .report_not_merged = "%1 no se ha incluido: %2",

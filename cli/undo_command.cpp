@@ -7,6 +7,7 @@
 #include "cli/commands.h"
 #include "cli/log.h"
 #include "cli/report.h"
+#include "cli/summary.h"
 #include "platform/text_util.h"
 #include "policy/reg_file.h"
 #include "policy/undo.h"
@@ -61,7 +62,8 @@ class UndoRun {
     r.exit_code = failed_ || NoneChosen() ? kExitError : kExitClear;
     if (!log_error.empty())
       r.err += "quillmar-cli: " + FormatText(t_.log_failed, {Printable(log_error)}) + "\n";
-    r.out = o_.json ? JsonReport(r.exit_code) : TextReport();
+    r.summary = Summary();
+    r.out = o_.json ? JsonReport(r.exit_code, r.summary) : TextReport() + r.summary + "\n";
     return r;
   }
 
@@ -334,7 +336,25 @@ class UndoRun {
     return values;
   }
 
-  std::string JsonReport(int exit_code) const {
+  // "Quillmar: 5 value(s) restored from FILE; 1 failed".
+  std::string Summary() const {
+    int restored = 0, failed = 0;
+    for (const std::vector<ValueOutcome>& group : outcomes_)
+      for (const ValueOutcome& v : group) {
+        restored += v.outcome == Outcome::kRestored || v.outcome == Outcome::kReplaced ? 1 : 0;
+        failed += IsFailure(v.outcome) ? 1 : 0;
+      }
+    for (const PolicyFileState& f : pol_files_) failed += f.failed ? 1 : 0;
+    std::vector<std::string> parts = {
+        FormatText(t_.sum_restored, {std::to_string(restored), Printable(path_)})};
+    if (failed > 0)
+      parts.push_back(FormatText(t_.sum_restore_failed, {std::to_string(failed)}));
+    else if (failed_)
+      parts.push_back(t_.sum_errors);
+    return SummaryOf(parts);
+  }
+
+  std::string JsonReport(int exit_code, const std::string& summary) const {
     Json users = Json::array();
     Json values = ValuesJson(users);
     Json doc = run_.Head("undo");
@@ -350,6 +370,7 @@ class UndoRun {
                               {"reason", f.failed ? Json(f.outcome_text) : Json(nullptr)}});
     doc["group_policy_files"] = std::move(policy_files);
     run_.AddOfflineJson(doc);
+    doc["summary"] = summary;
     doc["exit_code"] = exit_code;
     return JsonText(doc);
   }

@@ -205,6 +205,11 @@ qm::CliResult Run(std::vector<std::string> args, qm::CliLanguage language) {
     free(real);
   }
   env.forced_hives = [&hives] { return hives.ForcedOpen(); };
+  // That Windows's own ProgramData keeps the history of fixes, so that the Windows tool, run there
+  // later, knows what was cleared from here.
+  if (struct stat st; !env.mount.empty() && stat((env.mount + "/ProgramData").c_str(), &st) == 0 &&
+                      S_ISDIR(st.st_mode))
+    env.program_data = env.mount + "/ProgramData";
 
   // One run at a time on this Windows, from before its hives are read until they are written:
   // a run that read them while another wrote would write its stale copy over the other's work.

@@ -36,7 +36,9 @@ std::vector<std::string> NotBlocking(const Json& report) {
 
 TEST(CliBlockers, ScriptAssociationsAreListedAsChangedAndBlockNothing) {
   Hardened tool;
-  const CliResult text = tool.Run({"status"});
+  // Briefly, status lists what disables; these it lists when asked for every place.
+  EXPECT_EQ(tool.Run({"status"}).out.find("notepad.exe"), npos);
+  const CliResult text = tool.Run({"status", "--verbose"});
   EXPECT_EQ(text.exit_code, 0) << text.out;
   EXPECT_NE(text.out.find("    how programs open: " LM_CLASSES
                           "batfile\\shell\\open\\command\\ = REG_SZ \"notepad.exe %1\" - changed, "

@@ -179,7 +179,8 @@ TEST(CliGroups, RestartOrSignOutSaidOnce) {
     fix.insert(fix.end(), words.begin(), words.end());
     LockedDown tool;
     const CliResult text = tool.Run(fix);
-    const std::string out = text.out;
+    // Last before the summary line.
+    const std::string out = text.out.substr(0, text.out.rfind("Quillmar: "));
     if (std::string(c.text).empty()) {
       EXPECT_EQ(out.find("to finish"), npos) << out;
     } else {

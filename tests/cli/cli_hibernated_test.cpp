@@ -59,7 +59,9 @@ TEST(CliHibernated, FixAndUndoRefuseAndChangeNothing) {
         EXPECT_EQ(report["exit_code"], 2);
         EXPECT_EQ("quillmar-cli: " + report["error"].get<std::string>() + "\n", r.err);
       } else {
-        EXPECT_EQ(r.out, "");
+        // The summary line a management agent shows says the same.
+        EXPECT_EQ(r.out.rfind("Quillmar: ", 0), 0u) << r.out;
+        EXPECT_EQ(r.out.find('\n'), r.out.size() - 1) << r.out;
       }
       EXPECT_TRUE(tool.Changes().empty());
       EXPECT_EQ(tool.backups_written, 0);

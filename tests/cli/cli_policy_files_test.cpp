@@ -50,7 +50,7 @@ TEST(CliPolicyFiles, StatusReportsEachEntryThatSetsAFeaturesPlace) {
                 "error": null, "problem": null, "offset": null, "user": {"sid":
                 "S-1-5-21-10-20-30-500", "name": "tech", "hive": "loaded"}})"));
 
-  const CliResult text = tool.Run({"status"});
+  const CliResult text = tool.Run({"status", "--verbose"});
   EXPECT_NE(text.out.find(" 1 Task Manager: DISABLED\n"), std::string::npos) << text.out;
   EXPECT_NE(
       text.out.find("    * HKLM\\Software\\Microsoft\\Windows\\CurrentVersion\\Policies\\System"
@@ -275,7 +275,10 @@ TEST(CliPolicyFiles, NoFileChangesWithoutItsCopy) {
       EXPECT_TRUE(tool.Changes().empty());
     }
     if (c.outcome) {
-      EXPECT_EQ(tool.files, files_before);
+      // Beside the history of what the fix cleared in the registry, no file changed.
+      auto files_after = tool.files;
+      files_after.erase("C:\\ProgramData\\Quillmar\\history.jsonl");
+      EXPECT_EQ(files_after, files_before);
       const Json report = Json::parse(r.out);
       ASSERT_EQ(report["group_policy_files"].size(), 3u);
       EXPECT_EQ(report["group_policy_files"][0]["outcome"], c.outcome);

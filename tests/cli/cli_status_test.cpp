@@ -52,7 +52,8 @@ TEST(CliStatus, JsonReportsEachLocationExactly) {
                 "user": {"sid": "S-1-5-21-10-20-30-500", "name": "tech", "hive": "loaded"},
                 "exists": true,
                 "type": "REG_DWORD", "data": 1, "hex": "01000000", "disables": true,
-                "verdict": "disables", "preference": false, "error": null})"));
+                "verdict": "disables", "preference": false, "error": null,
+                "came_back": null})"));
   const struct {
     int feature;
     const char* root;
@@ -114,7 +115,7 @@ TEST(CliStatus, UnusualTypesCountAndThePreferenceNever) {
   for (const auto& c : cases) {
     Tool tool;
     tool.registry.typed[c.name] = c.value;
-    const CliResult r = tool.Run({"status"});
+    const CliResult r = tool.Run({"status", "--verbose"});
     EXPECT_EQ(r.exit_code, c.exit_code) << c.what;
     EXPECT_NE(r.out.find(c.line), std::string::npos) << c.what << "\n" << r.out;
   }

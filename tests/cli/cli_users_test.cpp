@@ -180,7 +180,8 @@ TEST(CliUsers, WarnsWhenTheConsoleUserIsSomeoneElse) {
     bool warns;
   } cases[] = {
       {"an administrator's prompt", false, "PC17\\ana", {"status"}, true},
-      {"SYSTEM", true, "PC17\\ana", {"status"}, true},
+      // SYSTEM without --user takes every person instead (and says so).
+      {"SYSTEM", true, "PC17\\ana", {"status"}, false},
       {"the same person", false, "corp\\TECH", {"status"}, false},
       {"nobody at the console", true, "", {"status"}, false},
       {"--user chosen", false, "PC17\\ana", {"status", "--user", "ana"}, false},
