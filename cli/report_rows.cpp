@@ -225,7 +225,9 @@ class DocumentReader {
       s_.Each(s_.List(f, "blockers", at), at + ".blockers",
               [&](const Json& b, const std::string& where) {
                 if (s_.Text(b, "action", where) == "keep") return;
-                Row(feature, b, where, s_.Text(b, "name", where), "disables").disabled = true;
+                ReportRow& row = Row(feature, b, where, s_.Text(b, "name", where), "disables");
+                row.disabled = true;
+                Back(b, where, row);
               });
       s_.Each(s_.List(f, "group_policy_entries", at), at + ".group_policy_entries",
               [&](const Json& e, const std::string& where) {
@@ -247,6 +249,16 @@ class DocumentReader {
     ReportRow& row = Row(feature, l, at, Place(s_, l, at), error.empty() ? verdict : "unreadable");
     row.reason = error;
     row.disabled = error.empty();
+    Back(l, at, row);
+  }
+
+  // status: a place a fix cleared before and that is back has "came_back" (null otherwise),
+  // with who likely writes it.
+  void Back(const Json& record, const std::string& at, ReportRow& row) {
+    const Json* back = s_.Get(record, "came_back", at, false, true);
+    if (!s_.Is(back, &Json::is_object, "object", Shape::Join(at, "came_back"))) return;
+    row.came_back = true;
+    row.reason = s_.Text(*back, "likely_writers", Shape::Join(at, "came_back"), false);
   }
 
   void ReadFix() {

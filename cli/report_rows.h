@@ -22,9 +22,10 @@ struct ReportRow {
   std::string data;   // what was there, "REG_DWORD 1"; empty when it could not be read
   // status: "disables" or "unusual"; fix: the outcome ("cleared", "failed", "would_clear", ...).
   std::string state;
-  std::string reason;      // why it failed or could not be read, or who likely wrote it back
-  bool disabled = false;   // it disabled its feature (or may have) when the run began
-  bool came_back = false;  // fix: cleared, and written back within the settle time
+  std::string reason;     // why it failed or could not be read, or who likely wrote it back
+  bool disabled = false;  // it disabled its feature (or may have) when the run began
+  // fix: cleared, and written back within the settle time; status: back since an earlier fix
+  bool came_back = false;
 };
 
 struct ReportWarnings {

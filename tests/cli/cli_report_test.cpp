@@ -122,7 +122,9 @@ const char kStatusA[] = R"({"tool": "quillmar-cli", "version": "1.00", "command"
        {"feature": 1, "root": "HKEY_CURRENT_USER", "key": "Software\\Pol\\System",
         "value": "DisableTaskmgr", "user": {"sid": "S-1-5-21-7-1001", "name": "ana", "hive": "loaded"},
         "exists": true, "type": "REG_DWORD", "data": 1, "hex": "01000000", "disables": true,
-        "verdict": "disables", "error": null},
+        "verdict": "disables", "error": null,
+        "came_back": {"first_cleared": "2026-02-01", "times_since": 2,
+                      "likely_writers": "a scheduled task"}},
        {"feature": 1, "root": "HKEY_LOCAL_MACHINE", "key": "Software\\Pol\\System",
         "value": "DisableTaskMgr", "user": null, "exists": false, "type": null, "data": null,
         "hex": null, "disables": false, "verdict": "clear", "error": null}],
@@ -192,7 +194,7 @@ TEST(CliReport, MergesPcsIntoCsvExactly) {
       r.out,
       "computer,command,time,user,sid,feature,feature_name,place,data,state,reason\r\n"
       "PC-A,status,2026-03-01 09:00:00,ana,S-1-5-21-7-1001,1,taskmgr,"
-      "HKCU\\Software\\Pol\\System\\DisableTaskmgr,REG_DWORD 1,disables,\r\n"
+      "HKCU\\Software\\Pol\\System\\DisableTaskmgr,REG_DWORD 1,came_back,a scheduled task\r\n"
       "PC-A,status,2026-03-01 09:00:00,,,2,regedit,"
       "HKLM\\Software\\Pol\\System\\DisableRegistryTools,\"REG_SZ \"\"1\"\"\",unusual,\r\n"
       "PC-A,status,2026-03-01 09:00:00,,,3,run,"
