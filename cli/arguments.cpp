@@ -95,7 +95,7 @@ ParsedArguments ParseArguments(const std::vector<std::string>& given, CliLanguag
     } else if (a.size() > 1 && a[0] == '-') {
       return fail(FormatText(t.unknown_option, {a}));
     } else if (o.command.empty()) {
-      if (a != "status" && a != "fix" && a != "undo")
+      if (a != "status" && a != "fix" && a != "undo" && a != "report")
         return fail(FormatText(t.unknown_command, {a}));
       o.command = a;
     } else if (o.command == "undo" || o.command == "report") {
@@ -139,6 +139,7 @@ ParsedArguments ParseArguments(const std::vector<std::string>& given, CliLanguag
       {"--csv", o.csv, o.command == "report"},
       {"--user", o.user.has_value(), o.command != "report"},
       {"--log", o.log.has_value(), o.command != "report"},
+      {"--json", o.json, o.command != "report"},
   };
   for (const auto& only : kOnly)
     if (only.given && !only.allowed) return fail(FormatText(t.unknown_option, {only.option}));

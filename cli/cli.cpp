@@ -5,6 +5,7 @@
 
 #include "cli/arguments.h"
 #include "cli/commands.h"
+#include "cli/html_report.h"
 #include "cli/output.h"
 
 namespace qm {
@@ -64,9 +65,10 @@ CliResult RunCommand(RunContext& run, const CliOptions& o, const CliTexts& t) {
     with_user.user = "all";
     run.system_took_all = true;
   }
-  if (o.command == "status") return Status(run, with_user);
-  if (o.command == "fix") return Fix(run, with_user);
-  return Undo(run, with_user);
+  if (o.command == "undo") return Undo(run, with_user);
+  CliResult r = o.command == "status" ? Status(run, with_user) : Fix(run, with_user);
+  if (o.report) WriteRunPage(run, o, r);
+  return r;
 }
 
 }  // namespace
@@ -89,6 +91,8 @@ CliResult RunCli(const std::vector<std::string>& args, const CliEnvironment& env
     case Action::kRun:
       break;
   }
+  // Reads files only: no registry, so no lock, and nothing of this PC to log.
+  if (o.command == "report") return Report(run, o);
   CliResult result = RunCommand(run, o, t);
   if (env.report_event)
     if (const std::optional<RunEvent> kind = EventOf(o, result))

@@ -87,7 +87,7 @@ struct CliEnvironment {
   std::function<void(int seconds)> sleep;
   std::string computer;                     // the computer's name, for the log
   std::string user;                         // DOMAIN\user the tool runs as, for the log
-  std::function<std::string()> local_time;  // "YYYY-MM-DD HH:MM:SS", for the log
+  std::function<std::string()> local_time;  // "YYYY-MM-DD HH:MM:SS": the log, JSON
   // Who the tool runs as, and who is signed in at the console (empty when nobody is, or when
   // it cannot be told): when they differ, HKEY_CURRENT_USER is not the locked-out person's.
   std::string current_sid;
@@ -132,6 +132,9 @@ struct CliResult {
   // A lock-down this tool cleared before is back (status), or came back within the settle time
   // (fix).
   bool came_back = false;
+  // The run's JSON document, as --json prints it: status and fix fill it when --json or --report
+  // is given (the page of the run is made from it).
+  std::string json;
 };
 
 constexpr int kExitClear = 0;

@@ -1,5 +1,5 @@
-// quillmar-cli's three commands, each in a file of its own: status reports, fix clears (after a
-// backup), undo puts a backup back.
+// quillmar-cli's commands, each in a file of its own: status reports, fix clears (after a
+// backup), undo puts a backup back, report merges many PCs' status or fix documents.
 #pragma once
 #include "cli/run_context.h"
 
@@ -8,5 +8,6 @@ namespace qm {
 CliResult Status(RunContext& run, const CliOptions& o);
 CliResult Fix(RunContext& run, const CliOptions& o);
 CliResult Undo(RunContext& run, const CliOptions& o);
+CliResult Report(RunContext& run, const CliOptions& o);
 
 }  // namespace qm

@@ -64,10 +64,8 @@ class FixRun {
     if (!o_.dry_run) history_error_ = RecordCleared(run_, Cleared());
     r.summary = FixSummary(t_, Facts(r.exit_code));
     r.came_back = returned_ > 0;
-    if (o_.json)
-      r.out = JsonReport(r.exit_code, r.summary);
-    else
-      r.out = TextReport() + r.summary + "\n";
+    if (o_.json || o_.report) r.json = JsonReport(r.exit_code, r.summary);
+    r.out = o_.json ? r.json : TextReport() + r.summary + "\n";
     return r;
   }
 
@@ -481,7 +479,7 @@ class FixRun {
     Json values = ValuesJson(users);
     Json numbers = Json::array();
     for (int f : features_) numbers.push_back(f);
-    Json doc = JsonHead("fix");
+    Json doc = run_.Head("fix");
     doc["features"] = std::move(numbers);
     doc["deep"] = o_.deep;
     doc["dry_run"] = o_.dry_run;

@@ -115,8 +115,12 @@ void AddValueJson(Json& record, const std::optional<RegValue>& v) {
   record["hex"] = v ? Json(Hex(v->data, "")) : Json(nullptr);
 }
 
-Json JsonHead(const std::string& command) {
-  return {{"tool", "quillmar-cli"}, {"version", kCliVersion}, {"command", command}};
+Json JsonHead(const std::string& command, const std::string& computer, const std::string& time) {
+  return {{"tool", "quillmar-cli"},
+          {"version", kCliVersion},
+          {"command", command},
+          {"computer", computer.empty() ? Json(nullptr) : Json(computer)},
+          {"time", time.empty() ? Json(nullptr) : Json(time)}};
 }
 
 std::string JsonText(const Json& document) {

@@ -41,8 +41,9 @@ const char* FeatureTitle(int feature, CliLanguage lang);
 Json LocationJson(const PolicyLocation& loc);
 // Adds "exists", "type", "data", "hex" of a value that may be missing.
 void AddValueJson(Json& record, const std::optional<RegValue>& v);
-// The fields every JSON document opens with: tool, version, command.
-Json JsonHead(const std::string& command);
+// The fields every JSON document opens with: tool, version, command, computer (null when not
+// known) and the local time of the run (null when not known).
+Json JsonHead(const std::string& command, const std::string& computer, const std::string& time);
 // The document as the tool prints it: indented, one line end at the end.
 std::string JsonText(const Json& document);
 

@@ -4,13 +4,18 @@
 
 namespace qm {
 
+Json RunContext::Head(const std::string& command) const {
+  return JsonHead(command, env.offline ? std::string() : env.computer,
+                  env.local_time ? env.local_time() : std::string());
+}
+
 CliResult RunContext::Fail(const CliOptions& o, const std::string& message) const {
   CliResult r;
   r.exit_code = kExitError;
   r.err = "quillmar-cli: " + message + "\n";
   r.summary = SummaryOf({FormatText(t.sum_failed, {message})});
   if (o.json) {
-    Json doc = JsonHead(o.command.empty() ? "none" : o.command);
+    Json doc = Head(o.command.empty() ? "none" : o.command);
     doc["error"] = message;
     doc["summary"] = r.summary;
     doc["exit_code"] = kExitError;

@@ -31,6 +31,9 @@ struct RunContext {
   // the one meant.
   bool system_took_all = false;
 
+  // The head of the run's JSON document. Offline the computer is not named: the name the front
+  // end knows is the rescue system's, not the Windows's on the mount.
+  Json Head(const std::string& command) const;
   // Exit 2 with the message on standard error (and as JSON with --json).
   CliResult Fail(const CliOptions& o, const std::string& message) const;
   // The registry, or nullptr with *failure set when it cannot be opened.

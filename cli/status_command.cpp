@@ -261,8 +261,8 @@ void Print(const RunContext& run, const CliOptions& o, const Selection& sel, Sta
   const std::string managed = ManagedWarning(run, sel, rep.shown_disabled);
   r.summary = Summary(run, o, sel, rep, r.exit_code);
   r.came_back = !rep.back.empty();
-  if (o.json) {
-    Json doc = JsonHead("status");
+  if (o.json || o.report) {
+    Json doc = run.Head("status");
     doc["judged"] = sel.features;
     doc["named_changes"] = rep.named_changes;
     doc["managed"] = ManagedJson(sel);
@@ -284,8 +284,11 @@ void Print(const RunContext& run, const CliOptions& o, const Selection& sel, Sta
     run.AddOfflineJson(doc);
     doc["summary"] = r.summary;
     doc["exit_code"] = r.exit_code;
-    r.out = JsonText(doc);
-    return;
+    r.json = JsonText(doc);
+    if (o.json) {
+      r.out = r.json;
+      return;
+    }
   }
   // The window's twelve alone are said as before; any other choice by how many were asked.
   const bool twelve = sel.features == std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12};

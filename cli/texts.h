@@ -220,6 +220,71 @@ struct CliTexts {
   const char* back_remedy;         // where to look for what writes it back
   const char* history_unreadable;  // %1 why
   const char* history_failed;      // %1 why
+  // Reports: the page of a run, the merge of many PCs' runs.
+  const char* report_needs_files;
+  const char* report_not_merged;       // %1 file, %2 why
+  const char* report_some_not_merged;  // %1 count, %2 of how many
+  const char* report_not_ours;
+  const char* report_not_json;  // %1 byte
+  const char* report_too_deep;
+  const char* report_too_large;      // %1 MiB
+  const char* report_run_failed;     // %1 the run's error
+  const char* report_shape_missing;  // %1 field
+  const char* report_shape_type;     // %1 field, %2 and %3 JSON kinds
+  const char* report_shape_feature;  // %1 field, %2 number
+  const char* report_page_failed;    // %1 why
+  const char* report_page_no_run;    // %1 file
+  const char* page_title;
+  const char* page_run_heading;    // %1 computer
+  const char* page_merge_heading;  // %1 count
+  const char* page_unknown_computer;
+  const char* page_computer;
+  const char* page_time;
+  const char* page_what;
+  const char* page_status;
+  const char* page_fix;
+  const char* page_dry_run;
+  const char* page_backup;
+  const char* page_no_backup;
+  const char* page_result;
+  const char* page_result_clear;
+  const char* page_result_disabled;
+  const char* page_result_fixed;
+  const char* page_result_still;
+  const char* page_result_error;
+  const char* page_result_came_back;
+  const char* page_result_restart;
+  const char* page_features;
+  const char* page_feature;
+  const char* page_user;
+  const char* page_before;
+  const char* page_after;
+  const char* page_state;
+  const char* page_every_user;
+  const char* page_works;
+  const char* page_disabled;
+  const char* page_would_work;
+  const char* page_details_status;
+  const char* page_details_fix;
+  const char* page_place;
+  const char* page_data;
+  const char* page_nothing;
+  const char* page_no_feature;
+  const char* page_warnings;
+  const char* page_console;   // %1 the account at the console
+  const char* page_managed;   // %1 how
+  const char* page_left_out;  // %1 profiles
+  const char* page_hibernated;
+  const char* page_still_disabled;  // %1 features
+  const char* page_footer;          // %1 version
+  const char* page_totals;
+  const char* page_pcs;
+  const char* page_places;
+  const char* page_all_features;
+  const char* page_merged;  // %1 files, %2 computers
+  const char* page_not_merged;
+  const char* page_run;
+  const char* page_clear_pc;
 };
 
 const CliTexts& TextsFor(CliLanguage language);

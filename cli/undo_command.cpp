@@ -357,7 +357,7 @@ class UndoRun {
   std::string JsonReport(int exit_code, const std::string& summary) const {
     Json users = Json::array();
     Json values = ValuesJson(users);
-    Json doc = JsonHead("undo");
+    Json doc = run_.Head("undo");
     doc["file"] = path_;
     if (groups_.size() > 1) doc["users"] = std::move(users);
     doc["values"] = std::move(values);

@@ -9,13 +9,14 @@
 #include <utility>
 #include <vector>
 
+#include "bench/report_documents.h"
 #include "platform/bitmap.h"
 #include "platform/picture.h"
 #include "platform/std_files.h"
-#include "tests/hive/hive_fixture.h"
-#include "tests/hive/hive_plant.h"
 #include "policy/registry_pol.h"
 #include "policy/string_values.h"
+#include "tests/hive/hive_fixture.h"
+#include "tests/hive/hive_plant.h"
 #include "tests/platform/bmp_builder.h"
 #include "theme/theme_file.h"
 
@@ -216,6 +217,22 @@ bool WriteSeeds(const std::filesystem::path& dir,
 
 }  // namespace
 
+// Real fix documents of a few made-up PCs, and a status document's head.
+std::vector<std::pair<std::string, Bytes>> Reports() {
+  std::vector<std::pair<std::string, Bytes>> seeds;
+  for (int pc : {0, 5, 22}) {
+    const std::string doc = qm::bench::FixDocument(pc);
+    seeds.push_back({"fix_" + std::to_string(pc), Bytes(doc.begin(), doc.end())});
+  }
+  const std::string status =
+      R"({"tool": "quillmar-cli", "command": "status", "computer": "PC", "exit_code": 1,)"
+      R"( "features": [{"number": 1, "judged": true, "blockers": [], "group_policy_entries": [],)"
+      R"( "locations": [{"root": "HKEY_CURRENT_USER", "key": "K", "value": "V", "user": null,)"
+      R"( "type": "REG_SZ", "data": "<b>", "verdict": "unusual", "error": null}]}]})";
+  seeds.push_back({"status", Bytes(status.begin(), status.end())});
+  return seeds;
+}
+
 int main(int argc, char** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: fuzz_seeds DIR\n");
@@ -244,6 +261,7 @@ int main(int argc, char** argv) {
             WriteSeeds(dir / "form_data_fuzz", forms) &&
             WriteSeeds(dir / "stretch_fuzz", {{"small", stretch}}) &&
             WriteSeeds(dir / "hive_fuzz", Hives((dir / "hive_seed.tmp").string())) &&
-            WriteSeeds(dir / "registry_pol_fuzz", RegistryPols());
+            WriteSeeds(dir / "registry_pol_fuzz", RegistryPols()) &&
+            WriteSeeds(dir / "report_fuzz", Reports());
   return ok ? 0 : 1;
 }

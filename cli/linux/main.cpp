@@ -167,7 +167,9 @@ qm::CliResult Run(std::vector<std::string> args, qm::CliLanguage language) {
     return ReplaceNoCase(ReplaceNoCase(text, "%SystemRoot%", "C:\\Windows"), "%SystemDrive%", "C:");
   };
 
-  if (parsed.action != qm::ParsedArguments::Action::kRun) return qm::RunCli(args, env);
+  // report reads the files it is given and no Windows: it needs no mount.
+  if (parsed.action != qm::ParsedArguments::Action::kRun || parsed.options.command == "report")
+    return qm::RunCli(args, env);
   const qm::CliOptions& o = parsed.options;
   if (!mount) return fail(t.offline_only);
 
