@@ -423,7 +423,9 @@ TEST(CliReport, FixPageShowsBeforeAndAfterAndTheBackup) {
                               "System\\DisableTaskmgr",
                               "REG_DWORD 1", c.state}))
         << page;
-    if (c.extra.empty()) EXPECT_TRUE(HasRow(page, {"Backup", "C:\\b.reg"}));
+    if (c.extra.empty()) {
+      EXPECT_TRUE(HasRow(page, {"Backup", "C:\\b.reg"}));
+    }
   }
 }
 
