@@ -182,8 +182,18 @@ bool IsLink(const fs::path& path) {
   return a != INVALID_FILE_ATTRIBUTES && (a & FILE_ATTRIBUTE_REPARSE_POINT) != 0;
 }
 
+// A 32-bit program under Wine on a 64-bit machine: the shipped build's tree runs there, through
+// an emulator where the machine runs no 32-bit code.
+bool Wow64UnderWine() {
+  BOOL wow64 = FALSE;
+  return UnderWine() && IsWow64Process(GetCurrentProcess(), &wow64) && wow64;
+}
+
 // A profile folder "ana" beside a folder "elsewhere" the person must not get a new file into.
 TEST_F(FileReplaceTest, ANewFileInsideGoesThroughNoLink) {
+  // There this test has hung, and once crashed, in a call into Wine's server (never on the
+  // 64-bit tree, which runs the same code): the 64-bit run under Wine and Windows show it.
+  if (Wow64UnderWine()) GTEST_SKIP() << "not run by a 32-bit program under Wine";
   enum Documents { kPlain, kJunctionOut, kSymlinkOut, kJunctionIn };
   struct Case {
     const char* what;
