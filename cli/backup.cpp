@@ -15,11 +15,6 @@ bool InsideFolder(const std::string& path, const std::string& folder) {
          path[folder.size()] == '/' || folder.back() == '\\' || folder.back() == '/';
 }
 
-std::string Joined(const std::string& folder, const std::string& name, const std::string& sep) {
-  if (folder.empty() || folder.back() == '\\' || folder.back() == '/') return folder + name;
-  return folder + sep + name;
-}
-
 // Where a backup goes when none is named: Documents, unless Documents lies inside the Windows
 // folder (the SYSTEM account's profile, which remote-management agents run as): a backup there is
 // where no technician looks, so it goes to ProgramData\Quillmar\Backups, said in *note.
@@ -29,14 +24,23 @@ std::optional<std::string> DefaultBackupFolder(const RunContext& run, std::strin
   if (env.documents.empty()) return std::nullopt;
   if (!InsideFolder(env.documents, env.windows_folder) || env.program_data.empty())
     return env.documents;
-  const std::string folder =
-      Joined(Joined(env.program_data, "Quillmar", env.separator), "Backups", env.separator);
+  const std::string folder = Joined(QuillmarDataFolder(env), "Backups", env.separator);
   if (!env.make_folders(folder, error)) return std::nullopt;
   *note = FormatText(run.t.backup_program_data, {Printable(folder)});
   return folder;
 }
 
 }  // namespace
+
+std::string Joined(const std::string& folder, const std::string& name, const std::string& sep) {
+  if (folder.empty() || folder.back() == '\\' || folder.back() == '/') return folder + name;
+  return folder + sep + name;
+}
+
+std::string QuillmarDataFolder(const CliEnvironment& env) {
+  return env.program_data.empty() ? std::string()
+                                  : Joined(env.program_data, "Quillmar", env.separator);
+}
 
 std::optional<CliResult> WriteBackup(
     const RunContext& run, const CliOptions& o,

@@ -11,6 +11,12 @@
 
 namespace qm {
 
+// `name` in `folder`, with `sep` between them unless the folder already ends in a separator.
+std::string Joined(const std::string& folder, const std::string& name, const std::string& sep);
+// ProgramData\Quillmar: our folder of the machine, the same for every account (the backups of a
+// run as SYSTEM, the history of fixes); empty when ProgramData is unknown.
+std::string QuillmarDataFolder(const CliEnvironment& env);
+
 // Writes the backup to a new file: the one named, or a new dated one (-2, -3, ... when the name
 // is taken, even by a run in the same second). Never over an existing file. Its bytes depend on
 // its path, which names the copies of the Group Policy files beside it. The failure to return

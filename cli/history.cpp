@@ -1,14 +1,10 @@
 #include "cli/history.h"
 
+#include "cli/backup.h"
 #include "platform/text_util.h"
 
 namespace qm {
 namespace {
-
-std::string Joined(const std::string& folder, const std::string& name, const std::string& sep) {
-  if (folder.empty() || folder.back() == '\\' || folder.back() == '/') return folder + name;
-  return folder + sep + name;
-}
 
 bool Digits(const std::string& s, size_t from, size_t count) {
   if (s.size() < from + count) return false;
@@ -112,9 +108,8 @@ std::string HistoryUser(const RunContext& run, const Scope& scope, const std::st
 }
 
 std::string HistoryPath(const RunContext& run) {
-  if (run.env.program_data.empty()) return {};
-  return Joined(Joined(run.env.program_data, "Quillmar", run.env.separator), "history.jsonl",
-                run.env.separator);
+  const std::string folder = QuillmarDataFolder(run.env);
+  return folder.empty() ? folder : Joined(folder, "history.jsonl", run.env.separator);
 }
 
 std::vector<HistoryEntry> ReadHistory(const RunContext& run, std::string* problem) {
@@ -141,8 +136,7 @@ std::string RecordCleared(const RunContext& run, const std::vector<HistoryEntry>
   if (cleared.empty() || path.empty() || !run.env.append_file) return {};
   const CliEnvironment& env = run.env;
   std::string error;
-  const std::string folder = path.substr(0, path.size() - std::string("history.jsonl").size());
-  if (env.make_folders && !env.make_folders(folder, &error))
+  if (env.make_folders && !env.make_folders(QuillmarDataFolder(env), &error))
     return FormatText(run.t.history_failed, {FileErrorText(run.t, error)});
   std::string lines;
   for (const HistoryEntry& e : cleared) lines += HistoryLine(e);
