@@ -20,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "button/frame_cache.h"
 #include "button/property_bag.h"
 #include "button/surface.h"
 #include "platform/color.h"
@@ -137,6 +138,9 @@ class ctlButton : public Dispatchable {
 
  private:
   void DrawContent(bool Down);
+  // The caption's colours and font on the surface, as a repaint leaves them.
+  void SetCaptionStyle();
+  FrameKey CurrentFrame(bool Down, int16_t state, const Picture& image);
   static std::string NormalizedCords(const std::string& cords, int width, int height);
 
   ControlHost& host_;
@@ -155,6 +159,7 @@ class ctlButton : public Dispatchable {
   int16_t theme_no_ = 0;
   bool ToolbarMode_ = false;
   bool properties_read_ = false;
+  FrameCache frames_;
 };
 
 }  // namespace qm

@@ -186,6 +186,35 @@ void ctlButton::ResizenSave(bool Save) {
 
 // ---------------------------------------------------------------- painting
 
+FrameKey ctlButton::CurrentFrame(bool Down, int16_t state, const Picture& image) {
+  FrameKey k;
+  k.down = Down;
+  k.state = state;
+  k.toolbar_mode = ToolbarMode_;
+  k.enabled = host_.Enabled();
+  k.state_image = image ? image->Handle() : 0;
+  k.surface_picture = surface_.BackgroundPicture() ? surface_.BackgroundPicture()->Handle() : 0;
+  k.surface_back = ResolveColor(surface_.BackColor());
+  k.button_picture = ButtonPicture_ ? ButtonPicture_->Handle() : 0;
+  k.caption = demo_caption_.caption;
+  if (demo_caption_.font) {
+    k.font.name = demo_caption_.font->name;
+    k.font.size = demo_caption_.font->size;
+    k.font.bold = demo_caption_.font->bold;
+  }
+  k.fore_color = ResolveColor(demo_caption_.fore_color);
+  k.back_color = ResolveColor(demo_caption_.back_color);
+  k.width_twips = host_.Width();
+  k.height_twips = host_.Height();
+  const Bitmap& pixels = host_.SurfacePixels();
+  k.width_pixels = pixels.Width();
+  k.height_pixels = pixels.Height();
+  k.twips_per_pixel_x = Rt().screen ? Rt().screen->TwipsPerPixelX() : 0;
+  k.twips_per_pixel_y = Rt().screen ? Rt().screen->TwipsPerPixelY() : 0;
+  k.text_renderer = Rt().text;
+  return k;
+}
+
 void ctlButton::Draw(bool Down, int16_t lngState) {
   bool busy_set = false;
   try {
@@ -193,8 +222,25 @@ void ctlButton::Draw(bool Down, int16_t lngState) {
     SubBusy = kTrue;
     busy_set = true;
     const int16_t state = (lngState == 1 || lngState == 2) ? lngState : 0;
-    if (!IsEmptyPicture(PicState1_)) {
-      const Picture& image = state == 1 ? PicState2_ : state == 2 ? PicState3_ : PicState1_;
+    const bool skinned = !IsEmptyPicture(PicState1_);
+    const Picture& image = state == 1 ? PicState2_ : state == 2 ? PicState3_ : PicState1_;
+    // The same look as last time in this state: copied, not laid out and drawn again. (A
+    // button picture not yet made is made by the first repaint, which is never a copy.)
+    const FrameKey key = CurrentFrame(Down, state, skinned ? image : nullptr);
+    if (const Bitmap* frame = ButtonPicture_ ? frames_.Find(state, key) : nullptr) {
+      surface_.ShowFrame(*frame, skinned ? image : surface_.BackgroundPicture());
+      button_state_ = state;
+      SubBusy = kFalse;
+      busy_set = false;
+      if (!ToolbarMode_) {
+        has_picture_ =
+            ButtonPicture_->Type() != PictureType::kNone && ButtonPicture_->Handle() != 0;
+        SetCaptionStyle();
+      }
+      host_.Refresh();
+      return;
+    }
+    if (skinned) {
       surface_.SetPicture(image);
       button_state_ = state;
     } else {
@@ -212,11 +258,26 @@ void ctlButton::Draw(bool Down, int16_t lngState) {
     SubBusy = kFalse;
     busy_set = false;
     if (!ToolbarMode_) DrawContent(Down);
+    frames_.Store(state, key, host_.SurfacePixels());
     host_.Refresh();
   } catch (...) {
     // A failed repaint ends here, silently; the next one starts afresh.
     if (busy_set) SubBusy = kFalse;
   }
+}
+
+void ctlButton::SetCaptionStyle() {
+  // Only boldness is copied: the drawn caption never shows italic, underline or
+  // strike-through.
+  surface_.SetForeColor(host_.Enabled() ? demo_caption_.fore_color : kDisabledText);
+  surface_.SetBackColor(demo_caption_.back_color);
+  qm::Font font;
+  if (demo_caption_.font) {
+    font.name = demo_caption_.font->name;
+    font.size = demo_caption_.font->size;
+    font.bold = demo_caption_.font->bold;
+  }
+  surface_.SetFont(font);
 }
 
 void ctlButton::DrawContent(bool Down) {
@@ -236,17 +297,8 @@ void ctlButton::DrawContent(bool Down) {
     has_picture_ = true;
   }
 
-  // 2. Colours and font. Only boldness is copied: the drawn caption never shows italic,
-  // underline or strike-through.
-  surface_.SetForeColor(host_.Enabled() ? demo_caption_.fore_color : kDisabledText);
-  surface_.SetBackColor(demo_caption_.back_color);
-  qm::Font font;
-  if (demo_caption_.font) {
-    font.name = demo_caption_.font->name;
-    font.size = demo_caption_.font->size;
-    font.bold = demo_caption_.font->bold;
-  }
-  surface_.SetFont(font);
+  // 2. Colours and font.
+  SetCaptionStyle();
 
   // 3.
   const bool has_caption = !demo_caption_.caption.empty();

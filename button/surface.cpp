@@ -106,6 +106,14 @@ void DrawingSurface::DrawTransparent(const Bitmap& source, int x, int y, int wid
   }
 }
 
+void DrawingSurface::ShowFrame(const Bitmap& frame, Picture picture) {
+  picture_ = std::move(picture);
+  Bitmap& px = Pixels();
+  const int w = std::min(frame.Width(), px.Width());
+  const int h = std::min(frame.Height(), px.Height());
+  for (int y = 0; y < h; ++y) std::copy(frame.Row(y), frame.Row(y) + w, px.Row(y));
+}
+
 Picture DrawingSurface::Snapshot() {
   Bitmap copy(Pixels());
   // GDI may leave bits in the unused top byte; a picture holds plain colours.

@@ -42,6 +42,10 @@ class DrawingSurface {
   // pixels of exactly `key` and anything outside either bitmap.
   void DrawTransparent(const Bitmap& source, int x, int y, int width, int height, Color key);
 
+  // Puts back a whole look made earlier with the same settings: `frame` (the surface's size)
+  // becomes the content and `picture` the background picture, without drawing it again.
+  void ShowFrame(const Bitmap& frame, Picture picture);
+
   // The current content as a new bitmap picture of the surface's size.
   Picture Snapshot();
 

@@ -1,6 +1,5 @@
 #include "app/win32/after_run_window.h"
 
-#include <shellapi.h>
 #include <shlobj.h>
 
 #include <algorithm>
@@ -19,6 +18,7 @@
 #include "platform/win32/redirection_off.h"
 #include "platform/win32/registry_win32.h"
 #include "platform/win32/scoped.h"
+#include "platform/win32/shell_late.h"
 #include "policy/reg_file.h"
 
 namespace qm::win32 {
@@ -29,8 +29,7 @@ constexpr DWORD kSettleMilliseconds = 2000;
 
 std::string Documents() {
   wchar_t path[MAX_PATH] = {};
-  if (FAILED(SHGetFolderPathW(nullptr, CSIDL_PERSONAL | CSIDL_FLAG_CREATE, nullptr,
-                              SHGFP_TYPE_CURRENT, path)))
+  if (FAILED(FolderPathLate(CSIDL_PERSONAL | CSIDL_FLAG_CREATE, SHGFP_TYPE_CURRENT, path)))
     return {};
   return Narrow(path);
 }
@@ -201,7 +200,7 @@ void FixElevated(HWND window, Language language, const Person& who,
   info.lpFile = exe;
   info.lpParameters = parameters.c_str();
   info.nShow = SW_HIDE;
-  if (who.sid.empty() || n == 0 || n >= MAX_PATH || !ShellExecuteExW(&info)) {
+  if (who.sid.empty() || n == 0 || n >= MAX_PATH || !ShellExecuteLate(&info)) {
     const DWORD error = who.sid.empty() ? ERROR_NO_SUCH_USER : GetLastError();
     if (error == ERROR_CANCELLED)
       return ShowProblem(window, language, std::string(t.declined) + " " + t.still_left, check,

@@ -1,26 +1,23 @@
 // Quillmar.exe: DLLs from System32 only, the runtime services, then the main window, then the
 // message loop until the window is closed; or, started with the worker's switch, the worker.
-#include "app/win32/main_window.h"
-// After the window's header, which brings <windows.h>.
-#include <shellapi.h>
-
 #include <string>
 #include <vector>
 
 #include "app/win32/after_run_window.h"
+#include "app/win32/main_window.h"
 #include "app/worker_args.h"
 #include "platform/win32/dll_safety.h"
 #include "platform/win32/first_paint_signal.h"
+#include "platform/win32/shell_late.h"
 #include "platform/win32/win32_runtime.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int show) {
   qm::win32::RestrictDllSearchToSystem32();
   // Started by the window as its elevated worker: no window, only the fix and an exit code.
-  int argc = 0;
-  if (LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &argc)) {
-    std::vector<std::string> args;
-    for (int i = 1; i < argc; ++i) args.push_back(qm::win32::Narrow(argv[i]));
-    LocalFree(argv);
+  // Only a command line that names the worker's switch is split (that loads shell32); the
+  // window starts without it.
+  if (qm::win32::Narrow(GetCommandLineW()).find(qm::kWorkerSwitch) != std::string::npos) {
+    const std::vector<std::string> args = qm::win32::ProgramArguments();
     if (qm::IsWorkerCall(args)) return static_cast<int>(qm::win32::RunAsWorker(args));
   }
   qm::win32::Win32Runtime runtime;

@@ -64,6 +64,23 @@ struct Timing {
   double wall_us = 0, cpu_us = 0;
 };
 
+// The event pass that every repaint makes first, left out: what is left is our own work.
+class NoEventPass : public EventPump {
+ public:
+  void DoEvents() override {}
+};
+class WithoutEventPass {
+ public:
+  WithoutEventPass() : saved_(Rt().events) { Rt().events = &none_; }
+  ~WithoutEventPass() { Rt().events = saved_; }
+  WithoutEventPass(const WithoutEventPass&) = delete;
+  WithoutEventPass& operator=(const WithoutEventPass&) = delete;
+
+ private:
+  EventPump* saved_;
+  NoEventPass none_;
+};
+
 // Median of batches of calls, per call.
 template <typename F>
 Timing Measure(F&& call, int batches, int per_batch) {
@@ -186,6 +203,45 @@ int main(int argc, char** argv) {
     ShowWindow(parent, SW_SHOWNOACTIVATE);
     Pump();
   }
+
+  // The hover as a pointer makes it: entering (hot) and leaving (normal) in turn, each enter
+  // timed on its own; with the event pass, and without it (our own work).
+  double own_hover = 0, event_pass = 0;
+  {
+    Button b = MakeButton(parent, stored);
+    Pump();
+    auto hover = [&](int batches, int per_batch) {
+      for (int i = 0; i < per_batch; ++i) {
+        b.control->Draw(false, 1);
+        b.control->Draw(false, 0);
+      }
+      std::vector<double> each;
+      for (int k = 0; k < batches; ++k) {
+        double sum = 0;
+        for (int i = 0; i < per_batch; ++i) {
+          const double t0 = bench::WallMs();
+          b.control->Draw(false, 1);
+          sum += bench::WallMs() - t0;
+          b.control->Draw(false, 0);
+        }
+        each.push_back(sum * 1000.0 / per_batch);
+      }
+      return bench::Median(each);
+    };
+    const double with_pass = hover(15, 300);
+    {
+      WithoutEventPass quiet;
+      own_hover = hover(15, 300);
+    }
+    event_pass = Measure([] { DoEvents(); }, 15, 300).wall_us;
+    std::printf("%-44s %14.1f\n", "hover enter after leave, wall us", with_pass);
+    std::printf("%-44s %14.1f\n", "  the same, event pass left out (our work)", own_hover);
+    std::printf("%-44s %14.1f\n", "  one event pass alone", event_pass);
+  }
+  bench::SummaryRow("hover repaint, our own work without the event pass (Wine)",
+                    bench::Fixed(own_hover, 1, " us"),
+                    "event pass " + bench::Fixed(event_pass, 1, " us"),
+                    bench::Fixed(own_hover / 15.0, 2, "x"), "<= 15 us", own_hover <= 15);
 
   // Start-up path: the form data read and the skinned control created from its bag, on a real
   // child window with its DIB surface.

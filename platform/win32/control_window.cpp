@@ -2,6 +2,9 @@
 
 #include <windowsx.h>
 
+#include <algorithm>
+#include <cstring>
+
 namespace qm::win32 {
 namespace {
 
@@ -91,6 +94,7 @@ void ControlWindow::ReallocateSurface() {
   const int w = ScreenPixelsX(width_twips_), h = ScreenPixelsY(height_twips_);
   if (surface_.handle && surface_.pixels().Width() == w && surface_.pixels().Height() == h) return;
   surface_ = CreateDibSurface(w, h);
+  on_screen_known_ = false;
 }
 
 void ControlWindow::SetSize(int width_twips, int height_twips) {
@@ -107,19 +111,55 @@ void ControlWindow::SetSize(int width_twips, int height_twips) {
   if (control_) control_->Resized();
 }
 
+bool ControlWindow::ChangedSinceShown(RECT* changed) {
+  const Bitmap& now = surface_.pixels();
+  const int w = now.Width(), h = now.Height();
+  if (!on_screen_known_ || on_screen_.Width() != w || on_screen_.Height() != h) {
+    on_screen_ = Bitmap(now);
+    on_screen_known_ = true;
+    *changed = RECT{0, 0, w, h};
+    return w > 0 && h > 0;
+  }
+  const size_t row_bytes = static_cast<size_t>(w) * sizeof(uint32_t);
+  int top = 0, bottom = h;
+  while (top < h && std::memcmp(now.Row(top), on_screen_.Row(top), row_bytes) == 0) ++top;
+  if (top == h) return false;
+  while (bottom > top &&
+         std::memcmp(now.Row(bottom - 1), on_screen_.Row(bottom - 1), row_bytes) == 0)
+    --bottom;
+  int left = w, right = 0;
+  for (int y = top; y < bottom; ++y) {
+    const uint32_t* a = now.Row(y);
+    const uint32_t* b = on_screen_.Row(y);
+    int l = 0, r = w;
+    while (l < left && a[l] == b[l]) ++l;
+    while (r > right && a[r - 1] == b[r - 1]) --r;
+    left = std::min(left, l);
+    right = std::max(right, r);
+    std::copy(a, a + w, on_screen_.Row(y));
+  }
+  *changed = RECT{left, top, right, bottom};
+  return true;
+}
+
 void ControlWindow::Refresh() {
   if (!hwnd_) return;
   HDC mem = surface_.handle ? DibSurfaceDc(surface_.pixels()) : nullptr;
   if (!mem || !IsWindowVisible(hwnd_)) {
+    on_screen_known_ = false;
     InvalidateRect(hwnd_, nullptr, FALSE);  // painted when it is shown
     return;
   }
   // Copied to the screen now, not at the next idle moment (a click handler may keep the loop
-  // busy), and straight away rather than through an invalidation and WM_PAINT: the surface
-  // covers the whole window, so a repaint is one copy.
+  // busy), and straight away rather than through an invalidation and WM_PAINT. Only what
+  // changed since the last copy goes: a repaint that changed nothing copies nothing.
+  RECT r;
+  if (!ChangedSinceShown(&r)) return;
   if (HDC dc = GetDC(hwnd_)) {
-    BitBlt(dc, 0, 0, surface_.pixels().Width(), surface_.pixels().Height(), mem, 0, 0, SRCCOPY);
+    BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, mem, r.left, r.top, SRCCOPY);
     ReleaseDC(hwnd_, dc);
+  } else {
+    on_screen_known_ = false;
   }
 }
 
@@ -246,6 +286,9 @@ LRESULT ControlWindow::Handle(UINT msg, WPARAM wp, LPARAM lp) {
         BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, mem, r.left, r.top, SRCCOPY);
       }
       EndPaint(hwnd_, &ps);
+      // The screen now shows the surface where it was painted, and whatever it showed before
+      // elsewhere: the next Refresh copies everything.
+      on_screen_known_ = false;
       return 0;
     }
     case WM_GETDLGCODE:

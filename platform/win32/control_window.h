@@ -74,6 +74,9 @@ class ControlWindow : public ControlHost {
   static LRESULT CALLBACK Proc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp);
   LRESULT Handle(UINT msg, WPARAM wp, LPARAM lp);
   void ReallocateSurface();
+  // The part of the surface that differs from what was last copied to the screen, brought
+  // up to date in `on_screen_`; false when nothing does.
+  bool ChangedSinceShown(RECT* changed);
   void Mouse(UINT msg, WPARAM wp, LPARAM lp);
   void DeliverMouse(UINT msg, WPARAM wp, LPARAM lp);
 
@@ -94,6 +97,10 @@ class ControlWindow : public ControlHost {
   bool in_press_ = false;
   std::deque<MouseMessage> held_mouse_;
   DibSurface surface_;
+  // What the last Refresh copied to the screen, while the screen is known to show it (a paint
+  // from the system or a new surface makes that unknown).
+  Bitmap on_screen_{0, 0};
+  bool on_screen_known_ = false;
 };
 
 }  // namespace qm::win32

@@ -2,6 +2,9 @@
 // character 6 pixels (90 twips) wide and 13 pixels (195 twips) high.
 #include <gtest/gtest.h>
 
+#include <functional>
+#include <string>
+
 #include "button/surface.h"
 #include "tests/button/button_rig.h"
 #include "theme/guard.h"
@@ -102,10 +105,9 @@ TEST(CtlButtonPainting, CaptionColourFollowsEnabledAndFontStyleIsOnlyBold) {
 // Caption-only layout: x = (W - labelW) / 2, y = (H - labelH) / 2, in twips, to pixels by
 // rounding halves to even; pressed adds 10 and 15 twips.
 TEST(CtlButtonPainting, CaptionPositionAndPressedOffset) {
-  ButtonRig rig;                // 2655 x 375
-  rig.button.SetCaption("OK");  // 180 x 195 twips
+  ButtonRig rig;  // 2655 x 375
   rig.ClearRecords();
-  rig.button.Draw(false, 0);
+  rig.button.SetCaption("OK");  // 180 x 195 twips; repaints in the normal look
   ASSERT_EQ(rig.rt.text.drawn.size(), 1u);
   EXPECT_EQ(rig.rt.text.drawn[0].x, 82);  // 1237.5 / 15 = 82.5 -> 82
   EXPECT_EQ(rig.rt.text.drawn[0].y, 6);   // 90 / 15
@@ -140,12 +142,81 @@ TEST(CtlButtonPainting, CaptionShortensFromTheFront) {
     SCOPED_TRACE(c.name);
     ButtonRig rig(c.width, c.height);
     if (c.picture_px) rig.button.SetButtonPicture(SolidPicture(c.picture_px, c.picture_px, 0));
-    rig.button.SetCaption(c.caption);
     rig.ClearRecords();
-    rig.button.Draw(false, 0);
+    rig.button.SetCaption(c.caption);  // repaints in the normal look
     ASSERT_FALSE(rig.rt.text.drawn.empty());
     EXPECT_EQ(rig.rt.text.drawn.back().text, c.drawn);
     EXPECT_EQ(rig.button.Caption(), c.caption);
+  }
+}
+
+// A repaint in a state drawn before with nothing changed copies that look: the caption is not
+// laid out or drawn again, and the pixels are the same.
+TEST(CtlButtonPainting, AHoverCopiesTheLookDrawnBefore) {
+  ButtonRig rig;
+  rig.button.SetSkin(SolidPicture(20, 5, Rgb(10, 10, 10)), SolidPicture(20, 5, Rgb(20, 20, 20)),
+                     SolidPicture(20, 5, Rgb(30, 30, 30)), "2655,375,5,2,5,2,5,2", 0, 0, false);
+  rig.button.SetCaption("OK");
+  rig.button.Draw(false, 1);
+  const Bitmap hot = rig.host.surface;
+  rig.button.Draw(false, 0);
+  const Bitmap normal = rig.host.surface;
+  rig.ClearRecords();
+  for (int i = 0; i < 3; ++i) {
+    rig.button.Draw(false, 1);
+    EXPECT_TRUE(rig.host.surface == hot);
+    EXPECT_EQ(rig.button.button_state(), 1);
+    rig.button.Draw(false, 0);
+    EXPECT_TRUE(rig.host.surface == normal);
+  }
+  EXPECT_TRUE(rig.rt.text.drawn.empty());
+  EXPECT_EQ(rig.host.refreshes, 6);
+}
+
+// Whatever a look is made from, changed after the look was kept, makes it anew: the hot look
+// after the change equals that of a button which had the change from the start.
+TEST(CtlButtonPainting, AKeptLookIsMadeAnewWhenAnythingItShowsChanges) {
+  using Change = std::function<void(ButtonRig&)>;
+  const std::pair<const char*, Change> changes[] = {
+      {"caption", [](ButtonRig& r) { r.button.SetCaption("Hello"); }},
+      {"font size, the same font object", [](ButtonRig& r) { r.button.Font()->size = 12; }},
+      {"bold, the same font object", [](ButtonRig& r) { r.button.Font()->bold = true; }},
+      {"fore colour", [](ButtonRig& r) { r.button.SetForeColor(Rgb(200, 0, 0)); }},
+      {"back colour", [](ButtonRig& r) { r.button.SetBackColor(Rgb(0, 200, 0)); }},
+      {"disabled", [](ButtonRig& r) { r.host.enabled = false; }},
+      {"size", [](ButtonRig& r) { r.host.SetSize(2000, 450); }},
+      {"button picture", [](ButtonRig& r) { r.button.SetButtonPicture(SolidPicture(4, 4, 7)); }},
+      {"toolbar mode", [](ButtonRig& r) { r.button.SetToolbarMode(true); }},
+      {"another skin",
+       [](ButtonRig& r) {
+         r.button.SetSkin(SolidPicture(20, 5, Rgb(1, 1, 1)), SolidPicture(20, 5, Rgb(2, 2, 2)),
+                          SolidPicture(20, 5, Rgb(3, 3, 3)), "2655,375,5,2,5,2,5,2", 0, 0, false);
+       }},
+      {"screen scale", [](ButtonRig& r) { r.rt.screen.x = r.rt.screen.y = 12; }},
+  };
+  for (const bool skinned : {true, false}) {
+    auto set_up = [&](ButtonRig& r) {
+      if (skinned)
+        r.button.SetSkin(SolidPicture(20, 5, Rgb(10, 10, 10)), SolidPicture(20, 5, Rgb(20, 20, 20)),
+                         SolidPicture(20, 5, Rgb(30, 30, 30)), "2655,375,5,2,5,2,5,2", 0, 0, false);
+      r.button.SetCaption("OK");
+    };
+    for (const auto& [name, change] : changes) {
+      SCOPED_TRACE(std::string(name) + (skinned ? ", skinned" : ", unskinned"));
+      ButtonRig kept;
+      set_up(kept);
+      kept.button.Draw(false, 1);
+      kept.button.Draw(false, 0);
+      change(kept);
+      kept.button.Draw(false, 0);
+      kept.button.Draw(false, 1);
+
+      ButtonRig fresh;
+      set_up(fresh);
+      change(fresh);
+      fresh.button.Draw(false, 1);
+      EXPECT_TRUE(kept.host.surface == fresh.host.surface);
+    }
   }
 }
 
