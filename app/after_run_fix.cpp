@@ -4,6 +4,7 @@
 #include "policy/fix.h"
 #include "policy/pol_cleanup.h"
 #include "policy/reg_file.h"
+#include "policy/undo.h"
 
 namespace qm {
 namespace {
@@ -70,10 +71,30 @@ RepairDone Repair(RegistryAccess& person, const AfterRunCheck& check,
     return place.backup_name ? place.backup_name(n) : n;
   };
 
+  // A value undo could not put back stays as it is: its backup would be a promise that undo
+  // breaks.
+  const AfterRunTexts& t = AfterRunTextsFor(place.language);
+  std::vector<LocationState> values;
+  for (const LocationState& s : check.values) {
+    if (!s.value || Undoable(*s.value))
+      values.push_back(s);
+    else
+      Failed(done, s.where->feature, t.not_undoable + name(s.where->FullName()));
+  }
+  std::vector<Blocker> blockers;
+  for (const Blocker& b : check.blockers) {
+    if (!b.value || Undoable(*b.value)) {
+      blockers.push_back(b);
+      continue;
+    }
+    for (int feature : b.features)
+      if (SharesFeature({feature}, features)) Failed(done, feature, t.not_undoable + name(b.name));
+  }
+
   std::vector<RegFileEntry> entries;
-  for (const LocationState& s : check.values)
+  for (const LocationState& s : values)
     entries.push_back({name(s.where->root + "\\" + s.where->key), s.where->value, *s.value});
-  for (RegFileEntry& e : BlockerBackupEntries(check.blockers)) {
+  for (RegFileEntry& e : BlockerBackupEntries(blockers)) {
     e.key = name(e.key);
     entries.push_back(std::move(e));
   }
@@ -109,9 +130,9 @@ RepairDone Repair(RegistryAccess& person, const AfterRunCheck& check,
     for (const PolRemoval& r : f.cleanup.removed)
       for (int feature : r.features) Failed(done, feature, error);
   }
-  for (const ValueOutcome& v : ApplyFix(person, check.values))
+  for (const ValueOutcome& v : ApplyFix(person, values))
     if (IsFailure(v.outcome)) Failed(done, v.where->feature, v.reason);
-  for (const BlockerOutcome& b : ApplyBlockerFix(person, check.blockers))
+  for (const BlockerOutcome& b : ApplyBlockerFix(person, blockers))
     if (IsFailure(b.outcome))
       for (int feature : b.blocker->features)
         if (SharesFeature({feature}, features)) Failed(done, feature, b.reason);

@@ -28,6 +28,8 @@ struct RepairPlace {
   // The name a backup gives a value or key of the person's registry ("HKEY_CURRENT_USER\..." as
   // it is when the person runs the fix; "HKEY_USERS\<SID>\..." when an administrator does).
   std::function<std::string(const std::string& name)> backup_name;
+  // The language of the reasons the fix gives itself (a value it leaves as it is).
+  Language language = Language::kEnglish;
 };
 
 struct RepairDone {
@@ -37,7 +39,10 @@ struct RepairDone {
   std::map<int, std::string> failed;  // feature -> the system's reason of a refused change
 };
 
-// Backs up and changes everything `check` lists in `person` and in `files` (as read for it).
+// Backs up and changes everything `check` lists in `person` and in `files` (as read for it). A
+// value that quillmar-cli undo could not put back (policy/undo.h: Undoable) is left as it is,
+// neither backed up nor changed, and fails its feature with a reason that names it, as
+// quillmar-cli fix leaves it.
 RepairDone Repair(RegistryAccess& person, const AfterRunCheck& check,
                   const std::vector<PolicyFileRead>& files, const RepairPlace& place);
 

@@ -1,5 +1,7 @@
 #include "app/after_run_texts.h"
 
+#include <cstdio>
+
 #include "app/after_run.h"
 #include "policy/locations.h"
 
@@ -25,6 +27,7 @@ constexpr AfterRunTexts kEnglish = {
     "Run Quillmar as an administrator to do the rest.",
     "The repair could not be started: ",
     "The recovery stopped before the end, and some of the options you ticked are still blocked:",
+    "left as it is, as quillmar-cli undo could not put it back: ",
 };
 
 constexpr AfterRunTexts kSpanish = {
@@ -48,6 +51,8 @@ constexpr AfterRunTexts kSpanish = {
     "La recuperaci\xC3\xB3n se detuvo antes de terminar, y algunas de las opciones que "
     "marc\xC3\xB3 "
     "siguen bloqueadas:",
+    "se dej\xC3\xB3 como estaba, porque quillmar-cli undo no podr\xC3\xAD"
+    "a volver a ponerlo: ",
 };
 
 // What each kind of place does to the feature, said before the place itself.
@@ -76,6 +81,16 @@ constexpr KindWords kKindWords[] = {
 
 const AfterRunTexts& AfterRunTextsFor(Language language) {
   return language == Language::kSpanish ? kSpanish : kEnglish;
+}
+
+std::string WorkerFailedText(unsigned long exit_code, Language language) {
+  char code[16];
+  std::snprintf(code, sizeof code, "0x%08lX", exit_code & 0xFFFFFFFFul);
+  return std::string(language == Language::kSpanish
+                         ? "El arreglo con permisos de administrador no funcion\xC3\xB3 (c\xC3\xB3"
+                           "digo "
+                         : "The repair with an administrator's rights did not work (code ") +
+         code + ").";
 }
 
 std::string FeatureName(int feature, Language language) {

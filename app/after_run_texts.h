@@ -1,5 +1,7 @@
 // The words of the after-run dialog in the window's two languages.
 #pragma once
+#include <string>
+
 #include "app/frmindex.h"
 
 namespace qm {
@@ -23,8 +25,15 @@ struct AfterRunTexts {
   const char* run_as_admin;
   const char* worker_failed;    // the worker could not be started or ended unexpectedly
   const char* heading_stopped;  // above the list, when the run stopped at a failure
+  // Why a value was left as it is (its name follows): undo could not put it back.
+  const char* not_undoable;
 };
 
 const AfterRunTexts& AfterRunTextsFor(Language language);
+
+// The worker, elevated, ended without doing its job (or with an exit code that is none of its
+// own): a sentence that says so, with the exit code in hexadecimal, for the heading of the list
+// of what is still left.
+std::string WorkerFailedText(unsigned long exit_code, Language language);
 
 }  // namespace qm

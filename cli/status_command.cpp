@@ -211,9 +211,10 @@ void AddScope(const Look& look, const CliOptions& o, const Selection& sel, const
   rep.everything.insert(rep.everything.end(), scope.states.begin(), scope.states.end());
   for (int feature = 1; feature <= kLastFeature; ++feature)
     rep.text += FeatureText(look, scope, feature, Judged(sel, feature), o.verbose, &rep.any_error);
-  // Briefly, the blockers that block (or could not be read) and the changes named to make.
+  // Briefly, the blockers that block (or could not be read), the changes named to make, and
+  // every exclusion, which only the word removes.
   const auto shown = [&o](const Blocker& b) {
-    return o.verbose || b.blocks() || b.error || b.planned();
+    return o.verbose || b.blocks() || b.error || b.planned() || b.kind == BlockerKind::kExclusion;
   };
   if (std::any_of(scope.blockers.begin(), scope.blockers.end(), shown))
     rep.text += std::string(run.t.blockers_heading) + "\n";

@@ -35,6 +35,38 @@ void RegistryAccess::UnloadHive(const std::string& name) {
                       "Unloading hives is not supported here.");
 }
 
+namespace {
+
+// A value of a name with a backslash, asked of a back end that reaches values by full name.
+RegistryError SlashedName(const std::string& key, const std::string& value) {
+  return RegistryError(FullValueName(key, value), kNotSupported,
+                       "A value whose name holds a backslash cannot be reached here.");
+}
+
+}  // namespace
+
+std::optional<RegValue> RegistryAccess::ReadValueIn(const std::string& full_key_name,
+                                                    const std::string& value_name) {
+  if (value_name.find('\\') != std::string::npos) throw SlashedName(full_key_name, value_name);
+  return ReadValue(FullValueName(full_key_name, value_name));
+}
+
+void RegistryAccess::WriteValueIn(const std::string& full_key_name, const std::string& value_name,
+                                  const RegValue& value) {
+  if (value_name.find('\\') != std::string::npos) throw SlashedName(full_key_name, value_name);
+  WriteValue(FullValueName(full_key_name, value_name), value);
+}
+
+void RegistryAccess::DeleteValueIn(const std::string& full_key_name,
+                                   const std::string& value_name) {
+  if (value_name.find('\\') != std::string::npos) throw SlashedName(full_key_name, value_name);
+  DeleteValue(FullValueName(full_key_name, value_name));
+}
+
+std::string FullValueName(const std::string& full_key_name, const std::string& value_name) {
+  return full_key_name + "\\" + value_name;
+}
+
 std::string RegDataText(const std::vector<uint8_t>& data) {
   std::u16string text;
   for (size_t i = 0; i + 1 < data.size(); i += 2) {

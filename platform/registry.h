@@ -83,6 +83,17 @@ class RegistryAccess {
   // was deleted, false when something is in it or it is not there. A root, or a hive's own top
   // key, is never deleted. Any other failure throws RegistryError.
   virtual bool DeleteKeyIfEmpty(const std::string& full_key_name);
+  // ReadValue, WriteValue and DeleteValue by a key ("ROOT\key\path") and the name of a value
+  // in it ("" for the default value). A value's name may hold backslashes (Windows Security
+  // names an exclusion by the path it excludes: value "C:\dir" in its Paths key), which a full
+  // name cannot carry: its last backslash would be taken for the one after the key. Back ends
+  // that reach values only by full name do the plain names through those calls and refuse the
+  // others with kNotSupported.
+  virtual std::optional<RegValue> ReadValueIn(const std::string& full_key_name,
+                                              const std::string& value_name);
+  virtual void WriteValueIn(const std::string& full_key_name, const std::string& value_name,
+                            const RegValue& value);
+  virtual void DeleteValueIn(const std::string& full_key_name, const std::string& value_name);
   // Loads a hive file (a user's NTUSER.DAT) as the key HKEY_USERS\<name>, until UnloadHive.
   // `name` is one key name, without backslashes. A file that does not exist is an error: it is
   // never created. Failures throw RegistryError naming "HKEY_USERS\<name>".
@@ -98,6 +109,10 @@ std::string RegDataText(const std::vector<uint8_t>& data);
 // A value of this type holding this text as the registry keeps it: UTF-16LE with its
 // terminating zero.
 RegValue RegTextValue(const std::string& utf8, uint32_t type = kRegSz);
+
+// "ROOT\key\path" and a value's name in it, joined as a full value name. Only for display and
+// for names without a backslash: see ReadValueIn.
+std::string FullValueName(const std::string& full_key_name, const std::string& value_name);
 
 // Splits "ROOT\key\path\Value" at its first and last backslash. False when it has fewer than
 // two backslashes.

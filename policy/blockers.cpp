@@ -62,21 +62,24 @@ class Scan {
     }
   }
 
+  // The same by key and value name, for a name that may hold backslashes.
+  std::optional<RegValue> ReadIn(const std::string& key, const std::string& value, BlockerKind kind,
+                                 const std::vector<int>& features) {
+    try {
+      return registry_.ReadValueIn(key, value);
+    } catch (const RegistryError& e) {
+      Failed(FullValueName(key, value), kind, features, e);
+      return std::nullopt;
+    }
+  }
+
   // The values directly in a key, each with its full name; empty when the listing failed.
   std::vector<std::pair<std::string, RegValue>> ReadAll(const std::string& key, BlockerKind kind,
                                                         const std::vector<int>& features) {
     std::vector<std::pair<std::string, RegValue>> values;
-    std::vector<std::string> names;
-    try {
-      names = registry_.ValueNames(key);
-    } catch (const RegistryError& e) {
-      Failed(key, kind, features, e);
-      return values;
-    }
-    for (const std::string& n : names) {
-      const std::string full = key + "\\" + n;
-      if (auto v = Read(full, kind, features)) values.push_back({full, std::move(*v)});
-    }
+    for (const std::string& n : Names(key, kind, features))
+      if (auto v = ReadIn(key, n, kind, features))
+        values.push_back({FullValueName(key, n), std::move(*v)});
     return values;
   }
 
@@ -102,12 +105,22 @@ class Scan {
     }
   }
 
-  Blocker& Add(BlockerKind kind, std::vector<int> features, std::string name, RegValue value,
+  // `name` is a full value name whose value's own name holds no backslash.
+  Blocker& Add(BlockerKind kind, std::vector<int> features, const std::string& name, RegValue value,
                std::string detail, BlockerAction action) {
+    const size_t last = name.rfind('\\');
+    return AddIn(kind, std::move(features), name.substr(0, last), name.substr(last + 1),
+                 std::move(value), std::move(detail), action);
+  }
+
+  Blocker& AddIn(BlockerKind kind, std::vector<int> features, std::string key,
+                 std::string value_name, RegValue value, std::string detail, BlockerAction action) {
     Blocker b;
     b.kind = kind;
     b.features = std::move(features);
-    b.name = std::move(name);
+    b.name = FullValueName(key, value_name);
+    b.key = std::move(key);
+    b.value_name = std::move(value_name);
     b.value = std::move(value);
     b.detail = std::move(detail);
     b.action = action;
@@ -333,21 +346,15 @@ std::string ExclusionKey(const char* key) { return std::string(kMachine) + "\\" 
 
 void FindExclusions(Scan& scan, bool remove) {
   const std::vector<int> group = {kDefenderGroup};
-  for (const char* key : kExclusionKeys)
-    for (const std::string& excluded :
-         scan.Names(ExclusionKey(key), BlockerKind::kExclusion, group)) {
-      const std::string name = ExclusionKey(key) + "\\" + excluded;
-      // Values are reached by full name, split at its last backslash: a name that holds one
-      // (every path) cannot be reached, so it is listed for a person to remove.
-      if (excluded.find('\\') != std::string::npos) {
-        scan.Add(BlockerKind::kExclusion, group, name, {}, excluded, BlockerAction::kKeep).value =
-            std::nullopt;
-        continue;
-      }
-      if (auto v = scan.Read(name, BlockerKind::kExclusion, group))
-        scan.Add(BlockerKind::kExclusion, group, name, std::move(*v), excluded,
-                 remove ? BlockerAction::kDelete : BlockerAction::kKeep);
-    }
+  for (const char* key : kExclusionKeys) {
+    const std::string where = ExclusionKey(key);
+    // The value's name is what is excluded: a path holds backslashes, so it is reached by key
+    // and name.
+    for (const std::string& excluded : scan.Names(where, BlockerKind::kExclusion, group))
+      if (auto v = scan.ReadIn(where, excluded, BlockerKind::kExclusion, group))
+        scan.AddIn(BlockerKind::kExclusion, group, where, excluded, std::move(*v), excluded,
+                   remove ? BlockerAction::kDelete : BlockerAction::kKeep);
+  }
 }
 
 // After a per-user override's value is gone: its key, then each above it up to Software\Classes,
@@ -453,9 +460,9 @@ std::vector<BlockerOutcome> ApplyBlockerFix(RegistryAccess& registry,
     if (!b.planned()) continue;
     try {
       if (b.action == BlockerAction::kWriteWindowsValue) {
-        registry.WriteValue(b.name, *b.windows_value);
+        registry.WriteValueIn(b.key, b.value_name, *b.windows_value);
       } else {
-        registry.DeleteValue(b.name);
+        registry.DeleteValueIn(b.key, b.value_name);
         // Gone from the twin too when the views are one key; else it is a copy of its own.
         if (!b.twin.empty() && registry.ReadValue(b.twin)) registry.DeleteValue(b.twin);
       }
@@ -478,8 +485,8 @@ std::vector<RegFileEntry> BlockerBackupEntries(const std::vector<Blocker>& block
   for (const Blocker& b : blockers) {
     if (!b.planned() || !b.value) continue;
     for (const std::string& key : b.emptied_keys)
-      if (!SameNoCase(key, KeyOf(b.name))) entries.push_back({key, {}, {}, true});
-    add(b.name, *b.value);
+      if (!SameNoCase(key, b.key)) entries.push_back({key, {}, {}, true});
+    entries.push_back({b.key, b.value_name, *b.value});
     if (!b.twin.empty()) add(b.twin, *b.value);
   }
   return entries;

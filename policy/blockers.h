@@ -32,8 +32,13 @@ enum class BlockerAction {
 
 struct Blocker {
   BlockerKind kind = BlockerKind::kDebugger;
-  std::vector<int> features;      // the features it blocks, ascending; empty when kept
-  std::string name;               // full value name; a default value's ends in a backslash
+  std::vector<int> features;  // the features it blocks, ascending; empty when kept
+  std::string name;           // full value name; a default value's ends in a backslash
+  // Its key ("ROOT\key\path") and its name in it ("" for the default value): how the value is
+  // reached, read and backed up. `name` is these two joined, for people; it is never split,
+  // since a value's name may hold backslashes (an exclusion's is the path it excludes).
+  std::string key;
+  std::string value_name;
   std::optional<RegValue> value;  // what it holds; nullopt only when the read failed
   // For a person, not a sentence: the debugger's command line, the listed program as written,
   // the programs a RestrictRun list allows ("a.exe, b.exe"), the association's current text.
@@ -81,9 +86,8 @@ struct Blocker {
 //    Windows' value for the machine's and deletes a per-user override (with `emptied_keys`). A
 //    value that is not there is left alone.
 //  - Windows Security's exclusions (with the defender group, or `exclusions`), after the
-//    associations: every value of the keys, its name in `detail`; deleted only when
-//    `exclusions`, else reported and kept. A name that holds a backslash (a path) cannot be
-//    reached by full name: it is reported and kept, with no value.
+//    associations: every value of the keys, its name (a path, an extension, a process; a path
+//    holds backslashes) in `detail`; deleted only when `exclusions`, else reported and kept.
 // The sign-in screen's programs count only for their debuggers.
 std::vector<Blocker> FindBlockers(RegistryAccess& registry, const std::vector<int>& features,
                                   bool all_associations = false, bool exclusions = false);

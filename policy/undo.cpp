@@ -48,16 +48,17 @@ UndoPlan PlanUndo(const std::vector<RegFileEntry>& entries) {
 
 namespace {
 
-// Writes one value back and reads it again; `where` (or `name` when it is null) names it.
-ValueOutcome Restore(RegistryAccess& registry, const PolicyLocation* where, const std::string& name,
-                     const RegValue& value) {
-  const std::string other_name = where == nullptr ? name : std::string();
+// Writes one value (by its key and name, which may hold backslashes) back and reads it again;
+// `where` (or the two joined, when it is null) names it.
+ValueOutcome Restore(RegistryAccess& registry, const PolicyLocation* where, const std::string& key,
+                     const std::string& name, const RegValue& value) {
+  const std::string other_name = where == nullptr ? FullValueName(key, name) : std::string();
   try {
-    const std::optional<RegValue> before = registry.ReadValue(name);
-    registry.WriteValue(name, value);
+    const std::optional<RegValue> before = registry.ReadValueIn(key, name);
+    registry.WriteValueIn(key, name, value);
     // What lands may differ from what was asked (a system that adds a terminator to a
     // string): only what is really stored counts as restored.
-    const std::optional<RegValue> after = registry.ReadValue(name);
+    const std::optional<RegValue> after = registry.ReadValueIn(key, name);
     if (after != value)
       return {where, Outcome::kFailed,
               "stored as " + (after ? Described(*after) : "nothing") + " instead of " +
@@ -77,9 +78,9 @@ ValueOutcome Restore(RegistryAccess& registry, const PolicyLocation* where, cons
 std::vector<ValueOutcome> ApplyUndo(RegistryAccess& registry, const UndoPlan& plan) {
   std::vector<ValueOutcome> outcomes;
   for (const auto& [loc, value] : plan.values)
-    outcomes.push_back(Restore(registry, loc, loc->FullName(), value));
+    outcomes.push_back(Restore(registry, loc, loc->root + "\\" + loc->key, loc->value, value));
   for (const RegFileEntry& e : plan.others)
-    outcomes.push_back(Restore(registry, nullptr, e.key + "\\" + e.value, e.data));
+    outcomes.push_back(Restore(registry, nullptr, e.key, e.value, e.data));
   return outcomes;
 }
 

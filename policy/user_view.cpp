@@ -49,6 +49,18 @@ auto Mapped(const UserRegistryView& view, const std::string& name, Call call) {
   }
 }
 
+// The same for a value by its key and name; an error names them joined, as a backup would.
+template <typename Call>
+auto MappedIn(const UserRegistryView& view, const std::string& key, const std::string& value,
+              Call call) {
+  const std::string inner = view.Inner(key);
+  try {
+    return call(inner);
+  } catch (const RegistryError& e) {
+    throw RegistryError(view.BackupName(FullValueName(key, value)), e.code(), e.reason());
+  }
+}
+
 }  // namespace
 
 UserRegistryView::UserRegistryView(RegistryAccess& registry, std::string hive_name, std::string sid,
@@ -110,6 +122,24 @@ std::optional<RegValue> UserRegistryView::ReadValue(const std::string& name) {
 
 void UserRegistryView::WriteValue(const std::string& name, const RegValue& value) {
   Mapped(*this, name, [&](const std::string& n) { registry_.WriteValue(n, value); });
+}
+
+std::optional<RegValue> UserRegistryView::ReadValueIn(const std::string& key,
+                                                      const std::string& value) {
+  if (NoClasses(key)) return std::nullopt;
+  return MappedIn(*this, key, value,
+                  [&](const std::string& k) { return registry_.ReadValueIn(k, value); });
+}
+
+void UserRegistryView::WriteValueIn(const std::string& key, const std::string& value,
+                                    const RegValue& data) {
+  MappedIn(*this, key, value,
+           [&](const std::string& k) { registry_.WriteValueIn(k, value, data); });
+}
+
+void UserRegistryView::DeleteValueIn(const std::string& key, const std::string& value) {
+  if (NoClasses(key)) return;
+  MappedIn(*this, key, value, [&](const std::string& k) { registry_.DeleteValueIn(k, value); });
 }
 
 std::vector<std::string> UserRegistryView::SubkeyNames(const std::string& key) {

@@ -38,13 +38,18 @@ class UserRegistryView : public RegistryAccess {
   // "HKEY_USERS\<classes name>\X"; other names as they are.
   std::string BackupName(const std::string& name) const;
 
-  // Each call goes to Inner(name); a RegistryError it throws names BackupName(name). Below
+  // Each call goes to Inner(name) (to Inner(key) for a value by key and name); a RegistryError
+  // it throws names BackupName(name). Below
   // Software\Classes of a user who has no UsrClass.dat nothing is there: reads find nothing,
   // deletions have nothing to do, writes fail.
   void WriteString(const std::string& name, const std::string& data) override;
   void DeleteValue(const std::string& name) override;
   std::optional<RegValue> ReadValue(const std::string& name) override;
   void WriteValue(const std::string& name, const RegValue& value) override;
+  std::optional<RegValue> ReadValueIn(const std::string& key, const std::string& value) override;
+  void WriteValueIn(const std::string& key, const std::string& value,
+                    const RegValue& data) override;
+  void DeleteValueIn(const std::string& key, const std::string& value) override;
   std::vector<std::string> SubkeyNames(const std::string& key) override;
   std::vector<std::string> ValueNames(const std::string& key) override;
   bool DeleteKeyIfEmpty(const std::string& key) override;

@@ -165,7 +165,9 @@ void FixHere(HWND window, Language language, const Person& who, const std::vecto
   RepairDone done;
   {
     std::unique_ptr<RegistryAccess> registry = OpenWin32Registry();
-    done = Repair(*registry, check, files, Place(Documents()));
+    RepairPlace place = Place(Documents());
+    place.language = language;
+    done = Repair(*registry, check, files, place);
   }
   if (!done.changed)
     return ShowProblem(window, language, t.no_backup + done.backup_error, check, "");
@@ -223,8 +225,7 @@ void FixElevated(HWND window, Language language, const Person& who,
   if (r.status == WorkerResult::kNoBackup)
     return ShowProblem(window, language, t.no_backup, again, "");
   if (r.status != WorkerResult::kDone)
-    return ShowProblem(window, language, t.worker_failed + SystemMessage(ERROR_INVALID_FUNCTION),
-                       again, t.run_as_admin);
+    return ShowProblem(window, language, WorkerFailedText(code, language), again, t.run_as_admin);
   std::map<int, std::string> failed;
   for (int f : r.failed) failed[f] = t.refused_even_to_admin;
   std::string backup;

@@ -26,6 +26,16 @@ class OfflineRegistry : public RegistryAccess {
   void WriteValue(const std::string& name, const RegValue& value) override {
     hives_.WriteValue(name, value);
   }
+  std::optional<RegValue> ReadValueIn(const std::string& key, const std::string& name) override {
+    return hives_.ReadValueIn(key, name);
+  }
+  void WriteValueIn(const std::string& key, const std::string& name,
+                    const RegValue& value) override {
+    hives_.WriteValueIn(key, name, value);
+  }
+  void DeleteValueIn(const std::string& key, const std::string& name) override {
+    hives_.DeleteValueIn(key, name);
+  }
   // HKEY_USERS lists the hives added so far (none at first, so that every user's NTUSER.DAT is
   // "loaded", i.e. added); other keys are the HiveRegistry's.
   std::vector<std::string> SubkeyNames(const std::string& key) override;

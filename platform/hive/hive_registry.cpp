@@ -310,19 +310,38 @@ HiveRegistry::Place HiveRegistry::Reach(const std::string& full_name, const std:
   return place;
 }
 
-HiveRegistry::Place HiveRegistry::ReachValue(const std::string& full_name,
-                                             std::string* value_name) {
+void HiveRegistry::SplitValue(const std::string& full_name, std::string* key_name,
+                              std::string* value_name) {
   // "A\B\C" is value C of key A\B; "A\B\" is the default value of A\B.
   const size_t last = full_name.rfind('\\');
   if (last == std::string::npos)
     throw RegistryError(full_name, kBadName, "This is not a full registry value name.");
+  *key_name = full_name.substr(0, last);
   *value_name = full_name.substr(last + 1);
-  return Reach(full_name, full_name.substr(0, last));
 }
 
 std::optional<RegValue> HiveRegistry::ReadValue(const std::string& full_name) {
-  std::string value;
-  const Place place = ReachValue(full_name, &value);
+  std::string key, value;
+  SplitValue(full_name, &key, &value);
+  return ReadValueIn(key, value);
+}
+
+void HiveRegistry::WriteValue(const std::string& full_name, const RegValue& value) {
+  std::string key, value_name;
+  SplitValue(full_name, &key, &value_name);
+  WriteValueIn(key, value_name, value);
+}
+
+void HiveRegistry::DeleteValue(const std::string& full_name) {
+  std::string key, value;
+  SplitValue(full_name, &key, &value);
+  DeleteValueIn(key, value);
+}
+
+std::optional<RegValue> HiveRegistry::ReadValueIn(const std::string& key_name,
+                                                  const std::string& value) {
+  const std::string full_name = FullValueName(key_name, value);
+  const Place place = Reach(full_name, key_name);
   const Walker walk(place.hive->handle, full_name, place.hive->path);
   const hive_node_h node = walk.Find(place.path);
   if (node == 0) return std::nullopt;
@@ -332,9 +351,10 @@ std::optional<RegValue> HiveRegistry::ReadValue(const std::string& full_name) {
   return walk.Data(v);
 }
 
-void HiveRegistry::WriteValue(const std::string& full_name, const RegValue& value) {
-  std::string value_name;
-  const Place place = ReachValue(full_name, &value_name);
+void HiveRegistry::WriteValueIn(const std::string& key_name, const std::string& value_name,
+                                const RegValue& value) {
+  const std::string full_name = FullValueName(key_name, value_name);
+  const Place place = Reach(full_name, key_name);
   Hive& hive = *place.hive;
   const Walker walk(hive.handle, full_name, hive.path);
   bool created = false;
@@ -369,9 +389,9 @@ void HiveRegistry::WriteString(const std::string& full_name, const std::string& 
   WriteValue(full_name, value);
 }
 
-void HiveRegistry::DeleteValue(const std::string& full_name) {
-  std::string value_name;
-  const Place place = ReachValue(full_name, &value_name);
+void HiveRegistry::DeleteValueIn(const std::string& key_name, const std::string& value_name) {
+  const std::string full_name = FullValueName(key_name, value_name);
+  const Place place = Reach(full_name, key_name);
   Hive& hive = *place.hive;
   const Walker walk(hive.handle, full_name, hive.path);
   const hive_node_h node = walk.Find(place.path);

@@ -70,6 +70,12 @@ class HiveRegistry : public RegistryAccess {
   void DeleteValue(const std::string& full_value_name) override;
   std::optional<RegValue> ReadValue(const std::string& full_value_name) override;
   void WriteValue(const std::string& full_value_name, const RegValue& value) override;
+  // A value's name may hold backslashes here (an exclusion's path).
+  std::optional<RegValue> ReadValueIn(const std::string& full_key_name,
+                                      const std::string& value_name) override;
+  void WriteValueIn(const std::string& full_key_name, const std::string& value_name,
+                    const RegValue& value) override;
+  void DeleteValueIn(const std::string& full_key_name, const std::string& value_name) override;
   std::vector<std::string> SubkeyNames(const std::string& full_key_name) override;
   std::vector<std::string> ValueNames(const std::string& full_key_name) override;
   // A hive's root key is never deleted.
@@ -101,8 +107,10 @@ class HiveRegistry : public RegistryAccess {
   void Open(Hive& hive, const std::string& full_name);
   // Locate, then Open.
   Place Reach(const std::string& full_name, const std::string& key_name);
-  // The same for a value's key; *value_name is the value's name ("" for the default value).
-  Place ReachValue(const std::string& full_name, std::string* value_name);
+  // A full value name split at its last backslash: its key's name, and the value's name ("" for
+  // the default value).
+  static void SplitValue(const std::string& full_name, std::string* key_name,
+                         std::string* value_name);
   std::vector<std::string> Names(const std::string& full_key_name, bool subkeys);
   void CommitHive(Hive& hive);
 

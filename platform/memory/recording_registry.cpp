@@ -35,6 +35,27 @@ bool BelowTop(const std::string& key) {
          key.find('\\', first + 1) != std::string::npos;
 }
 
+bool SameName(const std::string& a, const std::string& b) { return AsciiLower(a) == AsciiLower(b); }
+
+// The held value of a name with a backslash, by key and name in any letter case.
+auto FindNamed(RegistryLog& log, const std::string& key, const std::string& name) {
+  return std::find_if(log.named.begin(), log.named.end(), [&](const auto& held) {
+    return SameName(held.first.first, key) && SameName(held.first.second, name);
+  });
+}
+
+bool Slashed(const std::string& name) { return name.find('\\') != std::string::npos; }
+
+std::string Hex(const std::vector<uint8_t>& data) {
+  static const char kHex[] = "0123456789abcdef";
+  std::string hex;
+  for (uint8_t b : data) {
+    hex += kHex[b >> 4];
+    hex += kHex[b & 15];
+  }
+  return hex;
+}
+
 void AddOnce(std::vector<std::string>& names, const std::string& name) {
   for (const std::string& n : names)
     if (AsciiLower(n) == AsciiLower(name)) return;
@@ -55,6 +76,9 @@ std::vector<std::string> RecordingRegistry::SubkeyNames(const std::string& key) 
   }
   for (const std::string& empty : log_.keys)
     if (const auto rest = Below(key, empty)) AddOnce(names, rest->substr(0, rest->find('\\')));
+  for (const auto& [place, data] : log_.named)
+    if (const auto rest = Below(key, place.first))
+      AddOnce(names, rest->substr(0, rest->find('\\')));
   return names;
 }
 
@@ -63,6 +87,8 @@ bool RecordingRegistry::DeleteKeyIfEmpty(const std::string& key) {
   if (!BelowTop(key)) return false;
   for (const std::string& name : HeldNames(log_))
     if (Below(key, name)) return false;
+  for (const auto& [place, data] : log_.named)
+    if (SameName(place.first, key) || Below(key, place.first)) return false;
   const auto it = std::find_if(log_.keys.begin(), log_.keys.end(), [&](const std::string& k) {
     return AsciiLower(k) == AsciiLower(key);
   });
@@ -87,6 +113,8 @@ std::vector<std::string> RecordingRegistry::ValueNames(const std::string& key) {
   // A default value's full name ends in the backslash after the key.
   for (const std::string& name : HeldNames(log_))
     if (AsciiLower(name) == AsciiLower(key + "\\")) AddOnce(names, "");
+  for (const auto& [place, data] : log_.named)
+    if (SameName(place.first, key)) AddOnce(names, place.second);
   return names;
 }
 
@@ -134,15 +162,44 @@ std::optional<RegValue> RecordingRegistry::ReadValue(const std::string& name) {
 
 void RecordingRegistry::WriteValue(const std::string& name, const RegValue& value) {
   MayChange(name);
-  static const char kHex[] = "0123456789abcdef";
-  std::string hex;
-  for (uint8_t b : value.data) {
-    hex += kHex[b >> 4];
-    hex += kHex[b & 15];
-  }
-  log_.calls.push_back("set " + name + "=" + std::to_string(value.type) + ":" + hex);
+  log_.calls.push_back("set " + name + "=" + std::to_string(value.type) + ":" + Hex(value.data));
   log_.typed[name] = value;
   log_.values.erase(name);
+}
+
+std::optional<RegValue> RecordingRegistry::ReadValueIn(const std::string& key,
+                                                       const std::string& name) {
+  if (!Slashed(name)) return RegistryAccess::ReadValueIn(key, name);
+  const std::string full = FullValueName(key, name);
+  MayRead(full);
+  log_.calls.push_back("read " + full);
+  const auto it = FindNamed(log_, key, name);
+  if (it == log_.named.end()) return std::nullopt;
+  return it->second;
+}
+
+void RecordingRegistry::WriteValueIn(const std::string& key, const std::string& name,
+                                     const RegValue& value) {
+  if (!Slashed(name)) return RegistryAccess::WriteValueIn(key, name, value);
+  const std::string full = FullValueName(key, name);
+  MayChange(full);
+  log_.calls.push_back("set " + full + "=" + std::to_string(value.type) + ":" + Hex(value.data));
+  // A name that is there keeps its letters, as in the registry.
+  if (const auto it = FindNamed(log_, key, name); it != log_.named.end())
+    it->second = value;
+  else
+    log_.named[{key, name}] = value;
+}
+
+void RecordingRegistry::DeleteValueIn(const std::string& key, const std::string& name) {
+  if (!Slashed(name)) return RegistryAccess::DeleteValueIn(key, name);
+  const std::string full = FullValueName(key, name);
+  MayChange(full);
+  log_.calls.push_back("delete " + full);
+  const auto it = FindNamed(log_, key, name);
+  if (it == log_.named.end()) return;
+  log_.named.erase(it);
+  if (BelowTop(key)) log_.keys.insert(key);
 }
 
 void RecordingRegistry::LoadHive(const std::string& name, const std::string& file) {

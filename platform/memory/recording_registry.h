@@ -6,6 +6,7 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/registry.h"
@@ -23,6 +24,11 @@ struct RegistryLog {
   // Values of any type (written by WriteValue or planted by a test), by full name. A name is in
   // `values` or here, never in both.
   std::map<std::string, RegValue> typed;
+  // Values whose name holds a backslash (Windows Security names an exclusion by its path), by
+  // key and value name: a full name cannot say where such a name begins, so they are reached
+  // only by ReadValueIn, WriteValueIn and DeleteValueIn (recorded with the two joined), and
+  // listed by ValueNames.
+  std::map<std::pair<std::string, std::string>, RegValue> named;
   // Keys that exist though no value lies in them or below them, by full name: planted by a
   // test, or left by DeleteValue (a key stays when its last value goes, as in the registry).
   std::set<std::string> keys;
@@ -58,6 +64,11 @@ class RecordingRegistry : public RegistryAccess {
   void DeleteValue(const std::string& name) override;
   std::optional<RegValue> ReadValue(const std::string& name) override;
   void WriteValue(const std::string& name, const RegValue& value) override;
+  // A name without a backslash goes to the calls above; one with a backslash to `named`.
+  std::optional<RegValue> ReadValueIn(const std::string& key, const std::string& name) override;
+  void WriteValueIn(const std::string& key, const std::string& name,
+                    const RegValue& value) override;
+  void DeleteValueIn(const std::string& key, const std::string& name) override;
   // From the names of the values held: a key exists while a value lies in it or below it.
   std::vector<std::string> SubkeyNames(const std::string& key) override;
   std::vector<std::string> ValueNames(const std::string& key) override;

@@ -34,40 +34,28 @@ class Win32Registry : public RegistryAccess {
     if (rc != ERROR_SUCCESS) throw RegistryError(full, rc, SystemMessage(rc));
   }
 
-  void DeleteValue(const std::string& full) override {
-    Target t = Resolve(full);
-    KeyHandle key;
-    LONG rc = RegOpenKeyExW(t.root, t.key.c_str(), 0, KEY_SET_VALUE | t.view, key.out());
-    if (rc == ERROR_SUCCESS) rc = RegDeleteValueW(key.get(), t.value.c_str());
-    // Gone already is what we want.
-    if (rc != ERROR_SUCCESS && rc != ERROR_FILE_NOT_FOUND)
-      throw RegistryError(full, rc, SystemMessage(rc));
+  void DeleteValue(const std::string& full) override { Delete(Resolve(full), full); }
+
+  // By key and value name: the value's name may hold backslashes (an exclusion's path).
+  void DeleteValueIn(const std::string& key, const std::string& name) override {
+    Delete(InKey(key, name), FullValueName(key, name));
   }
 
   std::optional<RegValue> ReadValue(const std::string& full) override {
-    Target t = Resolve(full);
-    KeyHandle key;
-    LONG rc = RegOpenKeyExW(t.root, t.key.c_str(), 0, KEY_QUERY_VALUE | t.view, key.out());
-    if (rc == ERROR_FILE_NOT_FOUND || rc == ERROR_PATH_NOT_FOUND) return std::nullopt;
-    if (rc != ERROR_SUCCESS) throw RegistryError(full, rc, SystemMessage(rc));
-    RegValue value;
-    DWORD type = 0;
-    DWORD size = 0;
-    rc = RegQueryValueExW(key.get(), t.value.c_str(), nullptr, &type, nullptr, &size);
-    // The value may grow between the two calls: ask again with the size it reports then.
-    for (int attempt = 0; rc == ERROR_SUCCESS || rc == ERROR_MORE_DATA; ++attempt) {
-      value.data.resize(size);
-      rc = RegQueryValueExW(key.get(), t.value.c_str(), nullptr, &type,
-                            value.data.empty() ? nullptr : value.data.data(), &size);
-      if (rc == ERROR_SUCCESS) {
-        value.data.resize(size);
-        value.type = type;
-        return value;
-      }
-      if (attempt == 8) break;
-    }
-    if (rc == ERROR_FILE_NOT_FOUND) return std::nullopt;
-    throw RegistryError(full, rc, SystemMessage(rc));
+    return Read(Resolve(full), full);
+  }
+
+  std::optional<RegValue> ReadValueIn(const std::string& key, const std::string& name) override {
+    return Read(InKey(key, name), FullValueName(key, name));
+  }
+
+  void WriteValue(const std::string& full, const RegValue& value) override {
+    Write(Resolve(full), full, value);
+  }
+
+  void WriteValueIn(const std::string& key, const std::string& name,
+                    const RegValue& value) override {
+    Write(InKey(key, name), FullValueName(key, name), value);
   }
 
   std::vector<std::string> SubkeyNames(const std::string& full) override {
@@ -100,22 +88,6 @@ class Win32Registry : public RegistryAccess {
     if (rc == ERROR_FILE_NOT_FOUND) return false;
     if (rc != ERROR_SUCCESS) throw RegistryError(full, rc, SystemMessage(rc));
     return true;
-  }
-
-  void WriteValue(const std::string& full, const RegValue& value) override {
-    Target t = Resolve(full);
-    KeyHandle key;
-    LONG rc = RegCreateKeyExW(t.root, t.key.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                              KEY_SET_VALUE | t.view, nullptr, key.out(), nullptr);
-    if (rc != ERROR_SUCCESS) throw RegistryError(full, rc, SystemMessage(rc));
-    // Windows adds a terminator to string data whose last character is not zero when the
-    // bytes after the buffer happen to be zero. Bytes that are not zero follow these, so what
-    // is stored is exactly what was asked.
-    std::vector<BYTE> buffer(value.data.begin(), value.data.end());
-    buffer.insert(buffer.end(), 4, 0xFF);
-    rc = RegSetValueExW(key.get(), t.value.c_str(), 0, value.type, buffer.data(),
-                        static_cast<DWORD>(value.data.size()));
-    if (rc != ERROR_SUCCESS) throw RegistryError(full, rc, SystemMessage(rc));
   }
 
   void LoadHive(const std::string& name, const std::string& file) override {
@@ -178,6 +150,55 @@ class Win32Registry : public RegistryAccess {
     REGSAM view;
   };
 
+  void Delete(const Target& t, const std::string& full) {
+    KeyHandle key;
+    LONG rc = RegOpenKeyExW(t.root, t.key.c_str(), 0, KEY_SET_VALUE | t.view, key.out());
+    if (rc == ERROR_SUCCESS) rc = RegDeleteValueW(key.get(), t.value.c_str());
+    // Gone already is what we want.
+    if (rc != ERROR_SUCCESS && rc != ERROR_FILE_NOT_FOUND)
+      throw RegistryError(full, rc, SystemMessage(rc));
+  }
+
+  std::optional<RegValue> Read(const Target& t, const std::string& full) {
+    KeyHandle key;
+    LONG rc = RegOpenKeyExW(t.root, t.key.c_str(), 0, KEY_QUERY_VALUE | t.view, key.out());
+    if (rc == ERROR_FILE_NOT_FOUND || rc == ERROR_PATH_NOT_FOUND) return std::nullopt;
+    if (rc != ERROR_SUCCESS) throw RegistryError(full, rc, SystemMessage(rc));
+    RegValue value;
+    DWORD type = 0;
+    DWORD size = 0;
+    rc = RegQueryValueExW(key.get(), t.value.c_str(), nullptr, &type, nullptr, &size);
+    // The value may grow between the two calls: ask again with the size it reports then.
+    for (int attempt = 0; rc == ERROR_SUCCESS || rc == ERROR_MORE_DATA; ++attempt) {
+      value.data.resize(size);
+      rc = RegQueryValueExW(key.get(), t.value.c_str(), nullptr, &type,
+                            value.data.empty() ? nullptr : value.data.data(), &size);
+      if (rc == ERROR_SUCCESS) {
+        value.data.resize(size);
+        value.type = type;
+        return value;
+      }
+      if (attempt == 8) break;
+    }
+    if (rc == ERROR_FILE_NOT_FOUND) return std::nullopt;
+    throw RegistryError(full, rc, SystemMessage(rc));
+  }
+
+  void Write(const Target& t, const std::string& full, const RegValue& value) {
+    KeyHandle key;
+    LONG rc = RegCreateKeyExW(t.root, t.key.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                              KEY_SET_VALUE | t.view, nullptr, key.out(), nullptr);
+    if (rc != ERROR_SUCCESS) throw RegistryError(full, rc, SystemMessage(rc));
+    // Windows adds a terminator to string data whose last character is not zero when the
+    // bytes after the buffer happen to be zero. Bytes that are not zero follow these, so what
+    // is stored is exactly what was asked.
+    std::vector<BYTE> buffer(value.data.begin(), value.data.end());
+    buffer.insert(buffer.end(), 4, 0xFF);
+    rc = RegSetValueExW(key.get(), t.value.c_str(), 0, value.type, buffer.data(),
+                        static_cast<DWORD>(value.data.size()));
+    if (rc != ERROR_SUCCESS) throw RegistryError(full, rc, SystemMessage(rc));
+  }
+
   std::vector<std::string> Names(const std::string& full, bool subkeys) const {
     // A key's name resolves as a value's name whose key is the whole path; a root alone
     // ("HKEY_USERS", to list the hives) as one with an empty path, which opens the root itself.
@@ -210,6 +231,13 @@ class Win32Registry : public RegistryAccess {
     Target t = Root(root, full);
     t.key = Wide(key);
     t.value = Wide(value);
+    return t;
+  }
+
+  // A value by its key's name and its own, which may hold backslashes.
+  Target InKey(const std::string& key, const std::string& name) const {
+    Target t = Resolve(key + "\\");
+    t.value = Wide(name);
     return t;
   }
 

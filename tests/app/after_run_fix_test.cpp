@@ -229,6 +229,55 @@ TEST(AfterRunFix, RefusedChangeFailsItsFeatureOnly) {
   EXPECT_EQ(results[1].state, FeatureState::kOpenAgain);
 }
 
+// As quillmar-cli fix does: a value of more than 1 MiB, which undo refuses to write back, is
+// neither backed up nor changed; its feature fails with the reason, naming it. One of exactly
+// 1 MiB is backed up and cleared, and the other ticked features are fixed all the same.
+TEST(AfterRunFix, AValueUndoCouldNotPutBackIsReportedAndLeftAlone) {
+  const RegValue too_big{kRegBinary, std::vector<uint8_t>(1024 * 1024 + 1, 7)};
+  const RegValue largest{kRegBinary, std::vector<uint8_t>(1024 * 1024, 9)};
+  const struct {
+    const char* what;
+    std::string name;  // planted with `data`, in place of the Pc's value there
+    RegValue data;
+    bool left;
+  } cases[] = {
+      {"a machine-wide value", HKLM CVP "System\\DisableTaskMgr", too_big, true},
+      {"a debugger", HKLM IFEO "taskmgr.exe\\Debugger", too_big, true},
+      {"a value of 1 MiB", HKLM CVP "System\\DisableTaskMgr", largest, false},
+      {"a debugger of 1 MiB", HKLM IFEO "taskmgr.exe\\Debugger", largest, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Pc pc;
+    pc.log.typed[c.name] = c.data;
+    const std::vector<PolicyFileRead> read = pc.PolicyFiles();
+    mem::RecordingRegistry registry(pc.log);
+    const AfterRunCheck check = WhatIsLeft(registry, {1, 3}, read);
+    RepairPlace place = pc.Place();
+    place.language = Language::kSpanish;
+    const RepairDone done = Repair(registry, check, read, place);
+    ASSERT_TRUE(done.changed) << done.backup_error;
+    const std::vector<RegFileEntry> backup = pc.Backup();
+    const size_t cut = c.name.rfind('\\');
+    EXPECT_EQ(Has(backup, c.name.substr(0, cut), c.name.substr(cut + 1), c.data), !c.left);
+    EXPECT_FALSE(PlanUndo(backup).unsupported);
+    EXPECT_EQ(pc.log.typed.count(c.name), c.left ? 1u : 0u);
+    if (c.left) {
+      EXPECT_EQ(pc.log.typed.at(c.name), c.data);
+    }
+    EXPECT_FALSE(pc.log.typed.count(HKCU CVP "Explorer\\NoRun"));
+    EXPECT_EQ(done.failed.count(3), 0u);
+    ASSERT_EQ(done.failed.count(1), c.left ? 1u : 0u);
+    if (!c.left) continue;
+    EXPECT_EQ(
+        FeatureResultText(JudgeRepair({1}, done.failed, pc.Check({1}))[0], Language::kSpanish),
+        "Administrador de tareas: no se pudo (se dej\xC3\xB3 como estaba, porque "
+        "quillmar-cli undo no podr\xC3\xAD"
+        "a volver a ponerlo: " +
+            c.name + ")");
+  }
+}
+
 TEST(AfterRunFix, GroupPolicyFileThatCannotBeRewrittenFailsItsFeature) {
   Pc pc;
   pc.refuse_writes[kMachinePol] = "The file is locked.";

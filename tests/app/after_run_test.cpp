@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "app/after_run_texts.h"
 #include "app/worker_args.h"
 #include "platform/memory/recording_registry.h"
 #include "tests/policy/pol_for_tests.h"
@@ -262,6 +263,25 @@ TEST(AfterRunTexts, ItemsInBothLanguages) {
 }
 
 const char kSid[] = "S-1-5-21-1004336348-1177238915-682003330-1001";
+
+// A worker that ended without doing its job is said as such, in the window's language, with its
+// exit code: never as a system message read from that code ("Incorrect function." for 1).
+TEST(AfterRunTexts, WorkerThatFailedSaysSoWithItsCode) {
+  const struct {
+    unsigned long code;
+    Language language;
+    std::string text;
+  } cases[] = {
+      {1, Language::kEnglish,
+       "The repair with an administrator's rights did not work (code 0x00000001)."},
+      {0xC0000005ul, Language::kEnglish,
+       "The repair with an administrator's rights did not work (code 0xC0000005)."},
+      {1, Language::kSpanish,
+       "El arreglo con permisos de administrador no funcion\xC3\xB3 (c\xC3\xB3"
+       "digo 0x00000001)."},
+  };
+  for (const auto& c : cases) EXPECT_EQ(WorkerFailedText(c.code, c.language), c.text) << c.code;
+}
 
 TEST(WorkerArguments, BuiltAndReadBack) {
   const WorkerRequest request{kSid, {1, 3, 12}};

@@ -346,6 +346,55 @@ export_all after_big_undo
   pass "undo reads the 1 MB backup in time and writes it back byte for byte" ||
   fail "undo of a 1 MB value: exit $RC, $(cat "$WORK/big_undo.err")"
 
+# A technician's log that has grown past 16 MiB: the fix still runs, and its lines go after the
+# last byte, the 17 MB before them as they were.
+python3 - "$WORK/big.log" <<'PY' || die "could not write big.log"
+import sys
+line = b"2020-01-01 00:00:00 | PC | someone | an earlier change | 1 -> (none) | cleared\r\n"
+with open(sys.argv[1], "wb") as log:
+    log.write(line * (17 * 1000 * 1000 // len(line) + 1))
+PY
+cp "$WORK/big.log" "$WORK/big_before.log"
+log_size=$(stat -c %s "$WORK/big.log")
+wreg add "$CU\\$CV\\Policies\\System" /v DisableTaskmgr /t REG_DWORD /d 1 /f ||
+  die "could not plant for the log: $(cat "$WORK/reg.out")"
+cli big_log fix taskmgr --no-backup --log big.log
+tail -c +$((log_size + 1)) "$WORK/big.log" | tr -d '\r' >"$WORK/big_log_tail.txt"
+# (Exit 1: the machine-wide copies of Task Manager's value, which a fix without --deep leaves.)
+{ [ "$RC" = 0 ] || [ "$RC" = 1 ]; } && [ "$log_size" -gt 17000000 ] &&
+  cmp -s -n "$log_size" "$WORK/big_before.log" "$WORK/big.log" &&
+  grep -qi 'Policies\\System\\DisableTaskmgr | REG_DWORD 1 -> .* | cleared$' \
+    "$WORK/big_log_tail.txt" &&
+  pass "a log of $log_size bytes keeps them and gets the fix's lines after them" ||
+  fail "fix --log with a 17 MB log: exit $RC, $(cat "$WORK/big_log.err"), appended: $(head -c 600 "$WORK/big_log_tail.txt")"
+
+# Windows Security names a path it leaves out by a value whose name is the path: listed and
+# counted by status exclusions, deleted by fix exclusions (by its name, not as a key C: and a
+# value evil), backed up with the registry editor's escapes, and put back by undo.
+EXCLUDED="$LM\\Software\\Policies\\Microsoft\\Windows Defender\\Exclusions\\Paths"
+wreg add "$EXCLUDED" /v 'C:\evil' /t REG_DWORD /d 0 /f ||
+  die "could not plant the exclusion: $(cat "$WORK/reg.out")"
+wreg add "$EXCLUDED\\C:" /v evil /t REG_DWORD /d 7 /f || die "could not plant beside the exclusion"
+cli excl_status status exclusions
+[ "$RC" = 1 ] && grep -qF 'Exclusions\Paths\C:\evil' "$WORK/excl_status.out" &&
+  pass "status exclusions lists a path's exclusion and exits 1" ||
+  fail "status exclusions: exit $RC, $(cat "$WORK/excl_status.out" "$WORK/excl_status.err")"
+cli excl_fix fix exclusions --backup excl.reg
+iconv -f UTF-16LE -t UTF-8 "$WORK/excl.reg" 2>/dev/null | tr -d '\r' >"$WORK/excl.txt"
+wreg query "$EXCLUDED" /v 'C:\evil' && gone=no || gone=yes
+wreg query "$EXCLUDED\\C:" /v evil && kept=yes || kept=no
+[ "$RC" = 0 ] && [ "$gone" = yes ] && [ "$kept" = yes ] &&
+  grep -qxF '"C:\\evil"=dword:00000000' "$WORK/excl.txt" &&
+  pass "fix exclusions deletes it alone and backs it up as \"C:\\\\evil\"" ||
+  fail "fix exclusions: exit $RC, gone $gone, neighbour kept $kept, backup: $(cat "$WORK/excl.txt")"
+cli excl_after status exclusions
+[ "$RC" = 0 ] && pass "status exclusions exits 0 once it is gone" ||
+  fail "status exclusions after the fix: exit $RC, $(cat "$WORK/excl_after.out")"
+cli excl_undo undo excl.reg
+wreg query "$EXCLUDED" /v 'C:\evil'
+[ "$RC" = 0 ] && grep -q 'REG_DWORD *0x0' "$WORK/reg.out" && pass "undo puts the exclusion back" ||
+  fail "undo of the exclusion: exit $RC, $(cat "$WORK/excl_undo.out" "$WORK/reg.out")"
+
 cli version --version
 [ "$(tr -d '\r' <"$WORK/version.out")" = "quillmar-cli 1.00" ] && pass "--version" ||
   fail "--version said $(cat "$WORK/version.out")"

@@ -205,5 +205,46 @@ for i in software ana; do
     fail "$i after undo: $(cat "$work/diff")"
 done
 
+# Windows Security names a path it leaves out by a value whose name is the path: status
+# exclusions counts it, fix exclusions deletes it by its name (not a value "evil" of a key "C:",
+# planted beside it), the backup escapes its backslashes as the registry editor does, and undo
+# puts it back.
+paths='Microsoft\Windows Defender\Exclusions\Paths'
+cat > "$work/exclusion.reg" <<'REG'
+Windows Registry Editor Version 5.00
+
+[HKEY_LOCAL_MACHINE\SOFTWARE\Microsoft\Windows Defender\Exclusions\Paths]
+"C:\\evil"=dword:00000000
+
+[HKEY_LOCAL_MACHINE\SOFTWARE\Microsoft\Windows Defender\Exclusions\Paths\C:]
+"evil"=dword:00000007
+REG
+with_parents "$work/exclusion.reg"
+hivexregedit --merge "$software" --prefix 'HKEY_LOCAL_MACHINE\SOFTWARE' "$work/exclusion.reg" ||
+  fail "planting the exclusion"
+hivexregedit --export "$software" '\' > "$work/before_exclusion" || fail "export before exclusions"
+run status exclusions --offline "$m"
+[ "$rc" = 1 ] && grep -qF 'Exclusions\Paths\C:\evil = ' "$work/out" ||
+  fail "status exclusions: rc $rc $(cat "$work/out" "$work/err")"
+# Listed, though not counted, without the word.
+run status --offline "$m"
+grep -qF 'Exclusions\Paths\C:\evil = REG_DWORD 0 [15] - kept' "$work/out" ||
+  fail "status does not list the exclusion: $(cat "$work/out")"
+run fix exclusions --offline "$m" --backup "$work/exclusion_backup.reg"
+[ "$rc" = 0 ] || fail "fix exclusions: rc $rc $(cat "$work/out" "$work/err")"
+hivexregedit --export "$software" "\\$paths" > "$work/paths" || fail "export of the exclusions"
+grep -qF '"C:\\evil"' "$work/paths" && fail "the exclusion is still there: $(cat "$work/paths")"
+[ "$(get "$software" "$paths\\C:" evil)" = 7 ] || fail "the value beside it: $(cat "$work/paths")"
+iconv -f UTF-16LE -t UTF-8 "$work/exclusion_backup.reg" | tr -d '\r' > "$work/exclusion_backup.txt"
+grep -qxF '"C:\\evil"=dword:00000000' "$work/exclusion_backup.txt" ||
+  fail "the backup: $(cat "$work/exclusion_backup.txt")"
+run status exclusions --offline "$m"
+[ "$rc" = 0 ] || fail "status exclusions after the fix: rc $rc $(cat "$work/out")"
+run undo "$work/exclusion_backup.reg" --offline "$m"
+[ "$rc" = 0 ] || fail "undo of the exclusion: rc $rc $(cat "$work/err")"
+hivexregedit --export "$software" '\' > "$work/undone_exclusion" || fail "export after undo"
+diff <(values "$work/before_exclusion") <(values "$work/undone_exclusion") > "$work/diff" ||
+  fail "the exclusion after undo: $(cat "$work/diff")"
+
 [ "$failures" = 0 ] && echo "groups offline: ok"
 exit $((failures > 0))

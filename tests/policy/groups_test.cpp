@@ -7,11 +7,13 @@
 #include <algorithm>
 #include <map>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "platform/memory/recording_registry.h"
 #include "policy/blockers.h"
 #include "policy/fix.h"
+#include "policy/reg_file.h"
 #include "policy/undo.h"
 #include "policy/verdict.h"
 #include "tests/policy/values_for_tests.h"
@@ -337,18 +339,31 @@ TEST(Groups, SignInDebuggers) {
   EXPECT_EQ(log.typed, planted);
 }
 
-// Exclusions are listed with the group and removed only when asked for by name. (One named by a
-// path cannot be planted here: this registry, as the tool, reaches values by full name.)
+// Exclusions are listed with the group and removed only when asked for by name. Most are named
+// by the path they exclude, a value name with backslashes: it is reached by its key and name,
+// never by splitting the path at its last backslash (a key "Paths\C:" holding a value "evil" is
+// not the exclusion "C:\evil"), and the backup names it as the registry editor does.
 TEST(Groups, DefenderExclusionsListedAndRemovedOnlyWhenNamed) {
+  const std::string policy_paths = DEFENDER "Exclusions\\Paths";
+  const std::string own_paths = LM "SOFTWARE\\Microsoft\\Windows Defender\\Exclusions\\Paths";
   const Values planted = {
       {DEFENDER "Exclusions\\Extensions\\exe", Dword(0)},
       {LM "SOFTWARE\\Microsoft\\Windows Defender\\Exclusions\\Processes\\evil.exe", Dword(0)},
       {DEFENDER "Exclusions\\DisableAutoExclusions", Dword(1)},  // not an exclusion list
+      {policy_paths + "\\C:\\evil", Dword(7)},  // value "evil" of a key "C:", not an exclusion
   };
-  const std::vector<std::string> removable = {
-      DEFENDER "Exclusions\\Extensions\\exe",
+  const std::map<std::pair<std::string, std::string>, RegValue> planted_paths = {
+      {{policy_paths, "C:\\evil"}, Dword(0)},
+      {{own_paths, "D:\\Games\\cheat.exe"}, Dword(0)},
+  };
+  const std::vector<std::string> listed = {
+      policy_paths + "\\C:\\evil", DEFENDER "Exclusions\\Extensions\\exe",
+      own_paths + "\\D:\\Games\\cheat.exe",
       LM "SOFTWARE\\Microsoft\\Windows Defender\\Exclusions\\Processes\\evil.exe"};
-  const std::vector<std::string>& listed = removable;
+  const std::vector<std::string> details = {"C:\\evil", "exe", "D:\\Games\\cheat.exe", "evil.exe"};
+  const Values removed = Without(planted, {DEFENDER "Exclusions\\Extensions\\exe",
+                                           LM "SOFTWARE\\Microsoft\\Windows Defender\\Exclusions\\"
+                                              "Processes\\evil.exe"});
   const struct {
     const char* what;
     std::vector<int> features;
@@ -364,26 +379,39 @@ TEST(Groups, DefenderExclusionsListedAndRemovedOnlyWhenNamed) {
     SCOPED_TRACE(c.what);
     mem::RegistryLog log;
     log.typed = planted;
+    log.named = planted_paths;
     mem::RecordingRegistry registry(log);
     const std::vector<Blocker> found = FindBlockers(registry, c.features, false, c.exclusions);
-    std::vector<std::string> names;
+    std::vector<std::string> names, shown;
     for (const Blocker& b : found) {
       names.push_back(b.name);
+      shown.push_back(b.detail);
       EXPECT_EQ(b.kind, BlockerKind::kExclusion);
       EXPECT_EQ(b.features, std::vector<int>{15});
+      EXPECT_EQ(b.value, Dword(0)) << b.name;
       EXPECT_EQ(b.blocks(), c.removed) << b.name;
     }
     EXPECT_EQ(names, c.listed ? listed : std::vector<std::string>{});
-    if (!found.empty()) {
-      EXPECT_EQ(found[0].detail, "exe");
-    }
-    const std::vector<RegFileEntry> backup = BlockerBackupEntries(found);
+    EXPECT_EQ(shown, c.listed ? details : std::vector<std::string>{});
+    const std::vector<uint8_t> backup = WriteRegFile(BlockerBackupEntries(found));
+    const std::u16string text(reinterpret_cast<const char16_t*>(backup.data() + 2),
+                              (backup.size() - 2) / 2);
+    const std::u16string path_line =
+        u"[HKEY_LOCAL_MACHINE\\Software\\Policies\\Microsoft\\Windows Defender\\Exclusions\\Paths]"
+        u"\r\n\"C:\\\\evil\"=dword:00000000\r\n";
+    EXPECT_EQ(text.find(path_line) != std::u16string::npos, c.removed);
     ApplyBlockerFix(registry, found);
-    EXPECT_EQ(log.typed, c.removed ? Without(planted, removable) : planted);
-    const UndoPlan plan = PlanUndo(backup);
+    EXPECT_EQ(log.typed, c.removed ? removed : planted);
+    EXPECT_EQ(log.named, c.removed ? decltype(planted_paths){} : planted_paths);
+    RegFileError problem{};
+    const auto entries = ReadRegFile(backup, &problem);
+    ASSERT_TRUE(entries.has_value()) << problem.line;
+    const UndoPlan plan = PlanUndo(*entries);
     ASSERT_EQ(plan.outside, nullptr);
-    ApplyUndo(registry, plan);
+    for (const ValueOutcome& o : ApplyUndo(registry, plan))
+      EXPECT_EQ(o.outcome, Outcome::kRestored) << o.name;
     EXPECT_EQ(log.typed, planted);
+    EXPECT_EQ(log.named, planted_paths);
   }
 }
 
