@@ -59,8 +59,13 @@ std::optional<CliResult> WriteBackup(
           *note = FormatText(t.backup_on_partition, {Printable(*path), Printable(env.mount)});
         return std::nullopt;
       case NewFileResult::kExists:
-        return run.Fail(o, FormatText(env.is_folder && env.is_folder(*path) ? t.backup_is_folder
-                                                                            : t.backup_exists,
+        if (env.is_folder && env.is_folder(*path))
+          return run.Fail(
+              o, FormatText(
+                     t.backup_is_folder,
+                     {Printable(*path), Printable(Joined(*path, "pc-backup.reg", env.separator))}));
+        // Offline no backup goes without a name: leaving --backup out is no way out there.
+        return run.Fail(o, FormatText(env.offline ? t.backup_exists_offline : t.backup_exists,
                                       {Printable(*path)}));
       case NewFileResult::kFailed:
         return run.Fail(o, FormatText(t.backup_failed, {FileErrorText(t, error)}));
@@ -68,8 +73,9 @@ std::optional<CliResult> WriteBackup(
   }
   const std::optional<std::string> folder = DefaultBackupFolder(run, note, &error);
   if (!folder)
-    return run.Fail(o, error.empty() ? std::string(t.no_documents)
-                                     : FormatText(t.backup_failed, {FileErrorText(t, error)}));
+    return run.Fail(o, error.empty()
+                           ? std::string(env.offline ? t.no_backup_offline : t.no_documents)
+                           : FormatText(t.backup_failed, {FileErrorText(t, error)}));
   const std::string base =
       env.absolute_path(Joined(*folder, "quillmar-backup-" + env.timestamp, env.separator));
   for (int n = 1; n < 1000; ++n) {

@@ -7,6 +7,7 @@
 #include "cli/commands.h"
 #include "cli/html_report.h"
 #include "cli/output.h"
+#include "platform/text_util.h"
 
 namespace qm {
 
@@ -21,8 +22,10 @@ CliResult Said(int exit_code, std::string out, std::string err) {
 }
 
 std::string Usage(const CliTexts& t, bool offline) {
+  // --event-log is taken offline too (scripts are shared with Windows) but does nothing there.
   return FormatText(t.usage,
-                    {kCliVersion, offline ? t.usage_offline_backup : t.usage_windows_backup}) +
+                    {kCliVersion, offline ? t.usage_offline_backup : t.usage_windows_backup,
+                     offline ? "" : t.usage_windows_status}) +
          (offline ? t.usage_offline_end : t.usage_windows_end);
 }
 
@@ -57,6 +60,9 @@ CliResult RunCommand(RunContext& run, const CliOptions& o, const CliTexts& t) {
   std::shared_ptr<void> lock;
   if (run.env.lock_run && !(lock = run.env.lock_run()))
     return run.Fail(o, FormatText(t.another_run, {std::to_string(kRunLockWaitSeconds)}));
+  // Nobody is signed in to an offline Windows: "current" would mean the rescue system's user.
+  if (run.env.offline && o.user && AsciiLower(*o.user) == "current")
+    return run.Fail(o, t.user_current_offline);
   CliOptions with_user = o;
   if (!with_user.user && !run.env.default_user.empty() && run.env.default_user != "current")
     with_user.user = run.env.default_user;

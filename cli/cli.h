@@ -100,6 +100,9 @@ struct CliEnvironment {
   // that Windows had not closed cleanly (let in by --force).
   std::string mount;
   std::function<std::vector<std::string>()> forced_hives;
+  // The front end's own options, as a command it suggests must repeat them (offline
+  // "--offline MOUNT", the mount as it was given, and "--force" when it was).
+  std::string front_end_options;
   // The --user word when none is given: "current" on a running Windows; an offline one has no
   // current user, so its front end says "all".
   std::string default_user;

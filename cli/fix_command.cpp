@@ -50,12 +50,16 @@ class FixRun {
     }
     if (o_.dry_run) {
       Plan();
+      // What the fix would leave: the places it would not visit, as they are now.
+      still_ = WhatRemains(
+          run_, scopes_, features_, Visited(), PlannedBlockers(),
+          [this](const PolicyFileState& f) -> const PolicyFileState& { return FileAfter(f); });
     } else {
       Apply();
       LookAgain();
       Commit();
       still_ = WhatRemains(
-          run_, scopes_, features_, AlreadyReported(),
+          run_, scopes_, features_, AlreadyReported(), {},
           [this](const PolicyFileState& f) -> const PolicyFileState& { return FileNow(f); });
     }
     const std::string log_error = AppendLog(run_, o_, LogLines());
@@ -118,10 +122,30 @@ class FixRun {
     return WriteRegFile(backup_, comments);
   }
 
-  // Before any change: the log can be written, the backup and the copies beside it are.
+  // Whether the fix has anything to change: a value to clear or set back, a blocker, an entry of
+  // a Group Policy file.
+  bool WouldChange() const {
+    for (const Scope& scope : scopes_) {
+      for (const LocationState& s : scope.states)
+        if (!s.error && Changes(PlannedOutcome(s))) return true;
+      for (const Blocker& b : scope.blockers)
+        if (b.planned()) return true;
+      if (o_.deep)
+        for (const PolicyFileState& f : scope.pol_files)
+          if (f.planned() && !f.duplicate) return true;
+    }
+    return false;
+  }
+
+  // Before any change: the log can be written, the backup and the copies beside it are. A fix
+  // with nothing to change needs no backup.
   std::optional<CliResult> Prepare() {
     if (auto failure = CheckLog(run_, o_)) return failure;
     if (o_.dry_run || o_.no_backup) return std::nullopt;
+    if (!WouldChange()) {
+      nothing_to_back_up_ = true;
+      return std::nullopt;
+    }
     std::string path;
     const auto bytes = [this](const std::string& p) { return BackupBytes(p); };
     if (auto failure = WriteBackup(run_, o_, bytes, &path, &backup_note_)) return failure;
@@ -261,6 +285,51 @@ class FixRun {
 
   bool CameBack(size_t i) const { return i < came_back_.size() && came_back_[i]; }
 
+  // A dry run: the values the fix would visit, as a backup names them (it clears them or leaves
+  // them because they block nothing), and the blockers it would change.
+  std::set<std::string> Visited() const {
+    std::set<std::string> names;
+    for (const Scope& scope : scopes_)
+      for (const LocationState& s : scope.states)
+        names.insert(scope.BackupKey(*s.where) + "\\" + s.where->value);
+    return names;
+  }
+
+  std::set<std::string> PlannedBlockers() const {
+    std::set<std::string> names;
+    for (const Scope& scope : scopes_)
+      for (const Blocker& b : scope.blockers)
+        if (b.planned()) names.insert(b.name);
+    return names;
+  }
+
+  // A dry run: a Group Policy file as the fix would leave it (without the entries it would
+  // remove).
+  const PolicyFileState& FileAfter(const PolicyFileState& before) {
+    if (!before.planned() || !o_.deep) return before;
+    auto known = files_now_.find(before.path);
+    if (known == files_now_.end()) {
+      PolicyFileState after = before;
+      after.entries = before.cleanup.kept;
+      known = files_now_.emplace(before.path, std::move(after)).first;
+    }
+    return known->second;
+  }
+
+  // Whether the fix changed anything (a dry run: would).
+  bool ChangedAny() const {
+    for (const ValueOutcome& v : outcomes_)
+      if (Changes(v.outcome)) return true;
+    for (const BlockerDone& b : blockers_done_)
+      if (Changes(b.outcome)) return true;
+    for (const Scope& scope : scopes_)
+      for (const PolicyFileState& f : scope.pol_files)
+        if (f.outcome == OutcomeKey(Outcome::kCleared) ||
+            f.outcome == OutcomeKey(Outcome::kWouldClear))
+          return true;
+    return false;
+  }
+
   std::vector<LogLine> LogLines() const {
     std::vector<LogLine> lines;
     if (o_.dry_run) return lines;
@@ -338,16 +407,14 @@ class FixRun {
     f.backup = backup_path_;
     f.needs = FinishNeeded(outcomes_).needs;
     f.error = exit_code == kExitError;
-    bool machine = false;
-    std::set<std::string> people;
+    f.whom.users_named = o_.user.has_value();
     const auto changed = [&](const Scope& scope, const std::string& place,
                              const std::vector<int>& features) {
-      for (int x : features) AddOnce(f.changed, x);
       const std::string user = HistoryUser(run_, scope, place);
-      if (user.empty())
-        machine = true;
-      else
-        people.insert(user);
+      for (int x : features) {
+        AddOnce(f.changed, x);
+        f.whom.Add(x, user);
+      }
     };
     size_t i = 0;
     for (const Scope& scope : scopes_)
@@ -373,7 +440,6 @@ class FixRun {
         for (const PolRemoval& e : p.cleanup.removed) changed(scope, root, e.features);
       }
     for (const StillDisabled& s : still_) AddOnce(f.still, s.feature);
-    f.who = SummaryWho(t_, machine, o_.user.has_value(), static_cast<int>(people.size()));
     return f;
   }
 
@@ -543,7 +609,7 @@ class FixRun {
 
   // The command that clears what remains; empty when --deep was given (what it leaves, it
   // cannot clear: the reasons are above) or nothing remains.
-  std::string Remedy() const { return still_.empty() || o_.deep ? "" : RemedyCommand(o_); }
+  std::string Remedy() const { return still_.empty() || o_.deep ? "" : RemedyCommand(run_, o_); }
 
   std::string StillDisabledText() const {
     if (still_.empty()) return {};
@@ -564,7 +630,8 @@ class FixRun {
       if (group == groups.end()) group = groups.insert(groups.end(), {features, {}});
       group->second.push_back(place);
     }
-    std::string out = std::string(t_.still_disabled_heading) + "\n";
+    std::string out =
+        std::string(o_.dry_run ? t_.dry_run_still_heading : t_.still_disabled_heading) + "\n";
     for (const auto& [features, group_places] : groups) {
       std::string heading;
       if (features.size() > 2 && features.size() == features_.size()) {
@@ -608,15 +675,17 @@ class FixRun {
     if (backup_path_) out += FormatText(t_.backup_written, {Printable(*backup_path_)}) + "\n";
     if (o_.no_backup && !o_.dry_run) out += std::string(t_.no_backup) + "\n";
     if (o_.dry_run && o_.backup) out += std::string(t_.dry_run_no_backup) + "\n";
+    if (nothing_to_back_up_) out += std::string(t_.backup_not_needed) + "\n";
     out += ValuesText();
     out += BlockersText();
     out += PolicyFilesText(run_, scopes_);
     out += StillDisabledText();
     if (run_.no_people) out += std::string(t_.no_people) + "\n";
-    out += o_.dry_run        ? t_.dry_run
+    out += o_.dry_run        ? (still_.empty() ? t_.dry_run : t_.dry_run_still_disabled)
            : failed_         ? t_.fix_incomplete
            : returned_       ? t_.fix_came_back
            : !still_.empty() ? t_.fix_still_disabled
+           : !ChangedAny()   ? t_.fix_nothing_changed
                              : t_.fix_done;
     out += "\n";
     const std::string warning = GroupPolicyWarning(run_, everything_);
@@ -624,7 +693,7 @@ class FixRun {
     if (!warning.empty()) out += warning + "\n";
     if (!console.empty()) out += console + "\n";
     if (const std::string managed = ManagedText(); !managed.empty()) out += managed + "\n";
-    const std::string note = run_.EndNotes(!o_.dry_run);
+    const std::string note = run_.EndNotes(!o_.dry_run && ChangedAny());
     if (!note.empty()) out += note + "\n";
     if (!history_error_.empty()) out += history_error_ + "\n";
     // Said once, last: what the person must do before the changes take effect.
@@ -661,7 +730,8 @@ class FixRun {
   std::vector<StillDisabled> still_;      // what disables a feature asked for, after it
   std::vector<RegistryError> unwritten_;  // the hives the commit could not write
   bool failed_ = false;
-  std::string history_error_;  // the history of fixes could not be written
+  bool nothing_to_back_up_ = false;  // the fix had nothing to change: no backup was written
+  std::string history_error_;        // the history of fixes could not be written
 };
 
 }  // namespace

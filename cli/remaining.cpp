@@ -27,6 +27,7 @@ std::string PlaceText(const Scope& scope, const LocationState& s) {
 std::vector<StillDisabled> WhatRemains(const RunContext& run, const std::vector<Scope>& scopes,
                                        const std::vector<int>& features,
                                        const std::set<std::string>& came_back,
+                                       const std::set<std::string>& skipped_blockers,
                                        const FileNow& file_now) {
   std::map<int, std::vector<std::string>> places;
   for (const Scope& scope : scopes) {
@@ -38,7 +39,7 @@ std::vector<StillDisabled> WhatRemains(const RunContext& run, const std::vector<
         places[s.where->feature].push_back(PlaceText(scope, s));
     }
     for (const Blocker& b : FindBlockers(*scope.registry, features)) {
-      if (!scope.Holds(b.name) || !b.blocks()) continue;
+      if (!scope.Holds(b.name) || !b.blocks() || skipped_blockers.count(b.name)) continue;
       for (int f : b.features)
         if (Asked(features, f)) places[f].push_back(BlockerLine(run, b));
     }
@@ -62,15 +63,20 @@ std::vector<StillDisabled> WhatRemains(const RunContext& run, const std::vector<
   return remaining;
 }
 
-std::string RemedyCommand(const CliOptions& o) {
+std::string RemedyCommand(const RunContext& run, const CliOptions& o) {
   std::string command = "quillmar-cli fix";
   if (o.all) command += " all";
   for (int f : o.features) command += std::string(" ") + kPolicyFeatures[f - 1].short_name;
   command += " --deep";
-  if (o.user)
-    command +=
-        " --user " + (o.user->find(' ') == std::string::npos ? *o.user : "\"" + *o.user + "\"");
+  if (o.user) command += " --user " + CommandWord(*o.user);
+  if (!run.env.front_end_options.empty()) command += " " + run.env.front_end_options;
+  if (run.env.documents.empty()) command += run.t.remedy_backup;
   return command;
+}
+
+std::string CommandWord(const std::string& word) {
+  return !word.empty() && word.find_first_of(" \t\"'") == std::string::npos ? word
+                                                                            : "\"" + word + "\"";
 }
 
 }  // namespace qm

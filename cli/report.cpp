@@ -1,5 +1,6 @@
 #include "cli/report.h"
 
+#include <algorithm>
 #include <cstdio>
 
 #include "cli/profile_report.h"
@@ -133,10 +134,20 @@ std::string BlockerLine(const RunContext& run, const Blocker& b) {
   // An association that blocks nothing is an administrator's choice more often than not; it
   // is changed only when asked for by name.
   if (IsNotBlockingAssociation(b)) return line + " - " + t.not_blocking;
-  line += b.action == BlockerAction::kDelete              ? std::string(" - ") + t.will_delete
-          : b.action == BlockerAction::kWriteWindowsValue ? std::string(" - ") + t.will_repair
-                                                          : std::string(" - ") + t.kept;
-  return line;
+  if (b.action == BlockerAction::kKeep) return line + " - " + t.kept;
+  // Which fix changes it: fix --deep when it blocks one of the twelve; else only a fix that
+  // names its group (the sign-in screen's debuggers), or the word exclusions.
+  std::string words;
+  if (b.kind == BlockerKind::kExclusion) {
+    words = "exclusions";
+  } else if (std::none_of(b.features.begin(), b.features.end(),
+                          [](int f) { return f <= kFeatureCount; })) {
+    for (int f : b.features)
+      words += (words.empty() ? "" : " ") + std::string(kPolicyFeatures[f - 1].short_name);
+  }
+  const bool repair = b.action == BlockerAction::kWriteWindowsValue;
+  if (words.empty()) return line + " - " + (repair ? t.will_repair : t.will_delete);
+  return line + " - " + FormatText(repair ? t.will_repair_named : t.will_delete_named, {words});
 }
 
 std::string ConsoleWarning(const RunContext& run, const CliOptions& o) {

@@ -32,9 +32,8 @@ struct StatusReport {
   std::string history_problem;
   std::set<std::string> back;  // the places back, each once (user and name)
   std::vector<int> back_features;
-  // Who what disables the features judged is about: everyone (a machine-wide place) or people.
-  bool machine_wide = false;
-  std::set<std::string> people;
+  // Who what disables each feature judged is about: everyone (a machine-wide place) or people.
+  Whom whom;
 };
 
 // Where a place back after a fix looks for what put it back.
@@ -43,6 +42,12 @@ struct Look {
   const std::vector<Scope>& scopes;
   StatusReport& rep;
 };
+
+bool HasLocations(int feature) {
+  const auto all = AllLocations();
+  return std::any_of(all.begin(), all.end(),
+                     [feature](const PolicyLocation* loc) { return loc->feature == feature; });
+}
 
 bool Judged(const Selection& sel, int feature) {
   return std::find(sel.features.begin(), sel.features.end(), feature) != sel.features.end();
@@ -89,11 +94,7 @@ void Count(const Look& look, const Scope& scope, const std::string& place, bool 
       rep.back_features.push_back(feature);
   }
   if (!judged) return;
-  const std::string user = HistoryUser(look.run, scope, place);
-  if (user.empty())
-    rep.machine_wide = true;
-  else
-    rep.people.insert(user);
+  rep.whom.Add(feature, HistoryUser(look.run, scope, place));
 }
 
 // One feature across every scope, as JSON; *blocked when anything disables it.
@@ -133,10 +134,9 @@ Json FeatureJson(const Look& look, int feature, bool judged, bool* blocked) {
     for (const PolSetting& p : PolSettings(scope, feature)) {
       *blocked = *blocked || p.disables;
       if (p.disables && judged) {
-        if (UserJson(run, scope, p.file->which).is_null())
-          look.rep.machine_wide = true;
-        else
-          look.rep.people.insert(HistoryUser(run, scope, "HKEY_CURRENT_USER\\"));
+        look.rep.whom.Add(feature, UserJson(run, scope, p.file->which).is_null()
+                                       ? std::string()
+                                       : HistoryUser(run, scope, "HKEY_CURRENT_USER\\"));
       }
       Json record = PolEntryJson(*p.file, *p.entry, p.features);
       record["disables"] = p.disables;
@@ -183,6 +183,15 @@ std::string FeatureText(const Look& look, const Scope& scope, int feature, bool 
     lines += std::string("    ") + (p.disables ? "* " : "  ") + PolEntryName(*p.file, *p.entry) +
              " = " + DataText(RegValue{p.entry->type, p.entry->data}) + ": " +
              FormatText(run.t.pol_set_by, {PolFileLabel(*p.file, run.t)}) + "\n";
+  }
+  // A group that has no places of its own, only what keeps programs from starting (the sign-in
+  // screen's debuggers), is said with the machine's values and judged by those, listed below.
+  if (scope.machine && !HasLocations(feature)) {
+    any = true;
+    for (const Blocker& b : scope.blockers)
+      if (b.blocks() &&
+          std::find(b.features.begin(), b.features.end(), feature) != b.features.end())
+        blocked = surely = true;
   }
   if (!any) return {};
   const char* verdict = surely    ? run.t.disabled
@@ -246,9 +255,9 @@ void AddScope(const Look& look, const CliOptions& o, const Selection& sel, const
 std::string Summary(const RunContext& run, const CliOptions& o, const Selection& sel,
                     const StatusReport& rep, int exit_code) {
   const CliTexts& t = run.t;
-  std::vector<std::string> parts = {DisabledPart(
-      t, rep.disabled, SummaryWho(t, rep.machine_wide, o.user.has_value(), rep.people.size()),
-      sel.features.size())};
+  Whom whom = rep.whom;
+  whom.users_named = o.user.has_value();
+  std::vector<std::string> parts = {DisabledPart(t, rep.disabled, whom, sel.features.size())};
   if (!rep.back_features.empty())
     parts.push_back(FormatText(t.sum_back, {FeatureNames(rep.back_features)}));
   if (exit_code == kExitError) parts.push_back(t.sum_errors);

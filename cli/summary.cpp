@@ -36,21 +36,58 @@ std::string SummaryWho(const CliTexts& t, bool machine_wide, bool users_named, i
                      : FormatText(t.sum_for_users, {std::to_string(people)});
 }
 
-std::string DisabledPart(const CliTexts& t, const std::vector<int>& features,
-                         const std::string& who, size_t checked) {
+void Whom::Add(int feature, const std::string& user) {
+  if (user.empty())
+    machine.insert(feature);
+  else
+    people[feature].insert(user);
+}
+
+std::vector<WhomGroup> SplitByWhom(const CliTexts& t, const std::vector<int>& features,
+                                   const Whom& whom) {
+  WhomGroup everyone{{}, SummaryWho(t, true, whom.users_named, 0)};
+  std::vector<int> rest;
+  std::set<std::string> people;
+  for (int f : features) {
+    if (whom.machine.count(f)) {
+      everyone.features.push_back(f);
+      continue;
+    }
+    rest.push_back(f);
+    if (const auto found = whom.people.find(f); found != whom.people.end())
+      people.insert(found->second.begin(), found->second.end());
+  }
+  std::vector<WhomGroup> groups;
+  if (!everyone.features.empty()) groups.push_back(std::move(everyone));
+  if (!rest.empty())
+    groups.push_back(
+        {std::move(rest), SummaryWho(t, false, whom.users_named, static_cast<int>(people.size()))});
+  return groups;
+}
+
+std::string DisabledPart(const CliTexts& t, const std::vector<int>& features, const Whom& whom,
+                         size_t checked) {
   if (features.empty()) return FormatText(t.sum_none_disabled, {std::to_string(checked)});
-  return Counted(t.sum_disabled_one, t.sum_disabled_many, features.size()) + " " + who + " (" +
-         FeatureNames(features) + ")";
+  std::string part;
+  for (const WhomGroup& g : SplitByWhom(t, features, whom))
+    part += (part.empty() ? "" : "; ") +
+            Counted(t.sum_disabled_one, t.sum_disabled_many, g.features.size()) + " " + g.who +
+            " (" + FeatureNames(g.features) + ")";
+  return part;
 }
 
 std::string FixSummary(const CliTexts& t, const FixFacts& f) {
   std::vector<std::string> parts;
   if (!f.changed.empty()) {
-    const std::string names = " " + f.who + " (" + FeatureNames(f.changed) + ")";
-    const std::string count = Counted(t.sum_features_one, t.sum_features_many, f.changed.size());
-    parts.push_back(f.dry_run
-                        ? FormatText(t.sum_would_clear, {count}) + names
-                        : Counted(t.sum_cleared_one, t.sum_cleared_many, f.changed.size()) + names);
+    for (const WhomGroup& g : SplitByWhom(t, f.changed, f.whom)) {
+      const std::string names = " " + g.who + " (" + FeatureNames(g.features) + ")";
+      const std::string count = Counted(t.sum_features_one, t.sum_features_many, g.features.size());
+      // A dry run says so once, before its first group.
+      parts.push_back(
+          !f.dry_run ? Counted(t.sum_cleared_one, t.sum_cleared_many, g.features.size()) + names
+          : parts.empty() ? FormatText(t.sum_would_clear, {count}) + names
+                          : count + names);
+    }
   } else if (f.failed == 0 && !f.error) {
     // Nothing changed because something failed: that is the whole story, said below.
     parts.push_back(FormatText(t.sum_nothing_to_clear, {std::to_string(f.checked)}));

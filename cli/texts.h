@@ -58,7 +58,7 @@ struct CliTexts {
   const char* undo_empty;        // the backup holds nothing
   const char* undo_none_chosen;  // --user chose none of the backup's users
   const char* resaved_hint;      // a .reg an editor saved again as REGEDIT4 or UTF-8
-  const char* backup_is_folder;  // %1 path
+  const char* backup_is_folder;  // %1 path, %2 an example file in it
   const char* dry_run_no_backup;
   const char* hive_not_reached;  // a hive file that could not be loaded (heading)
   const char* hive_offline;      // an offline Windows's hive file (heading)
@@ -285,6 +285,34 @@ struct CliTexts {
   const char* page_not_merged;
   const char* page_run;
   const char* page_clear_pc;
+  // The command that clears what a fix left, offline: a backup must be named there.
+  const char* remedy_backup;
+  // A hive file an offline Windows's registry is in, refused or damaged.
+  const char* hive_cannot_read;  // %1 file, %2 the system's reason
+  const char* hive_damaged;      // %1 file, %2 what is wrong (below)
+  const char* hive_empty;
+  const char* hive_not_a_hive;
+  const char* hive_too_short;  // %1 bytes
+  const char* hive_bad_checksum;
+  const char* hive_shorter_than_header;  // %1 bytes, %2 the bytes its header describes
+  const char* hive_unreadable;           // %1 the system's reason
+  const char* hive_part_unreadable;      // %1 the system's reason
+  const char* hive_not_saved;            // %1 file, %2 and %3 its sequence numbers
+  const char* hive_log_newer;            // %1 file, %2 log, %3 the log's number, %4 the hive's
+  const char* hive_what_to_do;           // after the two above
+  const char* hive_force_hint;           // ... when --force would open it
+  // A blocker that only a fix naming its group (or the word exclusions) changes.
+  const char* will_delete_named;      // %1 the words, e.g. "signin"
+  const char* will_repair_named;      // %1 the words
+  const char* backup_exists_offline;  // %1 path; offline a backup must be named
+  const char* no_backup_offline;      // offline, no --backup given
+  const char* dry_run_still_heading;
+  const char* dry_run_still_disabled;  // a dry run's last line when something would stay
+  const char* fix_nothing_changed;     // a fix that found nothing to change
+  const char* user_current_offline;    // --user current on an offline Windows
+  const char* resaved_hint_offline;    // resaved_hint, where regedit cannot be run
+  const char* backup_not_needed;       // a fix that had nothing to change
+  const char* usage_windows_status;    // the status options only the Windows build has
 };
 
 const CliTexts& TextsFor(CliLanguage language);

@@ -9,76 +9,80 @@ const CliTexts kEnglishTexts = {
         "quillmar-cli %1: shows and clears the registry policies that disable Windows\n"
         "features, with a backup and an undo.\n"
         "\n"
-        "  quillmar-cli status [FEATURE...] [--user WHO] [--verbose] [--event-log]\n"
+        "  quillmar-cli status [FEATURE...] [--user WHO] [--verbose]%3\n"
         "                      [--report FILE.html] [--json] [--lang es|en]\n"
-        "      Each feature in one line per user, and under it what disables it (with --verbose\n"
-        "      every known location: whether the value is there, its type and data, and whether\n"
-        "      it disables the feature). What an earlier fix cleared and is back is marked. Its\n"
-        "      exit status judges the features named (the 12 when none is), as fix with the same\n"
-        "      words would fix them.\n"
-        "  quillmar-cli fix [FEATURE...] [--deep] [--backup FILE | --no-backup] [--dry-run]\n"
-        "                   [--settle SECONDS] [--user WHO] [--log FILE] [--restart-code]\n"
-        "                   [--report FILE.html] [--json] [--lang es|en]\n"
-        "      Clears the values the Quillmar window clears for these features (all 12 when none\n"
-        "      is named); --deep also clears their other known locations, what else keeps\n"
-        "      their programs from starting, and their settings in the local Group Policy\n"
-        "      files. Before changing anything it writes a backup of the values it will change\n"
-        "      %2 (and a copy of each Group Policy file beside\n"
-        "      it). --dry-run only tells what it would do. Afterwards it waits SECONDS (3; 0\n"
-        "      does not wait) and looks again for anything written back. --restart-code exits\n"
-        "      3010 instead of 0 when a change takes effect only after a restart.\n"
+        "      Each feature in one line per user, and under it what disables it (with\n"
+        "      --verbose every known location: whether the value is there, its type and\n"
+        "      data, and whether it disables the feature). What an earlier fix cleared\n"
+        "      and is back is marked. Its exit status judges the features named (the 12\n"
+        "      when none is), as fix with the same words would fix them.\n"
+        "  quillmar-cli fix [FEATURE...] [--deep] [--backup FILE | --no-backup]\n"
+        "                   [--dry-run] [--settle SECONDS] [--user WHO] [--log FILE]\n"
+        "                   [--restart-code] [--report FILE.html] [--json] [--lang es|en]\n"
+        "      Clears the values the Quillmar window clears for these features (all 12\n"
+        "      when none is named); --deep also clears their other known locations, what\n"
+        "      else keeps their programs from starting, and their settings in the local\n"
+        "      Group Policy files. Before changing anything it writes a backup of the\n"
+        "      values it will change (and a copy of each Group Policy file beside it).\n"
+        "%2      --dry-run only tells what it would do. Afterwards it waits SECONDS (3; 0\n"
+        "      does not wait) and looks again for anything written back. --restart-code\n"
+        "      exits 3010 instead of 0 when a change takes effect only after a restart.\n"
         "  quillmar-cli undo FILE [--user WHO] [--log FILE] [--json] [--lang es|en]\n"
         "      Puts back the values (and Group Policy files) of a backup written by fix.\n"
         "  quillmar-cli report FILE.json... [--csv] [--lang es|en]\n"
-        "      Merges many PCs' status --json or fix --json outputs into one table with totals:\n"
-        "      an HTML page, or CSV with --csv; one row per PC, user, feature and place. Exits 2\n"
-        "      when a file could not be merged (each is named; the others are merged).\n"
+        "      Merges many PCs' status --json or fix --json outputs into one table with\n"
+        "      totals: an HTML page, or CSV with --csv; one row per PC, user, feature and\n"
+        "      place. Exits 2 when a file could not be merged (each is named; the others\n"
+        "      are merged).\n"
         "  quillmar-cli --help | --version\n"
         "\n"
-        "FEATURE is a number 1-12 or one of: taskmgr regedit run folderoptions taskbar shutdown\n"
-        "controlpanel cmd systemrestore addremove windowsupdate filemenu; the rest of a\n"
-        "lock-down is in the groups 13-18: shell uac defender firewall signin desktop; all is\n"
-        "the 12 and every group (on a computer in a domain or under device management, uac,\n"
-        "defender, firewall and desktop only when named). Also the words associations (every\n"
-        "changed file association back to Windows' own, also those that block no feature, such\n"
-        "as .bat files opening in Notepad) and exclusions (Windows Security's exclusions).\n"
-        "WHO is current (the account the tool runs as), all (every person with a profile on\n"
-        "the computer), a profile's name or a SID.\n"
+        "FEATURE is a number 1-12 or one of: taskmgr regedit run folderoptions taskbar\n"
+        "shutdown controlpanel cmd systemrestore addremove windowsupdate filemenu; the\n"
+        "rest of a lock-down is in the groups 13-18: shell uac defender firewall signin\n"
+        "desktop; all is the 12 and every group (on a computer in a domain or under\n"
+        "device management, uac, defender, firewall and desktop only when named). Also\n"
+        "the words associations (every changed file association back to Windows' own,\n"
+        "also those that block no feature, such as .bat files opening in Notepad) and\n"
+        "exclusions (Windows Security's exclusions).\n"
+        "WHO is current (the account the tool runs as), all (every person with a profile\n"
+        "on the computer), a profile's name or a SID.\n"
         "--log FILE adds one line per change to the end of FILE.\n"
-        "--report FILE.html also writes a page of the run for the PC's owner (self-contained\n"
-        "HTML: per feature and user before and after, what was changed, the backup, the\n"
-        "warnings).\n"
+        "--report FILE.html also writes a page of the run for the PC's owner\n"
+        "(self-contained HTML: per feature and user before and after, what was changed,\n"
+        "the backup, the warnings).\n"
         "The output's last line sums the run up for management agents: \"Quillmar: ...\".\n"
         "\n"
         "Exit status:\n"
-        "  0  status: no feature is disabled; fix: everything asked for is clear; undo: every\n"
-        "     value restored.\n"
-        "  1  status: a feature is (or may be) disabled; fix: done, but a feature asked for is\n"
-        "     still disabled by places it did not clear (it names the command that clears them).\n"
+        "  0  status: no feature is disabled; fix: everything asked for is clear; undo:\n"
+        "     every value restored.\n"
+        "  1  status: a feature is (or may be) disabled; fix: done, but a feature asked\n"
+        "     for is still disabled by places it did not clear (it names the command that\n"
+        "     clears them).\n"
         "  2  something failed, could not be read or was refused (the message says what).\n"
         "  3  fix: cleared, but something wrote a value back within SECONDS.\n"
         "  3010  fix --restart-code: done; a restart completes it.\n",
-    .usage_windows_backup = "(by default a new dated .reg file in your Documents folder)",
+    .usage_windows_backup =
+        "      By default the backup is a new dated .reg file in your Documents folder.\n",
     .usage_windows_end =
         "Without --user, WHO is current (all when the tool runs as SYSTEM).\n"
         "Each fix and undo writes its last line to the Application event log (source\n"
         "Quillmar); status does with --event-log.\n"
         "Values under HKEY_LOCAL_MACHINE need an administrator.\n",
-    .usage_offline_backup = "(name it with --backup FILE, on another disk than this Windows)",
+    .usage_offline_backup =
+        "      Name the backup with --backup FILE, on another disk than this Windows.\n",
     .usage_offline_end =
         "\n"
         "Offline Windows (this Linux build works only on one):\n"
-        "  --offline MOUNT  the Windows partition mounted read-write at MOUNT (e.g. with "
-        "ntfs-3g):\n"
-        "                   the folder that holds Windows, not the Windows folder itself. Its\n"
-        "                   SOFTWARE hive and its users' NTUSER.DAT and UsrClass.dat files are\n"
-        "                   read and changed. Without --user, WHO is all: nobody is signed in.\n"
-        "  --force          RISKY: also opens hives that Windows did not close cleanly (a crash, "
-        "a\n"
-        "                   hibernated or Fast Startup shutdown), and writes to a hibernated\n"
-        "                   Windows; changes Windows had not yet put in them, or the ones written\n"
-        "                   now, are lost. Better: start that Windows once and shut it down "
-        "fully.\n"
+        "  --offline MOUNT  the Windows partition mounted read-write at MOUNT (e.g. with\n"
+        "                   ntfs-3g): the folder that holds Windows, not the Windows\n"
+        "                   folder itself. Its SOFTWARE hive and its users' NTUSER.DAT\n"
+        "                   and UsrClass.dat files are read and changed. Without --user,\n"
+        "                   WHO is all: nobody is signed in.\n"
+        "  --force          RISKY: also opens hives that Windows did not close cleanly (a\n"
+        "                   crash, a hibernated or Fast Startup shutdown), and writes to\n"
+        "                   a hibernated Windows; changes Windows had not yet put in\n"
+        "                   them, or the ones written now, are lost. Better: start that\n"
+        "                   Windows once and shut it down fully.\n"
         "Unmount the partition (umount MOUNT) before you start that Windows again.\n",
     .disabled = "DISABLED",
     .not_disabled = "not disabled",
@@ -137,7 +141,7 @@ const CliTexts kEnglishTexts = {
         "; it looks like a backup an editor saved again (as REGEDIT4 or UTF-8): undo takes the "
         "file as fix wrote it, in UTF-16 (regedit /s FILE still imports this one)",
     .backup_is_folder =
-        "%1 is a folder: name a file in it with --backup (for example %1\\pc-backup.reg). Nothing "
+        "%1 is a folder: name a file in it with --backup (for example %2). Nothing "
         "was changed.",
     .dry_run_no_backup = "Dry run: no backup was written.",
     .hive_not_reached = "its hive file could not be loaded",
@@ -418,6 +422,52 @@ const CliTexts kEnglishTexts = {
     .page_not_merged = "Files not merged",
     .page_run = "Run",
     .page_clear_pc = "nothing disabled or changed",
+    .remedy_backup = " --backup FILE",
+    .hive_cannot_read = "Cannot read the hive %1: %2.",
+    .hive_damaged = "The hive %1 is damaged: %2. It is left as it is.",
+    .hive_empty = "the file is empty",
+    .hive_not_a_hive = "it is not a registry hive (it does not begin with \"regf\")",
+    .hive_too_short = "it is cut short (only %1 bytes)",
+    .hive_bad_checksum = "its header's checksum is wrong",
+    .hive_shorter_than_header = "it is cut short (%1 bytes of the %2 its header describes)",
+    .hive_unreadable = "hivex cannot read it (%1)",
+    .hive_part_unreadable = "hivex cannot read a part of it (%1)",
+    .hive_not_saved =
+        "The hive %1 was not saved completely: Windows stopped while writing it (the two "
+        "sequence numbers in its header differ, %2 and %3).",
+    .hive_log_newer =
+        "The hive %1 has changes in its log %2 that Windows has not yet written into it (the "
+        "log's sequence number %3 is newer than the hive's %4).",
+    .hive_what_to_do =
+        "Start Windows and shut it down fully (turn Fast Startup off, or run shutdown /s /t 0), "
+        "then try again.",
+    .hive_force_hint =
+        "(--force opens it anyway, at the risk of losing what Windows had not yet written; "
+        "better start that Windows once and shut it down fully.)",
+    .will_delete_named = "fix %1 deletes it",
+    .will_repair_named = "fix %1 writes Windows' own value",
+    .backup_exists_offline =
+        "%1 already exists, and a backup never replaces a file: name a new file with --backup "
+        "FILE, on another disk than this Windows. Nothing was changed.",
+    .no_backup_offline =
+        "name the backup with --backup FILE, on another disk than this Windows (an offline "
+        "Windows has no Documents folder of yours to put it in). Nothing was changed.",
+    .dry_run_still_heading = "Would still be disabled, by places this fix would not clear:",
+    .dry_run_still_disabled =
+        "Dry run: nothing was changed. The features above would still be disabled (exit status "
+        "1).",
+    .fix_nothing_changed = "Everything asked for is clear; nothing needed changing.",
+    .user_current_offline =
+        "--user current: an offline Windows has no current user (nobody is signed in to it). "
+        "Name the person with --user NAME, or use --user all.",
+    .resaved_hint_offline =
+        "; it looks like a backup an editor saved again (as REGEDIT4 or UTF-8): undo takes the "
+        "file only as fix wrote it, in UTF-16. Use the file fix wrote if you have a copy; "
+        "otherwise convert it back on a Windows PC (in Notepad, Save As with the encoding "
+        "\"UTF-16 LE\" and the first line \"Windows Registry Editor Version 5.00\") and run "
+        "undo again",
+    .backup_not_needed = "No backup was written: this fix had nothing to change.",
+    .usage_windows_status = " [--event-log]",
 };
 
 }  // namespace qm

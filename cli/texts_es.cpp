@@ -6,85 +6,93 @@ namespace qm {
 extern const CliTexts kSpanishTexts;
 const CliTexts kSpanishTexts = {
     .usage =
-        "quillmar-cli %1: muestra y elimina las directivas del registro que deshabilitan\n"
-        "funciones de Windows, con copia de seguridad y deshacer.\n"
+        "quillmar-cli %1: muestra y elimina las directivas del registro que\n"
+        "deshabilitan funciones de Windows, con copia de seguridad y deshacer.\n"
         "\n"
-        "  quillmar-cli status [FUNCIÓN...] [--user QUIÉN] [--verbose] [--event-log]\n"
+        "  quillmar-cli status [FUNCIÓN...] [--user QUIÉN] [--verbose]%3\n"
         "                      [--report ARCHIVO.html] [--json] [--lang es|en]\n"
         "      Cada función en una línea por usuario, y debajo lo que la deshabilita (con\n"
-        "      --verbose cada ubicación conocida: si el valor existe, su tipo y sus datos, y si\n"
-        "      deshabilita la función). Se marca lo que una reparación anterior eliminó y ha\n"
-        "      vuelto. Su código de salida juzga las funciones nombradas (las 12 si no se nombra\n"
-        "      ninguna), como fix las arreglaría con las mismas palabras.\n"
-        "  quillmar-cli fix [FUNCIÓN...] [--deep] [--backup ARCHIVO | --no-backup] [--dry-run]\n"
-        "                   [--settle SEGUNDOS] [--user QUIÉN] [--log ARCHIVO] [--restart-code]\n"
-        "                   [--report ARCHIVO.html] [--json] [--lang es|en]\n"
-        "      Elimina los valores que elimina la ventana de Quillmar para esas funciones (las 12\n"
-        "      si no se nombra ninguna); --deep elimina también sus otras ubicaciones conocidas,\n"
-        "      lo demás que impide iniciar sus programas y sus entradas en los archivos locales\n"
-        "      de directiva de grupo. Antes de cambiar nada escribe una copia de los valores que\n"
-        "      va a cambiar %2 (y una copia de cada archivo de directiva\n"
-        "      de grupo a su lado). --dry-run solo dice lo que haría. Después espera SEGUNDOS\n"
-        "      (3; 0 no espera) y vuelve a mirar si algo se ha vuelto a escribir.\n"
-        "      --restart-code sale con 3010 en vez de 0 cuando un cambio solo se aplica al\n"
-        "      reiniciar.\n"
-        "  quillmar-cli undo ARCHIVO [--user QUIÉN] [--log ARCHIVO] [--json] [--lang es|en]\n"
-        "      Restaura los valores (y archivos de directiva de grupo) de una copia escrita por\n"
-        "      fix.\n"
+        "      --verbose cada ubicación conocida: si el valor existe, su tipo y sus\n"
+        "      datos, y si deshabilita la función). Se marca lo que una reparación\n"
+        "      anterior eliminó y ha vuelto. Su código de salida juzga las funciones\n"
+        "      nombradas (las 12 si no se nombra ninguna), como fix las arreglaría con\n"
+        "      las mismas palabras.\n"
+        "  quillmar-cli fix [FUNCIÓN...] [--deep] [--backup ARCHIVO | --no-backup]\n"
+        "                   [--dry-run] [--settle SEGUNDOS] [--user QUIÉN]\n"
+        "                   [--log ARCHIVO] [--restart-code] [--report ARCHIVO.html]\n"
+        "                   [--json] [--lang es|en]\n"
+        "      Elimina los valores que elimina la ventana de Quillmar para esas funciones\n"
+        "      (las 12 si no se nombra ninguna); --deep elimina también sus otras\n"
+        "      ubicaciones conocidas, lo demás que impide iniciar sus programas y sus\n"
+        "      entradas en los archivos locales de directiva de grupo. Antes de cambiar\n"
+        "      nada escribe una copia de los valores que va a cambiar (y una copia de\n"
+        "      cada archivo de directiva de grupo a su lado).\n"
+        "%2      --dry-run solo dice lo que haría. Después espera SEGUNDOS (3; 0 no espera)\n"
+        "      y vuelve a mirar si algo se ha vuelto a escribir. --restart-code sale con\n"
+        "      3010 en vez de 0 cuando un cambio solo se aplica al reiniciar.\n"
+        "  quillmar-cli undo ARCHIVO [--user QUIÉN] [--log ARCHIVO] [--json]\n"
+        "                    [--lang es|en]\n"
+        "      Restaura los valores (y archivos de directiva de grupo) de una copia\n"
+        "      escrita por fix.\n"
         "  quillmar-cli report ARCHIVO.json... [--csv] [--lang es|en]\n"
-        "      Reúne en una tabla con totales las salidas de status --json o fix --json de muchos\n"
-        "      equipos: una página HTML, o CSV con --csv; una fila por equipo, usuario, función\n"
-        "      y lugar. Sale con 2 si algún archivo no se pudo incluir (se nombra; los demás se\n"
-        "      incluyen).\n"
+        "      Reúne en una tabla con totales las salidas de status --json o fix --json\n"
+        "      de muchos equipos: una página HTML, o CSV con --csv; una fila por equipo,\n"
+        "      usuario, función y lugar. Sale con 2 si algún archivo no se pudo incluir\n"
+        "      (se nombra; los demás se incluyen).\n"
         "  quillmar-cli --help | --version\n"
         "\n"
-        "FUNCIÓN es un número 1-12 o uno de: taskmgr regedit run folderoptions taskbar shutdown\n"
-        "controlpanel cmd systemrestore addremove windowsupdate filemenu; el resto de un\n"
-        "bloqueo está en los grupos 13-18: shell uac defender firewall signin desktop; all son\n"
-        "las 12 y todos los grupos (en un equipo de un dominio o con administración de\n"
-        "dispositivos, uac, defender, firewall y desktop solo si se nombran). También las\n"
-        "palabras associations (toda asociación de archivos cambiada vuelve a la de Windows,\n"
-        "también las que no bloquean ninguna función, como archivos .bat que se abren en el Bloc\n"
-        "de notas) y exclusions (las exclusiones de Seguridad de Windows).\n"
-        "QUIÉN es current (la cuenta con la que se ejecuta), all (cada persona con un perfil en\n"
-        "el equipo), el nombre de un perfil o un SID.\n"
+        "FUNCIÓN es un número 1-12 o uno de: taskmgr regedit run folderoptions taskbar\n"
+        "shutdown controlpanel cmd systemrestore addremove windowsupdate filemenu; el\n"
+        "resto de un bloqueo está en los grupos 13-18: shell uac defender firewall signin\n"
+        "desktop; all son las 12 y todos los grupos (en un equipo de un dominio o con\n"
+        "administración de dispositivos, uac, defender, firewall y desktop solo si se\n"
+        "nombran). También las palabras associations (toda asociación de archivos\n"
+        "cambiada vuelve a la de Windows, también las que no bloquean ninguna función,\n"
+        "como archivos .bat que se abren en el Bloc de notas) y exclusions (las\n"
+        "exclusiones de Seguridad de Windows).\n"
+        "QUIÉN es current (la cuenta con la que se ejecuta), all (cada persona con un\n"
+        "perfil en el equipo), el nombre de un perfil o un SID.\n"
         "--log ARCHIVO añade una línea por cambio al final de ARCHIVO.\n"
-        "--report ARCHIVO.html escribe además una página de la ejecución para el dueño del\n"
-        "equipo (HTML autónomo: por función y usuario antes y después, qué se cambió, la copia\n"
-        "de seguridad, los avisos).\n"
-        "La última línea de la salida resume la ejecución para las herramientas de gestión:\n"
-        "\"Quillmar: ...\".\n"
+        "--report ARCHIVO.html escribe además una página de la ejecución para el dueño\n"
+        "del equipo (HTML autónomo: por función y usuario antes y después, qué se cambió,\n"
+        "la copia de seguridad, los avisos).\n"
+        "La última línea de la salida resume la ejecución para las herramientas de\n"
+        "gestión: \"Quillmar: ...\".\n"
         "\n"
         "Código de salida:\n"
-        "  0  status: ninguna función deshabilitada; fix: todo lo pedido quedó limpio; undo:\n"
-        "     todos los valores restaurados.\n"
-        "  1  status: alguna función deshabilitada (o puede estarlo); fix: hecho, pero una\n"
-        "     función pedida sigue deshabilitada por ubicaciones que no eliminó (dice la orden\n"
-        "     que las elimina).\n"
+        "  0  status: ninguna función deshabilitada; fix: todo lo pedido quedó limpio;\n"
+        "     undo: todos los valores restaurados.\n"
+        "  1  status: alguna función deshabilitada (o puede estarlo); fix: hecho, pero\n"
+        "     una función pedida sigue deshabilitada por ubicaciones que no eliminó (dice\n"
+        "     la orden que las elimina).\n"
         "  2  algo falló, no se pudo leer o se rechazó (el mensaje dice qué).\n"
         "  3  fix: eliminado, pero algo volvió a escribir un valor en SEGUNDOS.\n"
         "  3010  fix --restart-code: hecho; un reinicio lo completa.\n",
     .usage_windows_backup =
-        "(por omisión un archivo .reg nuevo con fecha en su carpeta Documentos)",
+        "      Por omisión la copia es un archivo .reg nuevo con fecha en su carpeta\n"
+        "      Documentos.\n",
     .usage_windows_end =
         "Sin --user, QUIÉN es current (all si la herramienta se ejecuta como SYSTEM).\n"
         "Cada fix y undo escribe su última línea en el registro de eventos de Aplicación\n"
         "(origen Quillmar); status, con --event-log.\n"
         "Los valores de HKEY_LOCAL_MACHINE requieren un administrador.\n",
-    .usage_offline_backup = "(nómbrela con --backup ARCHIVO, en otro disco que este Windows)",
+    .usage_offline_backup =
+        "      Nombre la copia con --backup ARCHIVO, en otro disco que este Windows.\n",
     .usage_offline_end =
         "\n"
         "Windows sin conexión (esta versión para Linux solo trabaja sobre uno):\n"
-        "  --offline MONTAJE  la partición de Windows montada con escritura en MONTAJE (por\n"
-        "                   ejemplo con ntfs-3g): la carpeta que contiene Windows, no la carpeta\n"
-        "                   Windows misma. Se leen y cambian su subárbol SOFTWARE y los archivos\n"
-        "                   NTUSER.DAT y UsrClass.dat de sus usuarios. Sin --user, QUIÉN es all:\n"
-        "                   nadie ha iniciado sesión.\n"
-        "  --force          ARRIESGADO: abre también los subárboles que Windows no cerró bien (un\n"
-        "                   bloqueo, una hibernación o un apagado con inicio rápido) y escribe en\n"
-        "                   un Windows hibernado; se pierden los cambios que Windows aún no había\n"
-        "                   guardado en ellos, o los que se escriben ahora. Mejor: inicie ese\n"
-        "                   Windows una vez y apáguelo por completo.\n"
+        "  --offline MONTAJE  la partición de Windows montada con escritura en MONTAJE\n"
+        "                     (por ejemplo con ntfs-3g): la carpeta que contiene Windows,\n"
+        "                     no la carpeta Windows misma. Se leen y cambian su subárbol\n"
+        "                     SOFTWARE y los archivos NTUSER.DAT y UsrClass.dat de sus\n"
+        "                     usuarios. Sin --user, QUIÉN es all: nadie ha iniciado\n"
+        "                     sesión.\n"
+        "  --force            ARRIESGADO: abre también los subárboles que Windows no\n"
+        "                     cerró bien (un bloqueo, una hibernación o un apagado con\n"
+        "                     inicio rápido) y escribe en un Windows hibernado; se\n"
+        "                     pierden los cambios que Windows aún no había guardado en\n"
+        "                     ellos, o los que se escriben ahora. Mejor: inicie ese\n"
+        "                     Windows una vez y apáguelo por completo.\n"
         "Desmonte la partición (umount MONTAJE) antes de volver a iniciar ese Windows.\n",
     .disabled = "DESHABILITADO",
     .not_disabled = "no deshabilitado",
@@ -144,8 +152,8 @@ const CliTexts kSpanishTexts = {
         "; parece una copia que un editor volvió a guardar (como REGEDIT4 o UTF-8): undo admite el "
         "archivo tal como lo escribió fix, en UTF-16 (regedit /s ARCHIVO sí importa este)",
     .backup_is_folder =
-        "%1 es una carpeta: indique un archivo dentro de ella con --backup (por ejemplo "
-        "%1\\copia-pc.reg). No se cambió nada.",
+        "%1 es una carpeta: indique un archivo dentro de ella con --backup (por ejemplo %2). No se "
+        "cambió nada.",
     .dry_run_no_backup = "Simulación: no se escribió ninguna copia.",
     .hive_not_reached = "no se pudo cargar su archivo de registro",
     .hive_offline = "su archivo de registro",
@@ -441,6 +449,54 @@ const CliTexts kSpanishTexts = {
     .page_not_merged = "Archivos no incluidos",
     .page_run = "Ejecución",
     .page_clear_pc = "nada deshabilitado ni cambiado",
+    .remedy_backup = " --backup ARCHIVO",
+    .hive_cannot_read = "No se puede leer el subárbol %1: %2.",
+    .hive_damaged = "El subárbol %1 está dañado: %2. Se deja como está.",
+    .hive_empty = "el archivo está vacío",
+    .hive_not_a_hive = "no es un subárbol del registro (no empieza por \"regf\")",
+    .hive_too_short = "está cortado (solo %1 bytes)",
+    .hive_bad_checksum = "la suma de comprobación de su cabecera es incorrecta",
+    .hive_shorter_than_header = "está cortado (%1 bytes de los %2 que describe su cabecera)",
+    .hive_unreadable = "hivex no puede leerlo (%1)",
+    .hive_part_unreadable = "hivex no puede leer una parte de él (%1)",
+    .hive_not_saved =
+        "El subárbol %1 no se guardó por completo: Windows se detuvo mientras lo escribía (los "
+        "dos números de secuencia de su cabecera difieren, %2 y %3).",
+    .hive_log_newer =
+        "El subárbol %1 tiene cambios en su registro de transacciones %2 que Windows aún no ha "
+        "escrito en él (el número de secuencia del registro, %3, es posterior al del subárbol, "
+        "%4).",
+    .hive_what_to_do =
+        "Inicie Windows y apáguelo por completo (desactive el inicio rápido, o ejecute shutdown "
+        "/s /t 0) y vuelva a intentarlo.",
+    .hive_force_hint =
+        "(--force lo abre de todos modos, con el riesgo de perder lo que Windows aún no había "
+        "escrito; mejor inicie ese Windows una vez y apáguelo por completo.)",
+    .will_delete_named = "fix %1 lo elimina",
+    .will_repair_named = "fix %1 escribe el valor propio de Windows",
+    .backup_exists_offline =
+        "%1 ya existe, y una copia nunca reemplaza un archivo: indique un archivo nuevo con "
+        "--backup ARCHIVO, en otro disco que este Windows. No se cambió nada.",
+    .no_backup_offline =
+        "indique la copia con --backup ARCHIVO, en otro disco que este Windows (un Windows sin "
+        "conexión no tiene una carpeta Documentos suya donde ponerla). No se cambió nada.",
+    .dry_run_still_heading =
+        "Seguirían deshabilitadas, por lugares que esta corrección no limpiaría:",
+    .dry_run_still_disabled =
+        "Simulación: no se cambió nada. Las funciones de arriba seguirían deshabilitadas (código "
+        "de salida 1).",
+    .fix_nothing_changed = "Todo lo pedido está limpio; no hacía falta cambiar nada.",
+    .user_current_offline =
+        "--user current: un Windows sin conexión no tiene usuario actual (nadie ha iniciado "
+        "sesión en él). Nombre a la persona con --user NOMBRE, o use --user all.",
+    .resaved_hint_offline =
+        "; parece una copia que un editor volvió a guardar (como REGEDIT4 o UTF-8): undo solo "
+        "admite el archivo tal como lo escribió fix, en UTF-16. Use el archivo que escribió fix "
+        "si tiene una copia; si no, conviértalo en un PC con Windows (en el Bloc de notas, "
+        "Guardar como con la codificación \"UTF-16 LE\" y la primera línea \"Windows Registry "
+        "Editor Version 5.00\") y vuelva a ejecutar undo",
+    .backup_not_needed = "No se escribió ninguna copia: esta corrección no tenía nada que cambiar.",
+    .usage_windows_status = " [--event-log]",
 };
 
 }  // namespace qm

@@ -85,7 +85,9 @@ class UndoRun {
       return run_.Fail(o_, FormatText(t_.not_our_file,
                                       {Printable(path_), std::to_string(problem.line),
                                        what[static_cast<int>(problem.problem)] +
-                                           std::string(Resaved(*bytes) ? t_.resaved_hint : "")}));
+                                           std::string(!Resaved(*bytes)   ? ""
+                                                       : run_.env.offline ? t_.resaved_hint_offline
+                                                                          : t_.resaved_hint)}));
     }
     if (auto failure = ReadPolicyFileRecords(comments)) return failure;
     if (auto failure = GroupByUser(*entries)) return failure;
@@ -397,7 +399,8 @@ class UndoRun {
                        : NoneChosen() ? t_.undo_none_chosen
                                       : t_.undo_done) +
            "\n";
-    if (const std::string note = run_.EndNotes(true); !note.empty()) out += note + "\n";
+    if (const std::string note = run_.EndNotes(!Empty() && !NoneChosen()); !note.empty())
+      out += note + "\n";
     return out;
   }
 

@@ -20,6 +20,7 @@
 #include "cli/cli.h"
 #include "cli/linux/offline_registry.h"
 #include "cli/output.h"
+#include "cli/remaining.h"
 #include "platform/hive/hive_registry.h"
 #include "platform/hive/offline_windows.h"
 #include "platform/std_files.h"
@@ -205,6 +206,7 @@ qm::CliResult Run(std::vector<std::string> args, qm::CliLanguage language) {
     free(real);
   }
   env.forced_hives = [&hives] { return hives.ForcedOpen(); };
+  env.front_end_options = "--offline " + qm::CommandWord(*mount) + (force ? " --force" : "");
   // That Windows's own ProgramData keeps the history of fixes, so that the Windows tool, run there
   // later, knows what was cleared from here.
   if (struct stat st; !env.mount.empty() && stat((env.mount + "/ProgramData").c_str(), &st) == 0 &&
@@ -216,10 +218,11 @@ qm::CliResult Run(std::vector<std::string> args, qm::CliLanguage language) {
   const std::shared_ptr<void> lock =
       qm::hive::LockWindows(windows->config_folder, qm::kRunLockWaitSeconds * 1000u);
   if (!lock) return fail(qm::FormatText(t.another_run, {std::to_string(qm::kRunLockWaitSeconds)}));
-  for (const qm::RegistryError& e : hives.OpenAll()) return fail(qm::RefusalText(e));
+  for (const qm::RegistryError& e : hives.OpenAll())
+    return fail(qm::RefusalText(t, e, hives.RefusalOf(e.value_name())));
   const std::string mount_folder = *mount;
-  env.open_registry = [&hives, mount_folder]() -> std::unique_ptr<qm::RegistryAccess> {
-    return std::make_unique<qm::OfflineRegistry>(hives, mount_folder);
+  env.open_registry = [&hives, mount_folder, &t]() -> std::unique_ptr<qm::RegistryAccess> {
+    return std::make_unique<qm::OfflineRegistry>(hives, mount_folder, t);
   };
   env.commit = [&hives](qm::RegistryAccess&) { return hives.CommitEach(); };
   // The local Group Policy files on the mount, each part of the path found without regard to
@@ -260,6 +263,9 @@ int main(int argc, char** argv) {
     result = Run(args, language);
   } catch (const std::bad_alloc&) {
     result = qm::OutOfMemory(args, language);
+  } catch (const qm::hive::HiveError& e) {
+    qm::ParsedArguments parsed = qm::ParseArguments(args, language);
+    result = qm::FailBeforeRun(parsed, qm::RefusalText(qm::TextsFor(parsed.language), e));
   } catch (const qm::RegistryError& e) {
     qm::ParsedArguments parsed = qm::ParseArguments(args, language);
     result = qm::FailBeforeRun(parsed, e.what());

@@ -1,5 +1,7 @@
 #include "cli/linux/offline_registry.h"
 
+#include "cli/hive_texts.h"
+#include "platform/hive/hive_file_check.h"
 #include "platform/hive/offline_windows.h"
 #include "platform/text_util.h"
 
@@ -7,7 +9,7 @@ namespace qm {
 
 std::vector<std::string> OfflineRegistry::SubkeyNames(const std::string& key) {
   if (AsciiLower(key) == "hkey_users") return added_;
-  return hives_.SubkeyNames(key);
+  return Said([&] { return hives_.SubkeyNames(key); });
 }
 
 void OfflineRegistry::LoadHive(const std::string& name, const std::string& file) {
@@ -22,15 +24,19 @@ void OfflineRegistry::LoadHive(const std::string& name, const std::string& file)
   const std::string key = "HKEY_USERS\\" + name;
   for (const RegistryError& e : hives_.OpenAll())
     if (AsciiLower(e.value_name()) == AsciiLower(key))
-      throw RegistryError(e.value_name(), e.code(), RefusalText(e));
+      throw RegistryError(e.value_name(), e.code(),
+                          RefusalText(t_, e, hives_.RefusalOf(e.value_name())));
   added_.push_back(name);
 }
 
-std::string RefusalText(const RegistryError& refusal) {
+std::string RefusalText(const CliTexts& t, const RegistryError& refusal,
+                        const hive::HiveProblem* problem) {
+  if (!problem)
+    if (const auto* said = dynamic_cast<const hive::HiveError*>(&refusal))
+      problem = &said->problem();
+  if (problem) return HiveProblemText(t, *problem, refusal.code() == hive::kHiveNotClean);
   if (refusal.code() != hive::kHiveNotClean) return refusal.reason();
-  return refusal.reason() +
-         "\n(--force opens it anyway, at the risk of losing what Windows had not yet written; "
-         "better start that Windows once and shut it down fully.)";
+  return refusal.reason() + "\n" + t.hive_force_hint;
 }
 
 }  // namespace qm

@@ -104,21 +104,31 @@ std::optional<HiveProblem> CheckHiveFile(const std::string& path, bool allow_unc
   uint64_t size = 0;
   std::string failure;
   if (!ReadHead(path, kBaseBlock, &head, &size, &failure))
-    return HiveProblem{kHiveCannotOpen, "Cannot read the hive " + path + ": " + failure + "."};
-  auto damaged = [&](const std::string& why) {
-    return HiveProblem{kHiveDamaged, "The hive " + path + " is damaged: " + why +
-                                         ". It is left as it is."};
+    return HiveProblem{kHiveCannotOpen, "Cannot read the hive " + path + ": " + failure + ".",
+                       HiveTrouble::kCannotRead, path, failure};
+  auto damaged = [&](HiveTrouble trouble, const std::string& why, uint64_t first = 0,
+                     uint64_t second = 0) {
+    return HiveProblem{
+        kHiveDamaged, "The hive " + path + " is damaged: " + why + ". It is left as it is.",
+        trouble,      path,
+        {},           first,
+        second};
   };
-  if (size == 0) return damaged("the file is empty");
+  if (size == 0) return damaged(HiveTrouble::kEmpty, "the file is empty");
   if (head.size() < 4 || std::memcmp(head.data(), "regf", 4) != 0)
-    return damaged("it is not a registry hive (it does not begin with \"regf\")");
+    return damaged(HiveTrouble::kNotAHive,
+                   "it is not a registry hive (it does not begin with \"regf\")");
   if (head.size() < kChecked)
-    return damaged("it is cut short (only " + std::to_string(size) + " bytes)");
-  if (!ChecksumIsRight(head)) return damaged("its header's checksum is wrong");
+    return damaged(HiveTrouble::kTooShort,
+                   "it is cut short (only " + std::to_string(size) + " bytes)", size);
+  if (!ChecksumIsRight(head))
+    return damaged(HiveTrouble::kBadChecksum, "its header's checksum is wrong");
   const uint64_t promised = kBaseBlock + uint64_t{Get32(head, kBinsSize)};
   if (size < promised)
-    return damaged("it is cut short (" + std::to_string(size) + " bytes of the " +
-                   std::to_string(promised) + " its header describes)");
+    return damaged(HiveTrouble::kShorterThanHeader,
+                   "it is cut short (" + std::to_string(size) + " bytes of the " +
+                       std::to_string(promised) + " its header describes)",
+                   size, promised);
   if (allow_unclean) return std::nullopt;
 
   const uint32_t begun = Get32(head, kSequence1);
@@ -129,7 +139,12 @@ std::optional<HiveProblem> CheckHiveFile(const std::string& path, bool allow_unc
                            " was not saved completely: Windows stopped while writing it (the "
                            "two sequence numbers in its header differ, " +
                            std::to_string(begun) + " and " + std::to_string(ended) + ")." +
-                           kWhatToDo};
+                           kWhatToDo,
+                       HiveTrouble::kNotSavedCompletely,
+                       path,
+                       {},
+                       begun,
+                       ended};
   for (const std::string& log : LogsOf(path)) {
     std::vector<uint8_t> log_head;
     uint64_t log_size = 0;
@@ -146,7 +161,12 @@ std::optional<HiveProblem> CheckHiveFile(const std::string& path, bool allow_unc
                              " that Windows has not yet written into it (the log's sequence "
                              "number " +
                              std::to_string(logged) + " is newer than the hive's " +
-                             std::to_string(ended) + ")." + kWhatToDo};
+                             std::to_string(ended) + ")." + kWhatToDo,
+                         HiveTrouble::kLogNewer,
+                         path,
+                         Utf8FromPath(PathFromUtf8(log).filename()),
+                         logged,
+                         ended};
   }
   return std::nullopt;
 }

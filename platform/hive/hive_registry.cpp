@@ -75,9 +75,11 @@ std::string Reason(int code) { return std::strerror(code); }
 // cannot make leaves the hive's file as it is.
 [[noreturn]] void Damaged(const std::string& full_name, const std::string& path,
                           const std::string& what) {
-  throw RegistryError(
-      full_name, kHiveDamaged,
-      "The hive " + path + " is damaged: hivex cannot read " + what + " (" + Reason(errno) + ").");
+  const std::string reason = Reason(errno);
+  throw HiveError(full_name, {kHiveDamaged,
+                              "The hive " + path + " is damaged: hivex cannot read " + what + " (" +
+                                  reason + ").",
+                              HiveTrouble::kPartUnreadable, path, reason});
 }
 [[noreturn]] void CannotChange(const std::string& full_name, const std::string& path,
                                const std::string& what) {
@@ -280,14 +282,22 @@ void HiveRegistry::Open(Hive& hive, const std::string& full_name) {
         hive.refused =
             code == ENOENT || code == EACCES || code == EPERM
                 ? HiveProblem{kHiveCannotOpen,
-                              "Cannot read the hive " + hive.path + ": " + Reason(code) + "."}
-                : HiveProblem{kHiveDamaged, "The hive " + hive.path +
-                                                " is damaged: hivex cannot read it (" +
-                                                Reason(code) + "). It is left as it is."};
+                              "Cannot read the hive " + hive.path + ": " + Reason(code) + ".",
+                              HiveTrouble::kCannotRead, hive.path, Reason(code)}
+                : HiveProblem{kHiveDamaged,
+                              "The hive " + hive.path + " is damaged: hivex cannot read it (" +
+                                  Reason(code) + "). It is left as it is.",
+                              HiveTrouble::kUnreadable, hive.path, Reason(code)};
       }
     }
   }
-  if (hive.refused) throw RegistryError(full_name, hive.refused->code, hive.refused->message);
+  if (hive.refused) throw HiveError(full_name, *hive.refused);
+}
+
+const HiveProblem* HiveRegistry::RefusalOf(const std::string& hive_key) const {
+  for (const auto& hive : hives_)
+    if (hive->refused && AsciiLower(hive->key_name) == AsciiLower(hive_key)) return &*hive->refused;
+  return nullptr;
 }
 
 std::vector<std::string> HiveRegistry::ForcedOpen() const { return forced_open_; }

@@ -28,6 +28,8 @@
 
 namespace qm::hive {
 
+struct HiveProblem;
+
 struct HiveOptions {
   // Opens hives that Windows did not finish writing (kHiveNotClean), at the risk of losing the
   // changes Windows had not yet put in them. Damaged hives are refused all the same.
@@ -60,6 +62,9 @@ class HiveRegistry : public RegistryAccess {
   // the hive's key, e.g. "HKEY_USERS\S-1-5-21-...-1001"); empty when all opened. A front end
   // calls this before it plans anything, to report every refusal at once.
   std::vector<RegistryError> OpenAll();
+  // Why the hive of this key ("HKEY_USERS\<name>") was refused, in parts; nullptr when it was
+  // not (or not yet tried).
+  const HiveProblem* RefusalOf(const std::string& hive_key) const;
 
   // RegistryAccess. Names are full ("HKEY_LOCAL_MACHINE\SOFTWARE\Policies\...\Value"; ending
   // in a backslash: the key's default value). Errors: kBadName, kNotSupported, or the refusal

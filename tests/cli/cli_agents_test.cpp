@@ -39,10 +39,17 @@ TEST(CliSummary, EveryRunEndsWithOneLineSayingWhatForWhom) {
        1,
        "Quillmar: 1 feature disabled for this account (taskmgr)"},
       {"a machine-wide value disables for everyone",
+       {{kMachineNoClose, Dword(1)}, {kMachineWuAccess, Dword(1)}},
+       {"status"},
+       1,
+       "Quillmar: 2 features disabled for every user (shutdown, windowsupdate)"},
+      // Only what a machine-wide place disables is for every user; the account's own is its.
+      {"a machine-wide value and the account's own",
        {{kWindowValues[0], Dword(1)}, {kMachineNoClose, Dword(1)}},
        {"status"},
        1,
-       "Quillmar: 2 features disabled for every user (taskmgr, shutdown)"},
+       "Quillmar: 1 feature disabled for every user (shutdown); 1 feature disabled for this "
+       "account (taskmgr)"},
       {"a fix names its backup",
        {{kWindowValues[0], Dword(1)}},
        {"fix", "--settle", "0"},
@@ -98,6 +105,26 @@ TEST(CliSummary, UsersAndUndoAndRefusals) {
   r = pc.Run({"undo", "C:\\b.reg", "--user", "all"});
   EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
   EXPECT_EQ(LastLine(r.out), "Quillmar: 2 value(s) restored from C:\\b.reg");
+
+  // One person's findings are hers, with --user and a machine-wide place or without.
+  ThreeUsers ana;
+  ana.registry.typed.erase(kMachineNoClose);
+  ana.registry.typed[std::string("HKEY_USERS\\") + kAna +
+                     "\\" CV "Policies\\System\\DisableRegistryTools"] = Dword(1);
+  EXPECT_EQ(LastLine(ana.Run({"status", "--user", "ana"}).out),
+            "Quillmar: 2 features disabled for 1 user (taskmgr, regedit)");
+  ana.registry.typed[kMachineTaskMgr] = Dword(1);
+  EXPECT_EQ(LastLine(ana.Run({"status", "--user", "ana"}).out),
+            "Quillmar: 1 feature disabled for every user (taskmgr); 1 feature disabled for 1 user "
+            "(regedit)");
+  EXPECT_EQ(LastLine(ana.Run({"fix", "--user", "ana", "--deep", "--dry-run"}).out),
+            "Quillmar: dry run, nothing changed: 1 feature would be cleared for every user "
+            "(taskmgr); 1 feature for 1 user (regedit)");
+  EXPECT_EQ(
+      LastLine(ana.Run({"fix", "--user", "ana", "--deep", "--settle", "0", "--backup", "C:\\a.reg"})
+                   .out),
+      "Quillmar: 1 feature cleared for every user (taskmgr); 1 feature cleared for 1 user "
+      "(regedit); backup C:\\a.reg");
 
   // A refusal says itself on standard error and ends the output with the same line.
   Tool tool;

@@ -208,6 +208,7 @@ TEST(CliFix, NothingChangesWithoutABackup) {
 
 TEST(CliFix, DefaultBackupIsANewDatedFileInDocuments) {
   Tool tool;
+  tool.registry.typed[kWindowValues[1]] = Dword(1);
   tool.files["C:\\Users\\tech\\Documents\\quillmar-backup-20260102-030405.reg"] = {};
   const CliResult r = tool.Run({"fix", "regedit"});
   EXPECT_EQ(r.exit_code, 0);
@@ -233,9 +234,12 @@ TEST(CliFix, AnElevatedRefusalIsTheKeysPermissions) {
 }
 
 TEST(CliFix, BackupsNeverReplaceAFileAndLandWhereATechnicianLooks) {
-  // Two runs in the same second: the second takes the next free name.
+  // Two runs in the same second: the second takes the next free name. Each has something to
+  // change (a fix that has nothing needs no backup).
   Tool tool;
+  tool.registry.typed[kWindowValues[0]] = Dword(1);
   ASSERT_EQ(tool.Run({"fix"}).exit_code, 0);
+  tool.registry.typed[kWindowValues[0]] = Dword(1);
   ASSERT_EQ(tool.Run({"fix"}).exit_code, 0);
   EXPECT_EQ(tool.files.count("C:\\Users\\tech\\Documents\\quillmar-backup-20260102-030405.reg"),
             1u);
@@ -245,18 +249,21 @@ TEST(CliFix, BackupsNeverReplaceAFileAndLandWhereATechnicianLooks) {
   // The SYSTEM account's Documents lie in the Windows folder: the backup goes to ProgramData.
   Tool agent;
   agent.env.documents = "C:\\WINDOWS\\system32\\config\\systemprofile\\Documents";
+  agent.registry.typed[kWindowValues[0]] = Dword(1);
   const CliResult r = agent.Run({"fix"});
   ASSERT_EQ(r.exit_code, 0) << r.err;
   const std::string path =
       "C:\\ProgramData\\Quillmar\\Backups\\quillmar-backup-20260102-030405.reg";
   EXPECT_EQ(agent.files.count(path), 1u);
-  EXPECT_EQ(agent.folders_made, (std::vector<std::string>{"C:\\ProgramData\\Quillmar\\Backups"}));
+  ASSERT_FALSE(agent.folders_made.empty());
+  EXPECT_EQ(agent.folders_made[0], "C:\\ProgramData\\Quillmar\\Backups");
   EXPECT_NE(r.out.find("The Documents folder lies inside the Windows folder"), std::string::npos);
   EXPECT_NE(r.out.find("Backup: " + path + "\n"), std::string::npos) << r.out;
 
   // A folder whose name only begins like the Windows folder's is not inside it.
   Tool lookalike;
   lookalike.env.documents = "C:\\WindowsData\\Documents";
+  lookalike.registry.typed[kWindowValues[0]] = Dword(1);
   ASSERT_EQ(lookalike.Run({"fix"}).exit_code, 0);
   EXPECT_EQ(
       lookalike.files.count("C:\\WindowsData\\Documents\\quillmar-backup-20260102-030405.reg"), 1u);
@@ -432,6 +439,142 @@ TEST(CliFix, ItIsClearOnlyWhenStatusAfterItAgrees) {
   EXPECT_EQ(doc["still_disabled"][0]["name"], "regedit");
   EXPECT_EQ(doc["still_disabled"][1]["name"], "cmd");
   EXPECT_EQ(doc["still_disabled"][1]["places"].size(), 1u);
+}
+
+// A dry run never says less than the fix would: what would stay disabled, the command that
+// clears it and the exit status are those of the real run.
+TEST(CliFix, ADryRunForetellsWhatTheFixWouldLeave) {
+  const std::string machine_regedit = LM CV "Policies\\System\\DisableRegistryTools";
+  const std::string taskmgr_debugger = LM
+      "SOFTWARE\\Microsoft\\Windows NT\\CurrentVersion\\Image File Execution "
+      "Options\\taskmgr.exe\\Debugger";
+  const struct {
+    const char* what;
+    std::map<std::string, RegValue> planted;
+    bool policy_files;
+    std::vector<std::string> words;
+    int exit_code;
+    std::vector<std::string> still;  // the features' names
+  } cases[] = {
+      {"a machine-wide copy, without --deep",
+       {{kWindowValues[1], Dword(1)}, {machine_regedit, Dword(1)}},
+       false,
+       {},
+       1,
+       {"regedit"}},
+      {"the same with --deep", {{machine_regedit, Dword(1)}}, false, {"--deep"}, 0, {}},
+      {"a debugger, without --deep",
+       {{taskmgr_debugger, Text("x.exe")}},
+       false,
+       {},
+       1,
+       {"taskmgr"}},
+      {"a debugger with --deep", {{taskmgr_debugger, Text("x.exe")}}, false, {"--deep"}, 0, {}},
+      {"Group Policy files, without --deep", {}, true, {}, 1, {"taskmgr", "run", "cmd"}},
+      {"Group Policy files with --deep", {}, true, {"--deep"}, 0, {}},
+      {"nothing disabled", {}, false, {}, 0, {}},
+  };
+  for (const auto& c : cases) {
+    Json docs[2];
+    std::string dry_text;
+    for (const bool dry : {true, false}) {
+      PolicyFiles tool;
+      if (!c.policy_files) tool.files.clear();
+      for (const auto& [name, value] : c.planted) tool.registry.typed[name] = value;
+      std::vector<std::string> args = {"fix", "--settle", "0", "--backup", "C:\\b.reg"};
+      args.insert(args.end(), c.words.begin(), c.words.end());
+      if (dry) {
+        args.push_back("--dry-run");
+        dry_text = tool.Run(args).out;
+        PolicyFiles again;
+        if (!c.policy_files) again.files.clear();
+        for (const auto& [name, value] : c.planted) again.registry.typed[name] = value;
+        args.push_back("--json");
+        docs[0] = Json::parse(again.Run(args).out);
+      } else {
+        args.push_back("--json");
+        docs[1] = Json::parse(tool.Run(args).out);
+      }
+    }
+    const Json& dry = docs[0];
+    const Json& real = docs[1];
+    EXPECT_EQ(real["exit_code"], c.exit_code) << c.what << "\n" << real.dump(1);
+    EXPECT_EQ(dry["exit_code"], real["exit_code"]) << c.what << "\n" << dry.dump(1);
+    std::vector<std::string> still;
+    for (const Json& f : real["still_disabled"]) still.push_back(f["name"]);
+    EXPECT_EQ(still, c.still) << c.what;
+    EXPECT_EQ(dry["still_disabled"], real["still_disabled"]) << c.what;
+    EXPECT_EQ(dry["remedy"], real["remedy"]) << c.what;
+    const bool said =
+        dry_text.find("Would still be disabled, by places this fix would not clear:\n") !=
+        std::string::npos;
+    EXPECT_EQ(said, !c.still.empty()) << c.what << "\n" << dry_text;
+    EXPECT_EQ(dry_text.find("Dry run: nothing was changed. The features above would still be "
+                            "disabled (exit status 1).") != std::string::npos,
+              !c.still.empty())
+        << c.what << "\n"
+        << dry_text;
+  }
+}
+
+// A fix that finds nothing to change changes nothing: no backup is written (JSON "backup" is
+// null), and nothing is said about restarting or unmounting. One that changes something still
+// says them.
+TEST(CliFix, NothingToChangeNeedsNoBackupRestartOrUnmount) {
+  for (const bool offline : {false, true}) {
+    for (const bool something : {false, true}) {
+      const std::string what = std::string(offline ? "offline, " : "") +
+                               (something ? "something to clear" : "nothing to clear");
+      ThreeUsers tool;
+      if (offline) MakeOffline(tool);
+      tool.registry.typed.erase(kMachineNoClose);
+      tool.registry.typed.erase(std::string("HKEY_USERS\\") + kAna +
+                                "\\" CV "Policies\\System\\DisableTaskmgr");
+      tool.registry.hive_files["C:\\Users\\bob\\NTUSER.DAT"] = {
+          {CV "Policies\\System\\Unrelated", Dword(7)}};
+      if (something) tool.registry.typed[kMachineTaskMgr] = Dword(1);
+      const std::string backup = offline ? "/media/usb/b.reg" : "C:\\b.reg";
+      const CliResult r =
+          tool.Run({"fix", "--deep", "taskmgr", "--settle", "0", "--backup", backup, "--json"});
+      const Json doc = Json::parse(r.out);
+      EXPECT_EQ(doc["exit_code"], 0) << what << "\n" << r.out << r.err;
+      EXPECT_EQ(tool.files.count(backup), something ? 1u : 0u) << what;
+      EXPECT_EQ(doc["backup"], something ? Json(backup) : Json(nullptr)) << what;
+      EXPECT_EQ(doc["summary"].get<std::string>().find("backup") != std::string::npos, something)
+          << what << ": " << doc["summary"];
+
+      ThreeUsers again;
+      if (offline) MakeOffline(again);
+      again.registry = tool.registry;
+      if (something) again.registry.typed[kMachineTaskMgr] = Dword(1);
+      const std::string text =
+          again.Run({"fix", "--deep", "taskmgr", "--settle", "0", "--backup", backup + "2"}).out;
+      EXPECT_EQ(text.find("Restart") != std::string::npos, something) << what << "\n" << text;
+      EXPECT_EQ(text.find("Unmount") != std::string::npos, something && offline) << what << "\n"
+                                                                                 << text;
+      if (!something) {
+        EXPECT_NE(text.find("No backup was written: this fix had nothing to change.\n"),
+                  std::string::npos)
+            << what << "\n"
+            << text;
+        EXPECT_NE(text.find("Everything asked for is clear; nothing needed changing.\n"),
+                  std::string::npos)
+            << what << "\n"
+            << text;
+      }
+    }
+  }
+  // An undo that put nothing back says nothing about unmounting either.
+  for (const bool empty : {true, false}) {
+    ThreeUsers tool;
+    MakeOffline(tool);
+    tool.files["/media/usb/b.reg"] =
+        empty ? WriteRegFile({})
+              : WriteRegFile({{LM CV "Policies\\System", "DisableTaskMgr", Dword(1)}});
+    const CliResult r = tool.Run({"undo", "/media/usb/b.reg"});
+    EXPECT_EQ(r.exit_code, 0) << r.out << r.err;
+    EXPECT_EQ(r.out.find("Unmount") != std::string::npos, !empty) << r.out;
+  }
 }
 
 }  // namespace

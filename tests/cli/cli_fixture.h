@@ -220,6 +220,20 @@ struct ThreeUsers : Tool {
   }
 };
 
+// The Linux build's run on an offline Windows mounted at /mnt/win, given as "win" from /home/tech:
+// nobody signed in, no Documents folder, paths with "/".
+inline void MakeOffline(Tool& tool) {
+  tool.env.offline = true;
+  tool.env.mount = "/mnt/win";
+  tool.env.front_end_options = "--offline win";
+  tool.env.default_user = "all";
+  tool.env.documents.clear();
+  tool.env.separator = "/";
+  tool.env.absolute_path = [](const std::string& p) {
+    return !p.empty() && p[0] == '/' ? p : "/home/tech/" + p;
+  };
+}
+
 // The local Group Policy files, put together byte by byte from the format's description: the
 // machine's, the one every user gets, and the current user's own.
 namespace pol = pol_fixtures;

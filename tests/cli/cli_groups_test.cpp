@@ -279,6 +279,50 @@ TEST(CliGroups, SpanishTexts) {
   EXPECT_NE(s.out.find("no se cuenta (nómbrelo para contarlo)"), npos) << s.out;
 }
 
+// The sign-in screen's group has no places of its own, only debuggers: status still gives it its
+// line, judged by them, and each says which command deletes it. fix --deep (the twelve) does not
+// touch a sign-in debugger or an exclusion; only the words signin (or all) and exclusions do.
+TEST(CliGroups, ABlockersOnlyGroupHasItsLineAndNamesTheCommandThatClearsIt) {
+  for (const bool planted : {false, true}) {
+    for (const std::vector<std::string>& words :
+         {std::vector<std::string>{"status", "signin"}, std::vector<std::string>{"status"}}) {
+      const std::string what =
+          std::string(planted ? "a debugger, " : "none, ") + (words.size() > 1 ? "signin" : "");
+      Tool tool;
+      if (planted) tool.registry.typed[IFEO "utilman.exe\\Debugger"] = Text("cmd.exe");
+      const CliResult r = tool.Run(words);
+      EXPECT_NE(r.out.find("17 Programs on the sign-in screen: "), npos) << what << "\n" << r.out;
+      const std::string verdict =
+          !planted ? "17 Programs on the sign-in screen: not disabled\n"
+          : words.size() > 1
+              ? "17 Programs on the sign-in screen: DISABLED\n"
+              : "17 Programs on the sign-in screen: DISABLED - not counted (name it to count it)\n";
+      EXPECT_NE(r.out.find(verdict), npos) << what << "\n" << r.out;
+      EXPECT_EQ(r.exit_code, planted && words.size() > 1 ? 1 : 0) << what << "\n" << r.out;
+      if (planted) {
+        EXPECT_NE(r.out.find("utilman.exe\\Debugger = REG_SZ \"cmd.exe\" [17] - fix signin deletes "
+                             "it\n"),
+                  npos)
+            << what << "\n"
+            << r.out;
+        EXPECT_EQ(r.out.find("fix --deep deletes it"), npos) << what << "\n" << r.out;
+      }
+    }
+  }
+  // A debugger of one of the twelve's programs is fix --deep's; an exclusion, the word's.
+  Tool tool;
+  tool.registry.typed[IFEO "taskmgr.exe\\Debugger"] = Text("x.exe");
+  tool.registry.typed[DEFENDER "Exclusions\\Extensions\\tmp"] = Dword(0);
+  const CliResult r = tool.Run({"status", "exclusions", "taskmgr"});
+  EXPECT_NE(r.out.find("taskmgr.exe\\Debugger = REG_SZ \"x.exe\" [1] - fix --deep deletes it\n"),
+            npos)
+      << r.out;
+  EXPECT_NE(
+      r.out.find("Exclusions\\Extensions\\tmp = REG_DWORD 0 [15] - fix exclusions deletes it\n"),
+      npos)
+      << r.out;
+}
+
 #undef WINLOGON
 #undef LM_SYSTEM
 #undef CU_EXPLORER

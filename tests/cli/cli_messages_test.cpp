@@ -37,13 +37,17 @@ TEST(CliMessages, EachSaysWhatHappenedAndWhatToDo) {
        0,
        "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Policies\\System\\"
        "DisableRegistryTools: not there\n"},
+      // Machine-wide NoClose would stay without --deep: exit 1, as the fix's.
       {"a dry run writes no backup, even a named one",
        {},
        {"fix", "--dry-run", "--backup", "x.reg"},
-       0,
+       1,
        "Dry run: no backup was written.\n"},
       {"a backup over an existing file",
-       [](ThreeUsers& t) { t.files[kBackupFile] = {1}; },
+       [](ThreeUsers& t) {
+         t.files[kBackupFile] = {1};
+         t.registry.typed[kWindowValues[0]] = Dword(1);
+       },
        {"fix", "--backup", kBackupFile},
        2,
        "quillmar-cli: C:\\cases\\b.reg already exists, and a backup never replaces a file: name "
@@ -53,6 +57,7 @@ TEST(CliMessages, EachSaysWhatHappenedAndWhatToDo) {
        [](ThreeUsers& t) {
          t.files["C:\\cases"] = {};
          t.env.is_folder = [](const std::string& p) { return p == "C:\\cases"; };
+         t.registry.typed[kWindowValues[0]] = Dword(1);
        },
        {"fix", "--backup", "C:\\cases"},
        2,
@@ -109,6 +114,161 @@ TEST(CliMessages, EachSaysWhatHappenedAndWhatToDo) {
     EXPECT_EQ(r.exit_code, c.exit_code) << c.what << "\n" << r.out << r.err;
     EXPECT_NE((r.out + r.err).find(c.said), std::string::npos) << c.what << "\n" << r.out << r.err;
   }
+}
+
+// The Linux build works on an offline Windows from a rescue disk: what it advises can be done
+// there. The command it names runs as printed, a backup is named (there is no Documents folder
+// to put one in), regedit is not at hand, and nobody is signed in.
+TEST(CliMessages, OfflineAdviceCanBeFollowedOnARescueDisk) {
+  const struct {
+    const char* what;
+    std::function<void(ThreeUsers&)> plant;
+    std::vector<std::string> args;
+    int exit_code;
+    std::vector<std::string> said;  // in standard output or standard error
+    std::vector<std::string> not_said;
+  } cases[] = {
+      {"what a fix left, and the command that clears it",
+       {},
+       {"fix", "--backup", "/media/usb/b.reg", "--settle", "0"},
+       1,
+       {"To clear them too: quillmar-cli fix --deep --user all --offline win --backup FILE\n"},
+       {}},
+      {"the same in Spanish",
+       {},
+       {"fix", "--backup", "/media/usb/b.reg", "--settle", "0", "--lang", "es"},
+       1,
+       {"Para limpiarlos también: quillmar-cli fix --deep --user all --offline win --backup "
+        "ARCHIVO\n"},
+       {}},
+      {"a backup named as a folder",
+       [](ThreeUsers& t) {
+         t.files["/media/usb"] = {};
+         t.env.is_folder = [](const std::string& p) { return p == "/media/usb"; };
+       },
+       {"fix", "--backup", "/media/usb"},
+       2,
+       {"quillmar-cli: /media/usb is a folder: name a file in it with --backup (for example "
+        "/media/usb/pc-backup.reg). Nothing was changed.\n"},
+       {"\\"}},
+      {"a backup over an existing file",
+       [](ThreeUsers& t) { t.files["/media/usb/b.reg"] = {1}; },
+       {"fix", "--backup", "/media/usb/b.reg"},
+       2,
+       {"quillmar-cli: /media/usb/b.reg already exists, and a backup never replaces a file: name "
+        "a new file with --backup FILE, on another disk than this Windows. Nothing was "
+        "changed.\n"},
+       {"leave --backup out"}},
+      {"the same in Spanish",
+       [](ThreeUsers& t) { t.files["/media/usb/b.reg"] = {1}; },
+       {"fix", "--backup", "/media/usb/b.reg", "--lang", "es"},
+       2,
+       {"indique un archivo nuevo con --backup ARCHIVO, en otro disco que este Windows."},
+       {"omita --backup"}},
+      {"no backup named",
+       {},
+       {"fix"},
+       2,
+       {"quillmar-cli: name the backup with --backup FILE, on another disk than this Windows"},
+       {"Documents folder was not found"}},
+      {"--user current",
+       {},
+       {"status", "--user", "current"},
+       2,
+       {"quillmar-cli: --user current: an offline Windows has no current user (nobody is signed "
+        "in to it). Name the person with --user NAME, or use --user all.\n"},
+       {}},
+      {"--user current, fix",
+       {},
+       {"fix", "--user", "CURRENT", "--backup", "/media/usb/b.reg", "--json"},
+       2,
+       {"\"error\": \"--user current: an offline Windows has no current user"},
+       {}},
+      {"--user current, undo, in Spanish",
+       [](ThreeUsers& t) { t.files["/media/usb/b.reg"] = WriteRegFile({}); },
+       {"undo", "/media/usb/b.reg", "--user", "current", "--lang", "es"},
+       2,
+       {"--user current: un Windows sin conexión no tiene usuario actual (nadie ha iniciado "
+        "sesión en él). Nombre a la persona con --user NOMBRE, o use --user all."},
+       {}},
+      {"a backup an editor saved again as REGEDIT4",
+       [](ThreeUsers& t) {
+         t.files["/media/usb/b.reg"] = Ascii("REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\x]\r\n");
+       },
+       {"undo", "/media/usb/b.reg"},
+       2,
+       {"undo takes the file only as fix wrote it, in UTF-16. Use the file fix wrote if you have a "
+        "copy; otherwise convert it back on a Windows PC (in Notepad, Save As with the encoding "
+        "\"UTF-16 LE\""},
+       {"regedit /s"}},
+      {"the same in Spanish",
+       [](ThreeUsers& t) {
+         t.files["/media/usb/b.reg"] = Ascii("REGEDIT4\r\n\r\n[HKEY_CURRENT_USER\\x]\r\n");
+       },
+       {"undo", "/media/usb/b.reg", "--lang", "es"},
+       2,
+       {"conviértalo en un PC con Windows (en el Bloc de notas, Guardar como con la codificación "
+        "\"UTF-16 LE\""},
+       {"regedit /s"}},
+  };
+  for (const auto& c : cases) {
+    ThreeUsers tool;
+    MakeOffline(tool);
+    if (c.plant) c.plant(tool);
+    const CliResult r = tool.Run(c.args);
+    const std::string all = r.out + r.err;
+    EXPECT_EQ(r.exit_code, c.exit_code) << c.what << "\n" << all;
+    for (const std::string& said : c.said)
+      EXPECT_NE(all.find(said), std::string::npos) << c.what << ": " << said << "\n" << all;
+    for (const std::string& not_said : c.not_said)
+      EXPECT_EQ(all.find(not_said), std::string::npos) << c.what << ": " << not_said << "\n" << all;
+  }
+  // On Windows "current" is the account the tool runs as.
+  ThreeUsers tool;
+  const CliResult r = tool.Run({"status", "--user", "current"});
+  EXPECT_EQ((r.out + r.err).find("offline"), std::string::npos) << r.out << r.err;
+}
+
+// The help fits a console of 80 columns in both languages, and the Linux build's names only what
+// works there: --event-log is taken (scripts are shared with Windows) but writes nothing.
+TEST(CliMessages, TheHelpFitsEightyColumnsAndNamesWhatWorks) {
+  for (const char* lang : {"en", "es"})
+    for (const bool offline : {false, true}) {
+      const std::string what = std::string(lang) + (offline ? ", Linux build" : ", Windows");
+      Tool tool;
+      if (offline) MakeOffline(tool);
+      const CliResult r = tool.Run({"--help", "--lang", lang});
+      EXPECT_EQ(r.exit_code, 0) << what;
+      size_t start = 0;
+      for (size_t end; (end = r.out.find('\n', start)) != std::string::npos; start = end + 1) {
+        const std::string line = r.out.substr(start, end - start);
+        size_t columns = 0;
+        for (unsigned char ch : line) columns += (ch & 0xC0) != 0x80;
+        EXPECT_LE(columns, 80u) << what << ": " << line;
+      }
+      EXPECT_EQ(r.out.find(") ("), std::string::npos) << what << "\n" << r.out;
+      EXPECT_EQ(r.out.find("--event-log") != std::string::npos, !offline) << what << "\n" << r.out;
+      // Where the backup goes is said whole.
+      EXPECT_NE(
+          r.out.find(offline
+                         ? (std::string(lang) == "en" ? "Name the backup with --backup FILE, on "
+                                                        "another disk than this Windows."
+                                                      : "Nombre la copia con --backup ARCHIVO, en "
+                                                        "otro disco que este Windows.")
+                         : (std::string(lang) == "en" ? "By default the backup is a new dated .reg "
+                                                        "file in your Documents folder."
+                                                      : "Por omisión la copia es un archivo .reg "
+                                                        "nuevo con fecha en su carpeta\n      "
+                                                        "Documentos.")),
+          std::string::npos)
+          << what << "\n"
+          << r.out;
+    }
+  ThreeUsers tool;
+  MakeOffline(tool);
+  const CliResult r = tool.Run({"status", "--event-log"});
+  EXPECT_EQ(r.exit_code, 1) << r.out << r.err;
+  EXPECT_EQ(r.err, "");
 }
 
 // The machine's values belong to nobody: their records carry a null user, also when the run is

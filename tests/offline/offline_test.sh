@@ -240,6 +240,13 @@ for command in status "fix --deep --backup $work/u.reg" "undo $work/b.reg"; do
   [ "$rc" = 2 ] && grep -q -- "--force" "$work/err" || fail "unclean hive, $command: rc $rc $(cat "$work/err")"
 done
 [ -e "$work/u.reg" ] && fail "unclean hive: a backup was written"
+# In the run's language, in text and in JSON "error" alike.
+run status --offline "$u" --lang es
+[ "$rc" = 2 ] && grep -q "no se guardó por completo" "$work/err" && grep -q -- "--force lo abre" "$work/err" ||
+  fail "unclean hive in Spanish: rc $rc $(cat "$work/err")"
+run status --offline "$u" --lang es --json
+python3 -c 'import json,sys; e=json.load(open(sys.argv[1]))["error"]; sys.exit("no se guardó por completo" not in e)' \
+  "$work/out" || fail "unclean hive, JSON error in Spanish: $(grep '"error"' "$work/out")"
 same_hives "$u" "$work/unclean_saved" "unclean hive"
 run status --offline "$u" --force --json; [ "$rc" = 1 ] || fail "unclean hive with --force: rc $rc"
 # What --force let in is named: the report may lack what Windows had not yet written.
@@ -264,6 +271,9 @@ run status --offline "$uu"
 grep -A1 '^User Ana ' "$work/out" | grep -q 'could not be reached: ' &&
   [ "$(grep -c -- '--force opens it anyway' "$work/out")" = 1 ] ||
   fail "unclean user hive, status text: $(grep -A2 '^User Ana ' "$work/out")"
+run status --offline "$uu" --lang es
+grep -A1 '^Usuario Ana ' "$work/out" | grep -q 'El subárbol .* no se guardó por completo' ||
+  fail "unclean user hive, status text in Spanish: $(grep -A2 '^Usuario Ana ' "$work/out")"
 run status --offline "$uu" --json
 python3 - "$work/out" > "$work/check" 2>&1 <<'PY' || fail "unclean user hive, status --json: $(cat "$work/check")"
 import json, sys
@@ -318,8 +328,9 @@ same_hives "$hib" "$work/hibernated_saved" "hibernated"
 cmp -s "$hpol" "$work/hibernated_pol" || fail "hibernated: the Group Policy file changed"
 run status --offline "$hib"
 [ "$rc" = 1 ] && grep -q "This Windows is hibernated" "$work/out" || fail "hibernated, status: rc $rc"
+# Exit 1 as the fix would give: without --deep, the fixture's machine-wide values would remain.
 run fix --dry-run --offline "$hib" --json
-[ "$rc" = 0 ] && python3 -c '
+[ "$rc" = 1 ] && python3 -c '
 import json, sys
 r = json.load(open(sys.argv[1]))
 h = r["hibernated"]
