@@ -10,14 +10,25 @@
 #include <cstdlib>
 #include <cstring>
 #include <stdexcept>
+#include <unordered_map>
 
 #include "platform/hive/hive_file_check.h"
+#include "platform/hive/hive_layout.h"
 #include "platform/hive/hive_names.h"
 #include "platform/hive/offline_windows.h"
 #include "platform/posix_fd.h"
 #include "platform/text_util.h"
 
 namespace qm::hive {
+namespace {
+
+// The subkeys of each key whose subkeys were looked up, by NameKey: a key's list is read from
+// the hive once, so that a key with thousands of subkeys (Classes) is not listed again at every
+// name looked up in it.
+using SubkeyIndex =
+    std::unordered_map<hive_node_h, std::unordered_map<std::u16string, hive_node_h>>;
+
+}  // namespace
 
 struct HiveRegistry::Hive {
   std::vector<std::string> key;  // {"HKEY_LOCAL_MACHINE", "SOFTWARE"}
@@ -26,6 +37,7 @@ struct HiveRegistry::Hive {
   hive_h* handle = nullptr;
   std::optional<HiveProblem> refused;  // why it could not be opened, once tried
   bool changed = false;
+  SubkeyIndex subkeys;
 };
 
 // A key as a hive and the names of the keys from its root down to it.
@@ -91,8 +103,9 @@ std::string Reason(int code) { return std::strerror(code); }
 // Reads through one opened hive on behalf of one call, whose name goes into every error.
 class Walker {
  public:
-  Walker(hive_h* h, const std::string& full_name, const std::string& path)
-      : h_(h), full_(full_name), path_(path) {}
+  Walker(hive_h* h, const std::string& full_name, const std::string& path,
+         SubkeyIndex* index = nullptr)
+      : h_(h), full_(full_name), path_(path), index_(index) {}
 
   std::vector<hive_node_h> Children(hive_node_h node) const {
     errno = 0;
@@ -101,6 +114,24 @@ class Walker {
 
   // The child of `node` named `name` to Windows; 0 when there is none.
   hive_node_h Child(hive_node_h node, const std::string& name) const {
+    if (index_) {
+      auto known = index_->find(node);
+      if (known == index_->end()) {
+        std::unordered_map<std::u16string, hive_node_h> names;
+        try {
+          // The first of two children with the same name wins, as in the scan below.
+          for (hive_node_h c : Children(node)) names.emplace(NameKey(NodeName(c)), c);
+          known = index_->emplace(node, std::move(names)).first;
+        } catch (const RegistryError&) {
+          // A list or a name that cannot be read: scanned at every look-up, so that a name
+          // found before the damage is found as ever and the damage is said when reached.
+        }
+      }
+      if (known != index_->end()) {
+        const auto child = known->second.find(NameKey(name));
+        return child == known->second.end() ? 0 : child->second;
+      }
+    }
     for (hive_node_h c : Children(node))
       if (SameName(NodeName(c), name)) return c;
     return 0;
@@ -169,6 +200,9 @@ class Walker {
         child = hivex_node_add_child(h_, node, name.c_str());
         if (child == 0) CannotChange(full_, path_, "the key " + name);
         *created = true;
+        if (index_)
+          if (auto known = index_->find(node); known != index_->end())
+            known->second.emplace(NameKey(name), child);
       }
       node = child;
     }
@@ -196,6 +230,7 @@ class Walker {
   hive_h* h_;
   const std::string& full_;
   const std::string& path_;
+  SubkeyIndex* index_;
 };
 
 std::atomic<unsigned> g_copy_count{0};
@@ -352,7 +387,7 @@ std::optional<RegValue> HiveRegistry::ReadValueIn(const std::string& key_name,
                                                   const std::string& value) {
   const std::string full_name = FullValueName(key_name, value);
   const Place place = Reach(full_name, key_name);
-  const Walker walk(place.hive->handle, full_name, place.hive->path);
+  const Walker walk(place.hive->handle, full_name, place.hive->path, &place.hive->subkeys);
   const hive_node_h node = walk.Find(place.path);
   if (node == 0) return std::nullopt;
   std::string stored;
@@ -366,7 +401,7 @@ void HiveRegistry::WriteValueIn(const std::string& key_name, const std::string& 
   const std::string full_name = FullValueName(key_name, value_name);
   const Place place = Reach(full_name, key_name);
   Hive& hive = *place.hive;
-  const Walker walk(hive.handle, full_name, hive.path);
+  const Walker walk(hive.handle, full_name, hive.path, &hive.subkeys);
   bool created = false;
   const hive_node_h node = walk.FindOrCreate(place.path, &created);
   hive.changed = hive.changed || created;
@@ -403,7 +438,7 @@ void HiveRegistry::DeleteValueIn(const std::string& key_name, const std::string&
   const std::string full_name = FullValueName(key_name, value_name);
   const Place place = Reach(full_name, key_name);
   Hive& hive = *place.hive;
-  const Walker walk(hive.handle, full_name, hive.path);
+  const Walker walk(hive.handle, full_name, hive.path, &hive.subkeys);
   const hive_node_h node = walk.Find(place.path);
   if (node == 0) return;
   // hivex replaces a key's values as a whole: the others are written back as they were.
@@ -444,7 +479,7 @@ std::vector<std::string> HiveRegistry::ValueNames(const std::string& full_key_na
 
 std::vector<std::string> HiveRegistry::Names(const std::string& full_key_name, bool subkeys) {
   const Place place = Reach(full_key_name, full_key_name);
-  const Walker walk(place.hive->handle, full_key_name, place.hive->path);
+  const Walker walk(place.hive->handle, full_key_name, place.hive->path, &place.hive->subkeys);
   std::vector<std::string> names;
   const hive_node_h node = walk.Find(place.path);
   if (node == 0) return names;
@@ -457,12 +492,13 @@ bool HiveRegistry::DeleteKeyIfEmpty(const std::string& full_key_name) {
   const Place place = Reach(full_key_name, full_key_name);
   if (place.path.empty()) return false;
   Hive& hive = *place.hive;
-  const Walker walk(hive.handle, full_key_name, hive.path);
+  const Walker walk(hive.handle, full_key_name, hive.path, &hive.subkeys);
   const hive_node_h node = walk.Find(place.path);
   if (node == 0 || !walk.Children(node).empty() || !walk.Values(node).empty()) return false;
   errno = 0;
   if (hivex_node_delete_child(hive.handle, node) != 0)
     CannotChange(full_key_name, hive.path, "the key " + place.path.back());
+  hive.subkeys.clear();
   hive.changed = true;
   return true;
 }
@@ -537,13 +573,10 @@ void HiveRegistry::CommitHive(Hive& hive) {
   (void)::fchmod(file.get(), old.st_mode & 07777);
   if (::fsync(file.get()) != 0) fail(Reason(errno));
   if (!file.Close()) fail(Reason(errno));
+  // Read back: its base block, then its bins from first to last (not through hivex, which
+  // would read and index the whole file again).
   if (auto problem = CheckHiveFile(copy, false)) fail("its new copy is wrong: " + problem->message);
-  errno = 0;
-  if (hive_h* check = hivex_open(copy.c_str(), 0)) {
-    hivex_close(check);
-  } else {
-    fail("hivex cannot read its new copy (" + Reason(errno) + ")");
-  }
+  if (auto wrong = CheckHiveLayout(copy)) fail("its new copy is wrong: " + *wrong);
   if (options_.before_replace) options_.before_replace(hive.path, copy);
   if (::rename(copy.c_str(), hive.path.c_str()) != 0) fail(Reason(errno));
   // The new name is on the disk once the folder is: done as well as the system allows.

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "platform/hive/hive_file_check.h"
+#include "platform/hive/hive_layout.h"
 #include "platform/hive/hive_registry.h"
 #include "platform/hive/offline_windows.h"
 #include "tests/hive/hive_fixture.h"
@@ -342,6 +343,61 @@ TEST(HiveSafetyTest, ACommitCutOffBeforeTheRenameLeavesTheHiveByteForByte) {
   HiveRegistry copy;
   copy.SetSoftwareHive(dir / names[0]);
   EXPECT_EQ(copy.ReadValue(kValue), (RegValue{kRegSz, {0x30, 0, 0, 0}}));
+}
+
+// Before a new copy replaces a hive it is read back from bin to bin: a copy whose bins do not
+// follow one another to the end the base block gives, or whose root is no key, is refused.
+TEST(HiveSafetyTest, ANewCopyIsReadBackFromBinToBinBeforeItIsTrusted) {
+  test_hive::TempFolder dir;
+  const std::string planting = dir / "planting";
+  test_hive::WriteBytes(planting, test_hive::EmptyHive());
+  std::string error;
+  // Values larger than a bin's 4 KiB: the hive gets bins of other sizes after its first.
+  ASSERT_TRUE(test_hive::Plant(planting,
+                               {{"Policies", "A", kRegBinary, Bytes(5000, 0xA1)},
+                                {"Policies", "B", kRegBinary, Bytes(9000, 0xB2)},
+                                {"Policies", "C", kRegDword, {1, 0, 0, 0}}},
+                               &error))
+      << error;
+  const Bytes whole = test_hive::ReadBytes(planting);
+  // Where the bins are, found here from their headers: offset in the file and size.
+  std::vector<std::pair<size_t, size_t>> bins;
+  for (size_t at = test_hive::kBaseBlockSize; at + 12 <= whole.size();) {
+    const size_t size = test_hive::Get32(whole, at + 8);
+    ASSERT_GE(size, 0x1000u);
+    bins.emplace_back(at, size);
+    at += size;
+  }
+  ASSERT_GE(bins.size(), 3u) << "the planted hive has too few bins to spoil one in the middle";
+  const size_t second = bins[1].first, last = bins.back().first;
+
+  const struct {
+    const char* what;
+    std::function<void(Bytes&)> spoil;
+  } cases[] = {
+      {"whole", [](Bytes&) {}},
+      {"a bin's mark", [&](Bytes& b) { b[second] = 'x'; }},
+      {"a bin's own offset", [&](Bytes& b) { Put32(b, second + 4, 0); }},
+      {"a bin's size", [&](Bytes& b) { Put32(b, second + 8, bins[1].second + 0x1000); }},
+      {"a bin's size, not whole pages", [&](Bytes& b) { Put32(b, second + 8, 0x1800); }},
+      {"a page of zeros", [&](Bytes& b) { std::fill_n(b.begin() + last, 0x1000, 0); }},
+      {"the last page missing", [](Bytes& b) { b.resize(b.size() - 0x1000); }},
+      {"a page more", [](Bytes& b) { b.resize(b.size() + 0x1000, 0); }},
+      {"the root not a key", [](Bytes& b) { Put32(b, 0x24, test_hive::Get32(b, 0x24) + 8); }},
+      {"the root past the bins", [](Bytes& b) { Put32(b, 0x24, 0x7FFFFF00); }},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    Bytes bytes = whole;
+    c.spoil(bytes);
+    const std::string path = dir / "copy";
+    test_hive::WriteBytes(path, bytes);
+    const auto wrong = CheckHiveLayout(path);
+    if (std::string(c.what) == "whole")
+      EXPECT_EQ(wrong, std::nullopt) << *wrong;
+    else
+      EXPECT_NE(wrong, std::nullopt);
+  }
 }
 
 }  // namespace

@@ -184,11 +184,19 @@ TEST(OfflineWindowsTest, NamesAreTheSameAsWindowsComparesThem) {
       {"NoRun", "NoRun2", false},
       {"a", "", false},
       {"", "", true},
+      // Letters beyond ASCII whose capitals are ASCII letters: long s, dotless i.
+      {"\xC5\xBF"
+       "oftware",
+       "SOFTWARE", true},
+      {"D\xC4\xB1sable", "DISABLE", true},
+      {"\xC5\xBF", "s", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.a) + " / " + c.b);
     EXPECT_EQ(SameName(c.a, c.b), c.same);
     EXPECT_EQ(SameName(c.b, c.a), c.same);
+    // Names are looked up in maps by their keys: the same names, the same keys.
+    EXPECT_EQ(NameKey(c.a) == NameKey(c.b), c.same);
   }
 }
 
