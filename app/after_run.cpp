@@ -28,6 +28,8 @@ LeftKind KindOf(BlockerKind kind) {
       return LeftKind::kRestrictRun;
     case BlockerKind::kAssociation:
     case BlockerKind::kUserAssociation:
+    // Exclusions block none of the twelve features, so never reach the window's list.
+    case BlockerKind::kExclusion:
       break;
   }
   return LeftKind::kAssociation;
