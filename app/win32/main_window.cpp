@@ -99,6 +99,26 @@ bool ReadPlainBmp(const uint8_t* data, size_t size, PlainBmp& out) {
   return true;
 }
 
+// The background's pixels straight into the buffer, each row converted on the way: GDI's own
+// copy of a 24-bit picture into a 32-bit one takes several times as long under Wine, on the
+// way to the window's first paint. True when the picture covered the buffer.
+bool CopyPlainBmp(const PlainBmp& bmp, Bitmap& target) {
+  const BITMAPINFOHEADER& h = bmp.info.bmiHeader;
+  const int width = std::min<int>(h.biWidth, target.Width());
+  const int rows = std::abs(static_cast<int>(h.biHeight));
+  const int height = std::min(rows, target.Height());
+  const size_t stride = (static_cast<size_t>(h.biWidth) * h.biBitCount + 31) / 32 * 4;
+  const int bytes = h.biBitCount / 8;
+  for (int y = 0; y < height; ++y) {
+    // Bottom-up unless the height is negative.
+    const uint8_t* src = bmp.bits + stride * (h.biHeight > 0 ? rows - 1 - y : y);
+    uint32_t* dst = target.Row(y);
+    for (int x = 0; x < width; ++x, src += bytes)
+      dst[x] = src[0] | (uint32_t{src[1]} << 8) | (uint32_t{src[2]} << 16);
+  }
+  return width == target.Width() && height == target.Height();
+}
+
 Picture ResourcePicture(int id) {
   const std::vector<uint8_t> bytes = ResourceBytes(id);
   if (bytes.empty()) return nullptr;
@@ -213,8 +233,6 @@ bool MainWindow::Create(int show_command) {
   wc.lpszClassName = kClassName;
   RegisterClassExW(&wc);
 
-  hand_ = LoadCursorW(instance, MAKEINTRESOURCEW(IDC_HAND_POINTER));
-  if (!hand_) hand_ = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_HAND));
   window_brush_ = CreateSolidBrush(ResolveColor(kSysWindow) & 0x00FFFFFF);
   std::tie(background_bmp_, background_size_) = MappedResource(IDR_BACKGROUND);
 
@@ -368,6 +386,16 @@ void MainWindow::RunFinished(bool completed) {
   AfterRun(hwnd_, form_ ? form_->language() : Language::kSpanish, ticked, completed);
 }
 
+HCURSOR MainWindow::HandCursor() {
+  // Loaded when the pointer first rests on a link, not while the window starts.
+  if (!hand_) {
+    HINSTANCE instance = GetModuleHandleW(nullptr);
+    hand_ = LoadCursorW(instance, MAKEINTRESOURCEW(IDC_HAND_POINTER));
+    if (!hand_) hand_ = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_HAND));
+  }
+  return hand_;
+}
+
 void MainWindow::InvalidateItem(const std::string& name) {
   auto it = items_.find(name);
   if (hwnd_ && it != items_.end()) InvalidateRect(hwnd_, &it->second.rect, FALSE);
@@ -381,16 +409,16 @@ std::string MainWindow::ItemAt(POINT p) {
   return "";
 }
 
-void MainWindow::DrawBackground(HDC mem) {
+void MainWindow::DrawBackground() {
   PlainBmp bmp;
   if (ReadPlainBmp(background_bmp_, background_size_, bmp)) {
-    const int height = std::abs(static_cast<int>(bmp.info.bmiHeader.biHeight));
-    if (SetDIBitsToDevice(mem, 0, 0, bmp.info.bmiHeader.biWidth, height, 0, 0, 0, height, bmp.bits,
-                          &bmp.info, DIB_RGB_COLORS) != 0) {
-      GdiFlush();
-      return;
+    if (!CopyPlainBmp(bmp, buffer_.pixels())) {
+      buffer_.pixels().Fill(kWhite);
+      CopyPlainBmp(bmp, buffer_.pixels());
     }
+    return;
   }
+  buffer_.pixels().Fill(kWhite);
   if (!background_decoded_) {
     background_decoded_ = true;
     if (background_bmp_)
@@ -405,8 +433,7 @@ void MainWindow::Paint(HDC dc, const RECT& area) {
   if (!buffer_.handle) buffer_ = CreateDibSurface(kClientWidth, kClientHeight);
   HDC mem = buffer_.handle ? DibSurfaceDc(buffer_.pixels()) : nullptr;
   if (!mem) return;
-  buffer_.pixels().Fill(kWhite);
-  DrawBackground(mem);
+  DrawBackground();
   for (auto& [name, item] : items_) {
     if (!item.visible || !item.picture) continue;
     const Color key = kKeyColor;
@@ -465,7 +492,7 @@ LRESULT MainWindow::Handle(UINT msg, WPARAM wp, LPARAM lp) {
         GetCursorPos(&p);
         ScreenToClient(hwnd_, &p);
         const std::string item = ItemAt(p);
-        if (item.rfind("lbl_", 0) == 0 && hand_) {
+        if (item.rfind("lbl_", 0) == 0 && HandCursor()) {
           SetCursor(hand_);
           return TRUE;
         }

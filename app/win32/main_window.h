@@ -52,7 +52,8 @@ class MainWindow : public FrmIndexView {
   void CreateControls();
   void CreateButton();
   void Paint(HDC dc, const RECT& area);
-  void DrawBackground(HDC mem);
+  void DrawBackground();
+  HCURSOR HandCursor();
   void InvalidateItem(const std::string& name);
   // The windowless item under a client point that reacts to the mouse, or "".
   std::string ItemAt(POINT p);

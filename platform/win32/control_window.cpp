@@ -281,14 +281,18 @@ LRESULT ControlWindow::Handle(UINT msg, WPARAM wp, LPARAM lp) {
       PAINTSTRUCT ps;
       HDC dc = BeginPaint(hwnd_, &ps);
       // Only what needs repainting, from the surface's own memory DC.
-      if (HDC mem = surface_.handle ? DibSurfaceDc(surface_.pixels()) : nullptr) {
-        const RECT& r = ps.rcPaint;
+      const RECT& r = ps.rcPaint;
+      HDC mem = surface_.handle ? DibSurfaceDc(surface_.pixels()) : nullptr;
+      if (mem)
         BitBlt(dc, r.left, r.top, r.right - r.left, r.bottom - r.top, mem, r.left, r.top, SRCCOPY);
-      }
       EndPaint(hwnd_, &ps);
-      // The screen now shows the surface where it was painted, and whatever it showed before
-      // elsewhere: the next Refresh copies everything.
-      on_screen_known_ = false;
+      // A paint of the whole control leaves the screen showing the surface as it is (the first
+      // paint: the repaint that follows the control's showing then copies nothing). After a
+      // part, the next Refresh copies everything.
+      const Bitmap& now = surface_.pixels();
+      on_screen_known_ =
+          mem && r.left <= 0 && r.top <= 0 && r.right >= now.Width() && r.bottom >= now.Height();
+      if (on_screen_known_) on_screen_ = Bitmap(now);
       return 0;
     }
     case WM_GETDLGCODE:

@@ -213,6 +213,47 @@ TEST(ControlWindow, RoutesNotificationsAndKeepsItsSurface) {
   DestroyWindow(parent);
 }
 
+// A refresh copies to the screen what changed in the surface since the last one, and nothing
+// when nothing did: a pixel drawn on the screen behind the control's back stays.
+TEST(ControlWindow, ARefreshCopiesWhatChangedToTheScreen) {
+  Win32Runtime rt;
+  HWND parent = CreateWindowExW(0, L"STATIC", L"parent", WS_POPUP | WS_VISIBLE, 0, 0, 300, 100,
+                                nullptr, nullptr, GetModuleHandleW(nullptr), nullptr);
+  if (!parent) GTEST_SKIP() << "no window station to create windows in";
+  {
+    ControlWindow host(parent, 7, "cmd_recuperar", 0, 0, 2655, 375, MakeFont("Tahoma", 8.25));
+    Rt().events->DoEvents();
+    HDC screen = GetDC(host.hwnd());
+    Bitmap& surface = host.SurfacePixels();
+    const Color white = Rgb(255, 255, 255), red = Rgb(255, 0, 0), blue = Rgb(0, 0, 255);
+    auto shown = [&](int x, int y) { return static_cast<Color>(GetPixel(screen, x, y)); };
+    surface.Fill(white);
+    host.Refresh();
+    EXPECT_EQ(shown(0, 0), white);
+
+    const int right = surface.Width() - 1, bottom = surface.Height() - 1;
+    surface.SetPixel(right, bottom, red);  // one pixel, at the far corner
+    host.Refresh();
+    EXPECT_EQ(shown(right, bottom), red);
+    surface.SetPixel(0, 0, blue);  // two far apart: all between them goes along
+    surface.SetPixel(right, 1, red);
+    host.Refresh();
+    EXPECT_EQ(shown(0, 0), blue);
+    EXPECT_EQ(shown(right, 1), red);
+    EXPECT_EQ(shown(right / 2, 0), white);
+
+    SetPixel(screen, 5, 5, RGB(0, 255, 0));  // behind the control's back
+    host.Refresh();
+    EXPECT_EQ(shown(5, 5), Rgb(0, 255, 0));
+    surface.SetPixel(6, 5, red);  // the next change copies only its own part
+    host.Refresh();
+    EXPECT_EQ(shown(6, 5), red);
+    EXPECT_EQ(shown(5, 5), Rgb(0, 255, 0));
+    ReleaseDC(host.hwnd(), screen);
+  }
+  DestroyWindow(parent);
+}
+
 TEST(ControlWindow, SizesInPixelsAreRoundedToTheNearest) {
   Win32Runtime rt;
   const int tpp = Rt().screen->TwipsPerPixelX();
