@@ -12,6 +12,7 @@
 #include "app/win32/resource_ids.h"
 #include "button/form_data.h"
 #include "platform/errors.h"
+#include "platform/win32/first_paint_signal.h"
 #include "platform/win32/registry_win32.h"
 
 namespace qm::win32 {
@@ -255,6 +256,8 @@ bool MainWindow::Create(int show_command) {
 
   ShowWindow(hwnd_, show_command == SW_SHOWMAXIMIZED ? SW_SHOWNORMAL : show_command);
   UpdateWindow(hwnd_);
+  // The window and its children are painted (for the start-up benchmark).
+  SignalFirstPaint();
   if (button_host_) {
     button_host_->NotifyShown();
     SetFocus(button_host_->hwnd());

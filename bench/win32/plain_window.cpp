@@ -1,8 +1,9 @@
 // The fair floor of the start-up comparison: a plain Win32 program that makes a window of
 // Quillmar's size and style with the same child windows (twelve ticked check boxes in the same
-// font, places and texts, and one push button where Quillmar's skinned button sits), paints it,
-// and runs its message loop until it is closed. Nothing of ours is linked: no form data, no
-// skin, no background picture.
+// font, places and texts, and one push button where Quillmar's skinned button sits) and an
+// icon (the system's), paints it, and runs its message loop until it is closed. Nothing of ours
+// is linked: no form data, no skin, no background picture. Like Quillmar, it reports its first
+// paint once the window and its children are painted.
 #include <windows.h>
 
 #include <cmath>
@@ -49,6 +50,7 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
   WNDCLASSW wc = {};
   wc.lpfnWndProc = Proc;
   wc.hInstance = instance;
+  wc.hIcon = LoadIconW(nullptr, reinterpret_cast<LPCWSTR>(IDI_APPLICATION));
   wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
   wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOW + 1);
   wc.lpszClassName = L"QuillmarPlainWindow";
@@ -91,8 +93,8 @@ int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR, int show) {
 
   ShowWindow(hwnd, show);
   UpdateWindow(hwnd);
-  SetFocus(button);
   qm::win32::SignalFirstPaint();
+  SetFocus(button);
   MSG msg;
   while (GetMessageW(&msg, nullptr, 0, 0) > 0) {
     if (IsDialogMessageW(hwnd, &msg)) continue;
