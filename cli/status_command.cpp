@@ -184,15 +184,15 @@ std::string FeatureText(const Look& look, const Scope& scope, int feature, bool 
              " = " + DataText(RegValue{p.entry->type, p.entry->data}) + ": " +
              FormatText(run.t.pol_set_by, {PolFileLabel(*p.file, run.t)}) + "\n";
   }
-  // A group that has no places of its own, only what keeps programs from starting (the sign-in
-  // screen's debuggers), is said with the machine's values and judged by those, listed below.
-  if (scope.machine && !HasLocations(feature)) {
-    any = true;
+  // What keeps the feature's programs from starting here (a debugger, a run list, an
+  // association; listed below) disables it as surely as a value. A group that has no places of
+  // its own (the sign-in screen's debuggers) is said with the machine's values.
+  if (scope.machine && !HasLocations(feature)) any = true;
+  if (any)
     for (const Blocker& b : scope.blockers)
       if (b.blocks() &&
           std::find(b.features.begin(), b.features.end(), feature) != b.features.end())
         blocked = surely = true;
-  }
   if (!any) return {};
   const char* verdict = surely    ? run.t.disabled
                         : blocked ? run.t.may_be_disabled

@@ -57,6 +57,23 @@ TEST(CliBlockers, ScriptAssociationsAreListedAsChangedAndBlockNothing) {
   for (const Json& feature : report["features"]) EXPECT_TRUE(feature["blockers"].empty());
 }
 
+// A feature whose program is stopped from starting is headed disabled, as JSON has it, also
+// when none of its values is set.
+TEST(CliBlockers, AFeatureStoppedFromStartingIsHeadedDisabled) {
+  Tool tool;
+  tool.registry.typed[IFEO "taskmgr.exe\\Debugger"] = Text("x.exe");
+  tool.registry.typed[CU_EXPLORER "DisallowRun"] = Dword(1);
+  tool.registry.typed[CU_EXPLORER "DisallowRun\\1"] = Text("regedit.exe");
+  const CliResult r = tool.Run({"status"});
+  EXPECT_EQ(r.exit_code, 1) << r.out;
+  EXPECT_NE(r.out.find(" 1 Task Manager: DISABLED\n"), npos) << r.out;
+  EXPECT_NE(r.out.find(" 2 Registry Editor: DISABLED\n"), npos) << r.out;
+  EXPECT_NE(r.out.find(" 7 Control Panel: not disabled\n"), npos) << r.out;
+  const Json report = Json::parse(tool.Run({"status", "--json"}).out);
+  EXPECT_EQ(report["features"][0]["disabled"], true);
+  EXPECT_EQ(report["features"][1]["disabled"], true);
+}
+
 TEST(CliBlockers, FixDeepLeavesThemAndTheWordAssociationsResetsThem) {
   Hardened tool;
   tool.registry.typed[kWindowValues[0]] = Dword(1);
