@@ -39,6 +39,11 @@ use_wine() {
     echo "SKIP: this machine cannot run this build of $(basename "$1")" >&2
     exit 77
   fi
+  # Windows' own tools (reg, regedit) run as their 64-bit selves, as on a 64-bit Windows the
+  # system's readers of these values are: a 32-bit reg.exe sees the 32-bit view of the keys
+  # Windows keeps twice (SystemRestore, Winlogon), not the one the programs read.
+  QM_WINE_TOOLS=/usr/lib/wine/wine64
+  [ -x "$QM_WINE_TOOLS" ] || QM_WINE_TOOLS=$QM_WINE
   # wineserver -k acts on $WINEPREFIX alone.
   trap '"$WINESERVER" -k >/dev/null 2>&1 || true' EXIT
 }

@@ -102,7 +102,7 @@ lines = r'''Windows Registry Editor Version 5.00
 '''
 open(sys.argv[1], "wb").write(("\ufeff" + lines.replace("\n", "\r\n")).encode("utf-16-le"))
 PY
-timeout 60 "$QM_WINE" regedit /s "$WORK/plant.reg" >"$WORK/regedit.out" 2>&1 ||
+timeout 60 "$QM_WINE_TOOLS" regedit /s "$WORK/plant.reg" >"$WORK/regedit.out" 2>&1 ||
   die "regedit /s plant.reg: $(cat "$WORK/regedit.out")"
 
 # The machine's local Group Policy file: two settings of others around Task Manager's.

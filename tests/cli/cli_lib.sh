@@ -22,7 +22,7 @@ cli_session() {
 }
 
 # Wine's output always goes to a file: a pipe would wait for Wine's helper processes.
-wreg() { timeout 60 "$QM_WINE" reg "$@" >"$WORK/reg.out" 2>&1; }
+wreg() { timeout 60 "$QM_WINE_TOOLS" reg "$@" >"$WORK/reg.out" 2>&1; }
 
 # cli NAME ARGS...: runs the tool, its standard output in NAME.out, errors in NAME.err; sets RC.
 cli() {

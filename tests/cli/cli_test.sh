@@ -258,7 +258,7 @@ same_exports planted undone && pass "undo restores every value byte for byte" ||
 # unterminated or odd-length string with a terminator, as Windows' does.
 cli fix_again fix --deep --no-backup
 [ "$RC" = 0 ] || fail "the second fix exited $RC"
-timeout 60 "$QM_WINE" regedit /s "$WORK/b.reg" >"$WORK/regedit.out" 2>&1 ||
+timeout 60 "$QM_WINE_TOOLS" regedit /s "$WORK/b.reg" >"$WORK/regedit.out" 2>&1 ||
   fail "regedit /s failed: $(cat "$WORK/regedit.out")"
 export_all imported
 python3 - "$WORK/planted" "$WORK/imported" "$WORK/exact.txt" ${#EXPORTS[@]} \
@@ -331,7 +331,7 @@ chunks = [body[i:i + 75] for i in range(0, len(body), 75)]
 lines.append("\\\r\n  ".join(chunks))
 open(sys.argv[1], "wb").write(("\ufeff" + "\r\n".join(lines) + "\r\n\r\n").encode("utf-16-le"))
 PY
-timeout 120 "$QM_WINE" regedit /s "$WORK/big_plant.reg" >"$WORK/regedit_big.out" 2>&1 ||
+timeout 120 "$QM_WINE_TOOLS" regedit /s "$WORK/big_plant.reg" >"$WORK/regedit_big.out" 2>&1 ||
   fail "regedit /s of 1 MB: $(cat "$WORK/regedit_big.out")"
 export_all before_big_fix
 cli big_fix fix taskmgr --backup big.reg

@@ -36,7 +36,7 @@ wait_until() {
 
 # wine reg, output to a file (piping Wine's output hangs while its server lives).
 wreg() {
-  timeout "$E2E_WAIT" "$QM_WINE" reg "$@" >"$E2E_DIR/reg.out" 2>&1
+  timeout "$E2E_WAIT" "$QM_WINE_TOOLS" reg "$@" >"$E2E_DIR/reg.out" 2>&1
 }
 # Succeeds when the value exists: reg_has KEY VALUE.
 reg_has() {
