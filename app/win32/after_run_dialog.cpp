@@ -118,12 +118,14 @@ int ShowAfterRunDialog(HWND owner, const AfterRunDialogContent& content) {
   const short inner = kWidth - 2 * kMargin;
   t.Item(L"STATIC", Wide(content.heading), kHeadingId, SS_LEFT | SS_NOPREFIX, kMargin, kMargin,
          inner, 18);
-  // One line per item, scrolled sideways where a place is long: the plain words lead each line.
-  // (Lines wrapped to the box's width cost the edit control a layout of every line before the
-  // dialog shows: many times the rest of the dialog on a PC with much left.)
+  // A short list wraps its lines to the box. A long one has one line per item, scrolled
+  // sideways where a place is long (the plain words lead each line): wrapping costs the edit
+  // control a layout of every line before the dialog shows, under Wine some 60 ms for a list
+  // of 170 items.
+  constexpr size_t kWrappedUpTo = 4096;  // bytes of list, some twenty-five items
+  const DWORD lines = content.list.size() <= kWrappedUpTo ? 0 : WS_HSCROLL | ES_AUTOHSCROLL;
   t.Item(L"EDIT", L"", kListId,
-         WS_BORDER | WS_VSCROLL | WS_HSCROLL | WS_TABSTOP | ES_MULTILINE | ES_READONLY |
-             ES_AUTOVSCROLL | ES_AUTOHSCROLL,
+         WS_BORDER | WS_VSCROLL | WS_TABSTOP | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | lines,
          kMargin, 28, inner, 104);
   t.Item(L"STATIC", Wide(content.note), kNoteId, SS_LEFT | SS_NOPREFIX, kMargin, 136, inner, 18);
   const short button_y = kHeight - kMargin - 14;
