@@ -4,7 +4,7 @@
 // (minimal_window.exe), run in turn in one session. Each program is told through
 // QM_BENCH_FIRST_PAINT the name of an event to set once its window has been painted for the first
 // time; the clock runs from just before CreateProcess to that event. Target: Quillmar within 1.05
-// times the plain program.
+// times the plain program, as the median of the ratios of the rounds (each program once).
 //
 // Usage: startup_winbench [RUNS [QUILLMAR.EXE [PLAIN.EXE [MINIMAL.EXE]]]]; by default 15 runs
 // of each, the build tree's app\Quillmar.exe and the two programs beside this one.
@@ -135,12 +135,19 @@ int main(int argc, char** argv) {
   std::printf("%-44s %10.1f %10.1f %10.1f\n", "plain window with the same children", Median(f),
               min(f), max(f));
   std::printf("%-44s %10.1f %10.1f %10.1f\n", "Quillmar.exe", Median(q), min(q), max(q));
-  const double ratio = Median(q) / Median(f);
-  const double to_minimal = Median(q) / Median(m);
+  // Each round's own ratio, then their median: a round's programs start within a second of
+  // each other and see the same load, while a slow spell would weigh on one median alone.
+  std::vector<double> to_plain, to_empty;
+  for (size_t i = 0; i < q.size(); ++i) {
+    to_plain.push_back(q[i] / f[i]);
+    to_empty.push_back(q[i] / m[i]);
+  }
+  const double ratio = Median(to_plain);
+  const double to_minimal = Median(to_empty);
   std::printf("%-44s %10.2fx   target 1.05x: %s   (%zu runs each%s)\n",
-              "ratio of medians to the plain window", ratio, ratio <= 1.05 ? "met" : "NOT MET",
+              "median of each round's ratio to the plain", ratio, ratio <= 1.05 ? "met" : "NOT MET",
               q.size(), failures ? ", some runs failed" : "");
-  std::printf("%-44s %10.2fx\n", "ratio of medians to the minimal window", to_minimal);
+  std::printf("%-44s %10.2fx\n", "median of each round's ratio to the empty", to_minimal);
   qm::bench::SummaryRow("start to first paint, Quillmar.exe vs the same children, plain (Wine)",
                         qm::bench::Fixed(Median(q), 1, " ms"),
                         qm::bench::Fixed(Median(f), 1, " ms"), qm::bench::Fixed(ratio, 2, "x"),
