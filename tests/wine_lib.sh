@@ -56,3 +56,13 @@ boot_wine() {
   timeout 900 "$QM_SOURCE/cmake/wine-prefix" || die "the Wine prefix did not boot"
   ("$WINESERVER" -p >/dev/null 2>&1 &)
 }
+
+# own_home_links: the prefix's user folders (Documents, Desktop, ...) lead to $HOME, the
+# script's own. The prefix is a copy of a template booted under another home, so its links
+# are pointed here again: otherwise what a program writes to Documents (a default backup)
+# would land in the home of whoever runs the tests.
+own_home_links() {
+  # Templates and the other folders deeper in AppData link out as well.
+  find "$WINEPREFIX/drive_c/users" -type l -print0 2>/dev/null |
+    while IFS= read -r -d '' link; do ln -sfn "$HOME" "$link"; done
+}

@@ -18,6 +18,7 @@ cli_session() {
   mkdir -p "$WORK/home"
   export HOME="$WORK/home"
   boot_wine
+  own_home_links
   cd "$WORK" || die "no work folder"
 }
 

@@ -13,9 +13,7 @@ export HOME="$QM_BUILD/e2e/after_run_home"
 rm -rf "$HOME"
 mkdir -p "$HOME"
 . "$(dirname "$0")/e2e_lib.sh"
-# Templates and the other folders deeper in AppData link out as well.
-find "$WINEPREFIX/drive_c/users" -type l -print0 2>/dev/null |
-  while IFS= read -r -d '' link; do ln -sfn "$HOME" "$link"; done
+own_home_links
 
 CLI="$QM_BUILD/cli/quillmar-cli.exe"
 [ -f "$CLI" ] || die "$CLI is not built"
