@@ -138,7 +138,9 @@ class ctlButton : public Dispatchable {
 
  private:
   void DrawContent(bool Down);
-  // The caption's colours and font on the surface, as a repaint leaves them.
+  // The caption's font as drawn, and its colours and font on the surface as a repaint leaves
+  // them.
+  qm::Font CaptionFont() const;
   void SetCaptionStyle();
   FrameKey CurrentFrame(bool Down, int16_t state, const Picture& image);
   static std::string NormalizedCords(const std::string& cords, int width, int height);

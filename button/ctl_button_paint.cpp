@@ -197,11 +197,7 @@ FrameKey ctlButton::CurrentFrame(bool Down, int16_t state, const Picture& image)
   k.surface_back = ResolveColor(surface_.BackColor());
   k.button_picture = ButtonPicture_ ? ButtonPicture_->Handle() : 0;
   k.caption = demo_caption_.caption;
-  if (demo_caption_.font) {
-    k.font.name = demo_caption_.font->name;
-    k.font.size = demo_caption_.font->size;
-    k.font.bold = demo_caption_.font->bold;
-  }
+  k.font = CaptionFont();
   k.fore_color = ResolveColor(demo_caption_.fore_color);
   k.back_color = ResolveColor(demo_caption_.back_color);
   k.width_twips = host_.Width();
@@ -266,18 +262,22 @@ void ctlButton::Draw(bool Down, int16_t lngState) {
   }
 }
 
-void ctlButton::SetCaptionStyle() {
+qm::Font ctlButton::CaptionFont() const {
   // Only boldness is copied: the drawn caption never shows italic, underline or
   // strike-through.
-  surface_.SetForeColor(host_.Enabled() ? demo_caption_.fore_color : kDisabledText);
-  surface_.SetBackColor(demo_caption_.back_color);
   qm::Font font;
   if (demo_caption_.font) {
     font.name = demo_caption_.font->name;
     font.size = demo_caption_.font->size;
     font.bold = demo_caption_.font->bold;
   }
-  surface_.SetFont(font);
+  return font;
+}
+
+void ctlButton::SetCaptionStyle() {
+  surface_.SetForeColor(host_.Enabled() ? demo_caption_.fore_color : kDisabledText);
+  surface_.SetBackColor(demo_caption_.back_color);
+  surface_.SetFont(CaptionFont());
 }
 
 void ctlButton::DrawContent(bool Down) {

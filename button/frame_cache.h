@@ -26,7 +26,7 @@ struct FrameKey {
   Color surface_back = 0;        // what the surface clears with before the caption's colours
   uint32_t button_picture = 0;
   std::string caption;
-  Font font;  // name, size and boldness: all the caption shows
+  Font font;  // as the caption is drawn: name, size and boldness
   Color fore_color = 0, back_color = 0;
   int width_twips = 0, height_twips = 0;
   int width_pixels = 0, height_pixels = 0;

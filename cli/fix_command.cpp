@@ -277,7 +277,7 @@ class FixRun {
     for (const Scope& scope : scopes_)
       for (const LocationState& s : scope.states) {
         if (CameBack(i) || IsFailure(outcomes_[i].outcome))
-          names.insert(scope.BackupKey(*s.where) + "\\" + s.where->value);
+          names.insert(FullValueName(scope.BackupKey(*s.where), s.where->value));
         ++i;
       }
     return names;
@@ -291,7 +291,7 @@ class FixRun {
     std::set<std::string> names;
     for (const Scope& scope : scopes_)
       for (const LocationState& s : scope.states)
-        names.insert(scope.BackupKey(*s.where) + "\\" + s.where->value);
+        names.insert(FullValueName(scope.BackupKey(*s.where), s.where->value));
     return names;
   }
 

@@ -102,8 +102,8 @@ bool ReadPlainBmp(const uint8_t* data, size_t size, PlainBmp& out) {
 
 // The background's pixels straight into the buffer, each row converted on the way: GDI's own
 // copy of a 24-bit picture into a 32-bit one takes several times as long under Wine, on the
-// way to the window's first paint. True when the picture covered the buffer.
-bool CopyPlainBmp(const PlainBmp& bmp, Bitmap& target) {
+// way to the window's first paint.
+void CopyPlainBmp(const PlainBmp& bmp, Bitmap& target) {
   const BITMAPINFOHEADER& h = bmp.info.bmiHeader;
   const int width = std::min<int>(h.biWidth, target.Width());
   const int rows = std::abs(static_cast<int>(h.biHeight));
@@ -117,7 +117,11 @@ bool CopyPlainBmp(const PlainBmp& bmp, Bitmap& target) {
     for (int x = 0; x < width; ++x, src += bytes)
       dst[x] = src[0] | (uint32_t{src[1]} << 8) | (uint32_t{src[2]} << 16);
   }
-  return width == target.Width() && height == target.Height();
+}
+
+bool Covers(const PlainBmp& bmp, const Bitmap& target) {
+  const BITMAPINFOHEADER& h = bmp.info.bmiHeader;
+  return h.biWidth >= target.Width() && std::abs(static_cast<int>(h.biHeight)) >= target.Height();
 }
 
 Picture ResourcePicture(int id) {
@@ -415,10 +419,8 @@ std::string MainWindow::ItemAt(POINT p) {
 void MainWindow::DrawBackground() {
   PlainBmp bmp;
   if (ReadPlainBmp(background_bmp_, background_size_, bmp)) {
-    if (!CopyPlainBmp(bmp, buffer_.pixels())) {
-      buffer_.pixels().Fill(kWhite);
-      CopyPlainBmp(bmp, buffer_.pixels());
-    }
+    if (!Covers(bmp, buffer_.pixels())) buffer_.pixels().Fill(kWhite);
+    CopyPlainBmp(bmp, buffer_.pixels());
     return;
   }
   buffer_.pixels().Fill(kWhite);

@@ -111,12 +111,16 @@ void ControlWindow::SetSize(int width_twips, int height_twips) {
   if (control_) control_->Resized();
 }
 
+void ControlWindow::ShownWhole() {
+  on_screen_ = Bitmap(surface_.pixels());
+  on_screen_known_ = true;
+}
+
 bool ControlWindow::ChangedSinceShown(RECT* changed) {
   const Bitmap& now = surface_.pixels();
   const int w = now.Width(), h = now.Height();
   if (!on_screen_known_ || on_screen_.Width() != w || on_screen_.Height() != h) {
-    on_screen_ = Bitmap(now);
-    on_screen_known_ = true;
+    ShownWhole();
     *changed = RECT{0, 0, w, h};
     return w > 0 && h > 0;
   }
@@ -290,9 +294,10 @@ LRESULT ControlWindow::Handle(UINT msg, WPARAM wp, LPARAM lp) {
       // paint: the repaint that follows the control's showing then copies nothing). After a
       // part, the next Refresh copies everything.
       const Bitmap& now = surface_.pixels();
-      on_screen_known_ =
-          mem && r.left <= 0 && r.top <= 0 && r.right >= now.Width() && r.bottom >= now.Height();
-      if (on_screen_known_) on_screen_ = Bitmap(now);
+      if (mem && r.left <= 0 && r.top <= 0 && r.right >= now.Width() && r.bottom >= now.Height())
+        ShownWhole();
+      else
+        on_screen_known_ = false;
       return 0;
     }
     case WM_GETDLGCODE:

@@ -77,6 +77,8 @@ class ControlWindow : public ControlHost {
   // The part of the surface that differs from what was last copied to the screen, brought
   // up to date in `on_screen_`; false when nothing does.
   bool ChangedSinceShown(RECT* changed);
+  // The screen now shows the whole surface as it is.
+  void ShownWhole();
   void Mouse(UINT msg, WPARAM wp, LPARAM lp);
   void DeliverMouse(UINT msg, WPARAM wp, LPARAM lp);
 
