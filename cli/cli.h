@@ -106,11 +106,12 @@ struct CliEnvironment {
   // The --user word when none is given: "current" on a running Windows; an offline one has no
   // current user, so its front end says "all".
   std::string default_user;
-  // Called once after fix or undo changed the registry, before it is released: where changes
-  // are kept in memory until then (offline hive files), this writes them, each hive on its own.
-  // Returns the hives it could not write, each a RegistryError whose value_name() is the hive's
-  // key ("HKEY_LOCAL_MACHINE\SOFTWARE", "HKEY_USERS\<name>"): their files keep their old bytes,
-  // so every change in them is reported failed.
+  // Called after fix or undo changed the registry, before it is released (fix calls it too as
+  // each user is done): where changes are kept in memory until then (offline hive files), this
+  // writes those not yet written, each hive on its own. Returns the hives it could not write,
+  // each once, a RegistryError whose value_name() is the hive's key
+  // ("HKEY_LOCAL_MACHINE\SOFTWARE", "HKEY_USERS\<name>"): their files keep their old bytes, so
+  // every change in them is reported failed.
   std::function<std::vector<RegistryError>(RegistryAccess& registry)> commit;
   // One run at a time (a computer's, or an offline Windows's): takes the lock, waiting up to
   // kRunLockWaitSeconds for another run to finish, and holds it while the result lives; nullptr

@@ -166,19 +166,21 @@ class FixRun {
   }
 
   // The files first: a Group Policy refresh in the middle of the fix then has nothing of ours
-  // left to write back. Then the values, then the blockers.
+  // left to write back. Then each scope's values and blockers. Offline each scope's hives are
+  // written as soon as it is done (the backup holds them all already), so that one user's hives
+  // at a time are in memory as they change.
   void Apply() {
     CleanPolicyFiles(run_, o_, scopes_);
-    for (const Scope& scope : scopes_)
-      if (scope.registry)
-        for (ValueOutcome& v : ApplyFix(*scope.registry, scope.states))
-          outcomes_.push_back(run_.Judged(std::move(v)));
-    for (Scope& scope : scopes_)
-      if (scope.registry)
-        for (const BlockerOutcome& b : ApplyBlockerFix(*scope.registry, scope.blockers)) {
-          ValueOutcome judged = run_.Judged({nullptr, b.outcome, b.reason, std::nullopt, {}});
-          blockers_done_.push_back({&scope, b.blocker, judged.outcome, judged.reason});
-        }
+    for (Scope& scope : scopes_) {
+      if (!scope.registry) continue;
+      for (ValueOutcome& v : ApplyFix(*scope.registry, scope.states))
+        outcomes_.push_back(run_.Judged(std::move(v)));
+      for (const BlockerOutcome& b : ApplyBlockerFix(*scope.registry, scope.blockers)) {
+        ValueOutcome judged = run_.Judged({nullptr, b.outcome, b.reason, std::nullopt, {}});
+        blockers_done_.push_back({&scope, b.blocker, judged.outcome, judged.reason});
+      }
+      for (RegistryError& e : run_.Commit(*registry_)) unwritten_.push_back(std::move(e));
+    }
   }
 
   // A program still running, or Group Policy, may write back within moments: look again after a
@@ -246,10 +248,10 @@ class FixRun {
     return known->second;
   }
 
-  // Offline the changes are written now, each hive on its own: every change in a hive that
-  // could not be written is a failure, and nothing of it is said to be done.
+  // Offline whatever is not written yet is written now, each hive on its own: every change in a
+  // hive that could not be written is a failure, and nothing of it is said to be done.
   void Commit() {
-    unwritten_ = run_.Commit(*registry_);
+    for (RegistryError& e : run_.Commit(*registry_)) unwritten_.push_back(std::move(e));
     size_t i = 0;
     for (const Scope& scope : scopes_)
       for (size_t k = 0; k < scope.states.size(); ++k, ++i) {

@@ -154,10 +154,11 @@ std::vector<std::pair<std::string, Bytes>> Forms() {
   return out;
 }
 
-// Hives: an empty one, and one holding keys and values of several types planted with hivex
-// (which needs a file to work on: `scratch`).
+// Hives: an empty one, one laid out as Windows lays out large keys and values, and one holding
+// keys and values of several types planted with hivex (which needs a file to work on: `scratch`).
 std::vector<std::pair<std::string, Bytes>> Hives(const std::string& scratch) {
-  std::vector<std::pair<std::string, Bytes>> out = {{"empty", qm::test_hive::EmptyHive()}};
+  std::vector<std::pair<std::string, Bytes>> out = {
+      {"empty", qm::test_hive::EmptyHive()}, {"shaped", qm::test_hive::WindowsShapedHive().bytes}};
   std::error_code ec;
   std::filesystem::create_directories(std::filesystem::path(scratch).parent_path(), ec);
   qm::test_hive::WriteBytes(scratch, qm::test_hive::EmptyHive());

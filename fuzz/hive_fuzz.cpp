@@ -1,7 +1,8 @@
 // Feeds random bytes to the offline-hive layer as a SOFTWARE hive: checked, opened (forced, so
-// that unfinished hives are read too), and every key and value listed and read, down to a
-// bounded depth (a hive's subkey lists can be made to loop). No crash, no read outside the
-// bytes; the file itself is never written.
+// that unfinished hives are read too), and every key and value listed and read where it lies,
+// down to a bounded depth (a hive's subkey lists can be made to loop); then a value is written,
+// which takes the hive into hivex's copy, and read back through it. No crash, no read outside
+// the bytes; the file itself is never written.
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -53,6 +54,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   int keys = 0;
   try {
     Walk(registry, "HKEY_LOCAL_MACHINE\\SOFTWARE", 0, &keys);
+  } catch (const qm::RegistryError&) {
+    // A refused or damaged hive: a clear message, nothing more.
+  }
+  try {
+    const std::string value = "HKEY_LOCAL_MACHINE\\SOFTWARE\\Policies\\Fuzz\\V";
+    registry.WriteString(value, "1");
+    registry.ReadValue(value);
   } catch (const qm::RegistryError&) {
     // A refused or damaged hive: a clear message, nothing more.
   }

@@ -1,7 +1,6 @@
 #include "platform/hive/hive_layout.h"
 
 #include <fcntl.h>
-#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -10,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstring>
+#include <vector>
 
 #include "platform/posix_fd.h"
 
@@ -21,8 +21,8 @@ constexpr size_t kRootCell = 0x24;  // in the base block: the root key's offset 
 constexpr size_t kBinsSize = 0x28;  // in the base block: bytes of bins after it
 constexpr size_t kBinHeader = 0x20;
 constexpr uint64_t kBinUnit = 0x1000;  // a bin's size is a multiple of this
-// Mapped at a time; a bin larger than this is mapped whole.
-constexpr uint64_t kWindow = uint64_t{32} << 20;
+// Read at a time: the bins' headers within it are checked from one read.
+constexpr size_t kChunk = size_t{1} << 20;
 
 uint32_t Get32(const uint8_t* b) {
   return b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<uint32_t>(b[3]) << 24);
@@ -34,26 +34,20 @@ std::string Hex(uint64_t n) {
   return text;
 }
 
-// A read-only mapping of part of a file, undone when it goes.
-class Mapping {
- public:
-  Mapping(int fd, uint64_t offset, uint64_t length) : length_(length) {
-    // Not populated: only the pages of the bins' headers are read (the system maps a few
-    // around each).
-    void* at = ::mmap(nullptr, length, PROT_READ, MAP_SHARED, fd, static_cast<off_t>(offset));
-    if (at != MAP_FAILED) data_ = static_cast<const uint8_t*>(at);
+// Reads [at, at + n) whole; false with errno set when it cannot.
+bool ReadAt(int fd, uint64_t at, size_t n, uint8_t* out) {
+  size_t got = 0;
+  while (got < n) {
+    const ssize_t r = ::pread(fd, out + got, n - got, static_cast<off_t>(at + got));
+    if (r < 0 && errno == EINTR) continue;
+    if (r <= 0) {
+      if (r == 0) errno = EIO;
+      return false;
+    }
+    got += static_cast<size_t>(r);
   }
-  ~Mapping() {
-    if (data_) ::munmap(const_cast<uint8_t*>(data_), length_);
-  }
-  Mapping(const Mapping&) = delete;
-  Mapping& operator=(const Mapping&) = delete;
-  const uint8_t* data() const { return data_; }
-
- private:
-  const uint8_t* data_ = nullptr;
-  uint64_t length_;
-};
+  return true;
+}
 
 }  // namespace
 
@@ -69,43 +63,35 @@ std::optional<std::string> CheckHiveLayout(const std::string& path) {
   if (static_cast<uint64_t>(info.st_size) != end)
     return "it is " + std::to_string(info.st_size) + " bytes long, and its base block describes " +
            std::to_string(end);
-  const uint64_t page = static_cast<uint64_t>(::sysconf(_SC_PAGESIZE));
+  // Read, not mapped: where a page fault costs much (a virtual machine), reading the file
+  // through one buffer costs a fraction of touching every page of a mapping.
+  std::vector<uint8_t> chunk(kChunk);
+  uint64_t chunk_at = 0, chunk_end = 0;  // the file's bytes that `chunk` holds
   bool root_seen = false;
-  uint64_t at = kBaseBlock;  // the next bin
-  uint64_t want = kWindow;
-  while (at < end) {
-    // Mappings start at a page; `at` may lie inside one where pages are larger than 4 KiB.
-    const uint64_t start = at - at % page;
-    const uint64_t length = std::min(want, end - start);
-    Mapping map(fd.get(), start, length);
-    if (!map.data()) return "it cannot be read at " + Hex(at) + " (" + std::strerror(errno) + ")";
-    const uint8_t* const first = map.data() + (at - start);
-    const uint64_t mapped = length - (at - start);
-    uint64_t in = 0;  // bytes of whole bins checked in this window
-    while (in + kBinHeader <= mapped) {
-      const uint8_t* bin = first + in;
-      const uint64_t bin_at = at + in;
-      const uint64_t size = Get32(bin + 8);
-      if (std::memcmp(bin, "hbin", 4) != 0 || Get32(bin + 4) != bin_at - kBaseBlock)
-        return "no bin begins at " + Hex(bin_at) + " where the one before it ends";
-      if (size < kBinUnit || size % kBinUnit != 0 || bin_at + size > end)
-        return "the bin at " + Hex(bin_at) + " has a wrong size (" + Hex(size) + ")";
-      if (in + size > mapped) break;  // goes on past this window: mapped again from its start
-      if (root >= bin_at + kBinHeader && root + 8 <= bin_at + size) {
-        const uint8_t* cell = bin + (root - bin_at);
-        if (static_cast<int32_t>(Get32(cell)) >= 0 || std::memcmp(cell + 4, "nk", 2) != 0)
-          return std::string("its root key is not a key");
-        root_seen = true;
-      }
-      in += size;
+  for (uint64_t at = kBaseBlock; at < end;) {
+    if (at < chunk_at || at + kBinHeader > chunk_end) {
+      const size_t n = static_cast<size_t>(std::min<uint64_t>(kChunk, end - at));
+      if (n < kBinHeader) return "the bin at " + Hex(at) + " is cut short";
+      if (!ReadAt(fd.get(), at, n, chunk.data()))
+        return "it cannot be read at " + Hex(at) + " (" + std::strerror(errno) + ")";
+      chunk_at = at;
+      chunk_end = at + n;
     }
-    if (in == 0) {
-      if (want >= end - start) return "the bin at " + Hex(at) + " is cut short";
-      want = Get32(first + 8) + (at - start);  // one bin larger than a window: mapped whole
-      continue;
+    const uint8_t* bin = chunk.data() + (at - chunk_at);
+    const uint64_t size = Get32(bin + 8);
+    if (std::memcmp(bin, "hbin", 4) != 0 || Get32(bin + 4) != at - kBaseBlock)
+      return "no bin begins at " + Hex(at) + " where the one before it ends";
+    if (size < kBinUnit || size % kBinUnit != 0 || at + size > end)
+      return "the bin at " + Hex(at) + " has a wrong size (" + Hex(size) + ")";
+    if (root >= at + kBinHeader && root + 8 <= at + size) {
+      uint8_t cell[8];
+      if (!ReadAt(fd.get(), root, sizeof cell, cell))
+        return "it cannot be read at " + Hex(root) + " (" + std::strerror(errno) + ")";
+      if (static_cast<int32_t>(Get32(cell)) >= 0 || std::memcmp(cell + 4, "nk", 2) != 0)
+        return std::string("its root key is not a key");
+      root_seen = true;
     }
-    at += in;
-    want = kWindow;
+    at += size;
   }
   if (!root_seen) return std::string("its root key lies outside its bins");
   return std::nullopt;

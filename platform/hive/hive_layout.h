@@ -15,7 +15,7 @@ namespace qm::hive {
 // CheckHiveFile's. Bins are mostly 4 KiB, so a page of the file that did not reach the disk as
 // written (zeros, another file's bytes, a shifted run) breaks the chain; the cells inside a bin
 // are hivex's (a walk through them too would cost three times as much).
-// The file is mapped a window at a time, so that checking a large hive costs little memory.
+// The file is read a megabyte at a time, so that checking a large hive costs little memory.
 std::optional<std::string> CheckHiveLayout(const std::string& path);
 
 }  // namespace qm::hive

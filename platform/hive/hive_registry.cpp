@@ -15,6 +15,7 @@
 #include "platform/hive/hive_file_check.h"
 #include "platform/hive/hive_layout.h"
 #include "platform/hive/hive_names.h"
+#include "platform/hive/hive_reader.h"
 #include "platform/hive/offline_windows.h"
 #include "platform/posix_fd.h"
 #include "platform/text_util.h"
@@ -34,10 +35,15 @@ struct HiveRegistry::Hive {
   std::vector<std::string> key;  // {"HKEY_LOCAL_MACHINE", "SOFTWARE"}
   std::string key_name;          // "HKEY_LOCAL_MACHINE\SOFTWARE"
   std::string path;
+  // Read where it lies until its first change; then hivex's copy in memory holds it, from that
+  // change until it is written.
+  std::unique_ptr<HiveReader> reader;
   hive_h* handle = nullptr;
-  std::optional<HiveProblem> refused;  // why it could not be opened, once tried
+  std::optional<HiveProblem> refused;     // why it could not be opened, once tried
+  std::optional<HiveProblem> unwritable;  // why hivex could not take it in to change it
   bool changed = false;
-  SubkeyIndex subkeys;
+  bool commit_failed = false;  // CommitEach could not write it
+  SubkeyIndex subkeys;  // by the keys' offsets, which hivex's copy and the file share
 };
 
 // A key as a hive and the names of the keys from its root down to it.
@@ -100,15 +106,21 @@ std::string Reason(int code) { return std::strerror(code); }
                           Reason(errno) + "); the hive file is as it was.");
 }
 
-// Reads through one opened hive on behalf of one call, whose name goes into every error.
+// Reads through one opened hive on behalf of one call, whose name goes into every error: through
+// hivex's copy when the hive has one (it is being changed), else from the file where it lies.
 class Walker {
  public:
-  Walker(hive_h* h, const std::string& full_name, const std::string& path,
-         SubkeyIndex* index = nullptr)
-      : h_(h), full_(full_name), path_(path), index_(index) {}
+  Walker(hive_h* h, HiveReader* reader, const std::string& full_name, const std::string& path,
+         SubkeyIndex* index)
+      : h_(h), reader_(reader), full_(full_name), path_(path), index_(index) {}
+  // Through a hive of the registry (its Hive, named by deduction).
+  template <typename Hive>
+  Walker(Hive& hive, const std::string& full_name)
+      : Walker(hive.handle, hive.reader.get(), full_name, hive.path, &hive.subkeys) {}
 
   std::vector<hive_node_h> Children(hive_node_h node) const {
     errno = 0;
+    if (!h_) return FromReader(reader_->Children(node, &list_), "the subkeys of a key");
     return TakeList(hivex_node_children(h_, node), "the subkeys of a key");
   }
 
@@ -139,6 +151,11 @@ class Walker {
 
   std::string NodeName(hive_node_h node) const {
     errno = 0;
+    if (!h_) {
+      std::string name;
+      if (!reader_->KeyName(node, &name)) Damaged(full_, path_, "the name of a key");
+      return name;
+    }
     Owned<char> name(hivex_node_name(h_, node));
     if (!name) Damaged(full_, path_, "the name of a key");
     return name.get();
@@ -146,11 +163,17 @@ class Walker {
 
   std::vector<hive_value_h> Values(hive_node_h node) const {
     errno = 0;
+    if (!h_) return FromReader(reader_->Values(node, &list_), "the values of a key");
     return TakeList(hivex_node_values(h_, node), "the values of a key");
   }
 
   std::string ValueName(hive_value_h value) const {
     errno = 0;
+    if (!h_) {
+      std::string name;
+      if (!reader_->ValueName(value, &name)) Damaged(full_, path_, "the name of a value");
+      return name;
+    }
     Owned<char> name(hivex_value_key(h_, value));
     if (!name) Damaged(full_, path_, "the name of a value");
     return name.get();
@@ -169,9 +192,15 @@ class Walker {
   }
 
   RegValue Data(hive_value_h value) const {
+    errno = 0;
+    if (!h_) {
+      RegValue result;
+      if (!reader_->ValueData(value, &result.type, &result.data))
+        Damaged(full_, path_, "the data of a value");
+      return result;
+    }
     hive_type type{};
     size_t size = 0;
-    errno = 0;
     Owned<char> data(hivex_value_value(h_, value, &type, &size));
     if (!data && errno != 0) Damaged(full_, path_, "the data of a value");
     RegValue result;
@@ -220,14 +249,22 @@ class Walker {
     return items;
   }
 
+  // The list the reader made, or why it could not.
+  std::vector<size_t> FromReader(bool ok, const char* what) const {
+    if (!ok) Damaged(full_, path_, what);
+    return std::move(list_);
+  }
+
   hive_node_h Root() const {
     errno = 0;
-    const hive_node_h root = hivex_root(h_);
+    const hive_node_h root = h_ ? hivex_root(h_) : reader_->Root();
     if (root == 0) Damaged(full_, path_, "its root key");
     return root;
   }
 
   hive_h* h_;
+  HiveReader* reader_;
+  mutable std::vector<size_t> list_;  // the reader's last list
   const std::string& full_;
   const std::string& path_;
   SubkeyIndex* index_;
@@ -248,7 +285,7 @@ void HiveRegistry::AddHive(std::vector<std::string> key, const std::string& path
   for (const auto& hive : hives_) {
     if (!SameName(hive->key[0], key[0]) || !SameName(hive->key[1], key[1])) continue;
     // Given again: the new file, unless the first one is in use already.
-    if (hive->handle || hive->refused)
+    if (hive->reader || hive->handle || hive->refused)
       throw std::logic_error("the hive of " + hive->key_name + " is in use already");
     hive->path = path;
     return;
@@ -299,34 +336,71 @@ HiveRegistry::Place HiveRegistry::Locate(const std::string& full_name,
                           (reachable.empty() ? std::string("none") : reachable) + ").");
 }
 
+namespace {
+
+// A hive that hivex would not read: what is wrong is said in our words or the system's.
+HiveProblem Unreadable(const std::string& path, const std::string& why) {
+  return {kHiveDamaged,
+          "The hive " + path + " is damaged: hivex cannot read it (" + why +
+              "). It is left as it is.",
+          HiveTrouble::kUnreadable, path, why};
+}
+
+// The system's cached pages of a file we hold elsewhere: given back, so that the next hive's
+// copy is written into pages just freed rather than new ones (the copy of a hive is as large as
+// the hive; a virtual machine pays for pages it hands out for the first time).
+void DropCachedPages(const std::string& path) {
+  Fd file(::open(path.c_str(), O_RDONLY | O_CLOEXEC));
+  if (file.get() >= 0) (void)::posix_fadvise(file.get(), 0, 0, POSIX_FADV_DONTNEED);
+}
+
+HiveProblem CannotOpen(const std::string& path, int code) {
+  return code == ENOENT || code == EACCES || code == EPERM
+             ? HiveProblem{kHiveCannotOpen,
+                           "Cannot read the hive " + path + ": " + Reason(code) + ".",
+                           HiveTrouble::kCannotRead, path, Reason(code)}
+             : Unreadable(path, Reason(code));
+}
+
+}  // namespace
+
 void HiveRegistry::Open(Hive& hive, const std::string& full_name) {
-  if (hive.handle) return;
+  if (hive.reader || hive.handle) return;
   if (!hive.refused) {
     hive.refused = CheckHiveFile(hive.path, options_.force);
     if (!hive.refused && options_.force) {
       const auto unclean = CheckHiveFile(hive.path, false);
       if (unclean && unclean->code == kHiveNotClean) forced_open_.push_back(hive.path);
     }
+    // Its bins must follow each other as hivex requires; the cells in them are checked as they
+    // are read, and by hivex when the hive is changed.
+    if (!hive.refused)
+      if (auto wrong = CheckHiveLayout(hive.path)) hive.refused = Unreadable(hive.path, *wrong);
     if (!hive.refused) {
-      // HIVEX_OPEN_WRITE lets hivex change its copy in memory only: it reads the file whole and
-      // never writes it (Commit writes a new file), so a hive on a read-only mount opens too.
-      errno = 0;
-      hive.handle = hivex_open(hive.path.c_str(), HIVEX_OPEN_WRITE);
-      if (!hive.handle) {
-        const int code = errno;
-        hive.refused =
-            code == ENOENT || code == EACCES || code == EPERM
-                ? HiveProblem{kHiveCannotOpen,
-                              "Cannot read the hive " + hive.path + ": " + Reason(code) + ".",
-                              HiveTrouble::kCannotRead, hive.path, Reason(code)}
-                : HiveProblem{kHiveDamaged,
-                              "The hive " + hive.path + " is damaged: hivex cannot read it (" +
-                                  Reason(code) + "). It is left as it is.",
-                              HiveTrouble::kUnreadable, hive.path, Reason(code)};
-      }
+      int code = 0;
+      std::string why;
+      hive.reader = HiveReader::Open(hive.path, &code, &why);
+      if (!hive.reader) hive.refused = code != 0 ? CannotOpen(hive.path, code) : Unreadable(hive.path, why);
     }
   }
   if (hive.refused) throw HiveError(full_name, *hive.refused);
+}
+
+void HiveRegistry::Writable(Hive& hive, const std::string& full_name) {
+  if (hive.handle) return;
+  if (!hive.unwritable) {
+    // HIVEX_OPEN_WRITE lets hivex change its copy in memory only: it reads the file whole and
+    // never writes it (Commit writes a new file), so a hive on a read-only mount opens too.
+    // Its keys keep their offsets, which the reader's and the index's are.
+    errno = 0;
+    hive.handle = hivex_open(hive.path.c_str(), HIVEX_OPEN_WRITE);
+    if (hive.handle) {
+      DropCachedPages(hive.path);
+      return;
+    }
+    hive.unwritable = CannotOpen(hive.path, errno);
+  }
+  throw HiveError(full_name, *hive.unwritable);
 }
 
 const HiveProblem* HiveRegistry::RefusalOf(const std::string& hive_key) const {
@@ -387,7 +461,7 @@ std::optional<RegValue> HiveRegistry::ReadValueIn(const std::string& key_name,
                                                   const std::string& value) {
   const std::string full_name = FullValueName(key_name, value);
   const Place place = Reach(full_name, key_name);
-  const Walker walk(place.hive->handle, full_name, place.hive->path, &place.hive->subkeys);
+  const Walker walk(*place.hive, full_name);
   const hive_node_h node = walk.Find(place.path);
   if (node == 0) return std::nullopt;
   std::string stored;
@@ -401,13 +475,20 @@ void HiveRegistry::WriteValueIn(const std::string& key_name, const std::string& 
   const std::string full_name = FullValueName(key_name, value_name);
   const Place place = Reach(full_name, key_name);
   Hive& hive = *place.hive;
-  const Walker walk(hive.handle, full_name, hive.path, &hive.subkeys);
+  // A value that is there already as it would be written leaves the hive unchanged; the name
+  // it has there is the one written.
+  std::string stored = value_name;
+  {
+    const Walker look(hive, full_name);
+    if (const hive_node_h key = look.Find(place.path); key != 0)
+      if (const hive_value_h old = look.FindValue(key, value_name, &stored); old != 0)
+        if (look.Data(old) == value) return;
+  }
+  Writable(hive, full_name);
+  const Walker walk(hive, full_name);
   bool created = false;
   const hive_node_h node = walk.FindOrCreate(place.path, &created);
   hive.changed = hive.changed || created;
-  std::string stored = value_name;
-  if (const hive_value_h old = walk.FindValue(node, value_name, &stored); old != 0)
-    if (walk.Data(old) == value) return;
   // hivex takes the bytes as they are; an empty value still needs a buffer to point at.
   static char no_data = 0;
   hive_set_value set{};
@@ -438,7 +519,14 @@ void HiveRegistry::DeleteValueIn(const std::string& key_name, const std::string&
   const std::string full_name = FullValueName(key_name, value_name);
   const Place place = Reach(full_name, key_name);
   Hive& hive = *place.hive;
-  const Walker walk(hive.handle, full_name, hive.path, &hive.subkeys);
+  {
+    const Walker look(hive, full_name);
+    const hive_node_h key = look.Find(place.path);
+    std::string stored;
+    if (key == 0 || look.FindValue(key, value_name, &stored) == 0) return;
+  }
+  Writable(hive, full_name);
+  const Walker walk(hive, full_name);
   const hive_node_h node = walk.Find(place.path);
   if (node == 0) return;
   // hivex replaces a key's values as a whole: the others are written back as they were.
@@ -479,7 +567,7 @@ std::vector<std::string> HiveRegistry::ValueNames(const std::string& full_key_na
 
 std::vector<std::string> HiveRegistry::Names(const std::string& full_key_name, bool subkeys) {
   const Place place = Reach(full_key_name, full_key_name);
-  const Walker walk(place.hive->handle, full_key_name, place.hive->path, &place.hive->subkeys);
+  const Walker walk(*place.hive, full_key_name);
   std::vector<std::string> names;
   const hive_node_h node = walk.Find(place.path);
   if (node == 0) return names;
@@ -492,9 +580,15 @@ bool HiveRegistry::DeleteKeyIfEmpty(const std::string& full_key_name) {
   const Place place = Reach(full_key_name, full_key_name);
   if (place.path.empty()) return false;
   Hive& hive = *place.hive;
-  const Walker walk(hive.handle, full_key_name, hive.path, &hive.subkeys);
+  {
+    const Walker look(hive, full_key_name);
+    const hive_node_h key = look.Find(place.path);
+    if (key == 0 || !look.Children(key).empty() || !look.Values(key).empty()) return false;
+  }
+  Writable(hive, full_key_name);
+  const Walker walk(hive, full_key_name);
   const hive_node_h node = walk.Find(place.path);
-  if (node == 0 || !walk.Children(node).empty() || !walk.Values(node).empty()) return false;
+  if (node == 0) return false;
   errno = 0;
   if (hivex_node_delete_child(hive.handle, node) != 0)
     CannotChange(full_key_name, hive.path, "the key " + place.path.back());
@@ -517,10 +611,11 @@ void HiveRegistry::Commit() {
 std::vector<RegistryError> HiveRegistry::CommitEach() {
   std::vector<RegistryError> failed;
   for (const auto& hive : hives_) {
-    if (!hive->changed) continue;
+    if (!hive->changed || hive->commit_failed) continue;
     try {
       CommitHive(*hive);
     } catch (const RegistryError& e) {
+      hive->commit_failed = true;
       failed.push_back(e);
     }
   }
@@ -577,12 +672,20 @@ void HiveRegistry::CommitHive(Hive& hive) {
   // would read and index the whole file again).
   if (auto problem = CheckHiveFile(copy, false)) fail("its new copy is wrong: " + problem->message);
   if (auto wrong = CheckHiveLayout(copy)) fail("its new copy is wrong: " + *wrong);
+  DropCachedPages(copy);
   if (options_.before_replace) options_.before_replace(hive.path, copy);
   if (::rename(copy.c_str(), hive.path.c_str()) != 0) fail(Reason(errno));
   // The new name is on the disk once the folder is: done as well as the system allows.
   Fd dir(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
   if (dir.get() >= 0) ::fsync(dir.get());
   hive.changed = false;
+  // Its copy in memory goes, so that the next hive to change can take its place; it is read from
+  // the new file from now on (checked above), where its keys keep their offsets.
+  hivex_close(hive.handle);
+  hive.handle = nullptr;
+  int code = 0;
+  std::string why;
+  hive.reader = HiveReader::Open(hive.path, &code, &why);
 }
 
 }  // namespace qm::hive

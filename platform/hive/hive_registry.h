@@ -12,9 +12,11 @@
 //
 // A hive is opened at its first use, once: a hive whose problem refused it (see CheckHiveFile,
 // a RegistryError with that problem's code and message) refuses every later call the same way.
-// Changes stay in memory until Commit(), which writes each changed hive (and no other) safely:
-// to a new copy beside it, flushed and read back, then renamed over the hive, so that a crash
-// or a pulled plug leaves the old hive whole. Changes not committed are dropped with the object.
+// It is read where it lies (HiveReader: only the cells a look-up passes through), and taken into
+// hivex's copy in memory at its first change. Changes stay there until Commit(), which writes
+// each changed hive (and no other) safely, to a new copy beside it, flushed and read back, then
+// renamed over the hive, so that a crash or a pulled plug leaves the old hive whole; the copy in
+// memory then goes. Changes not committed are dropped with the object.
 // Not for use from more than one thread at a time.
 #pragma once
 #include <functional>
@@ -95,7 +97,9 @@ class HiveRegistry : public RegistryAccess {
   // Commit() may be called again; hives before it are written, hives after it not yet.
   void Commit();
   // The same, but a hive that fails does not stop the others: every changed hive is tried, and
-  // the RegistryError of each that could not be written is returned (empty when all were).
+  // the RegistryError of each that could not be written is returned (empty when all were). A
+  // hive that failed here is not tried again by a later CommitEach (Commit tries it).
+  // A hive written gives up its copy in memory: it is read from its new file from then on.
   std::vector<RegistryError> CommitEach();
 
   // The hive files opened so far that Windows had not closed cleanly, which only `force` let
@@ -108,8 +112,12 @@ class HiveRegistry : public RegistryAccess {
   void AddHive(std::vector<std::string> key, const std::string& path);
   // The hive of a key and the path below its root; errors name `full_name`.
   Place Locate(const std::string& full_name, const std::string& key_name);
-  // Opens the hive at its first use; a refusal is thrown again at every later use.
+  // Opens the hive at its first use, to be read where it lies; a refusal is thrown again at
+  // every later use.
   void Open(Hive& hive, const std::string& full_name);
+  // Takes the hive into hivex's copy in memory before its first change (once: a refusal is
+  // thrown again).
+  void Writable(Hive& hive, const std::string& full_name);
   // Locate, then Open.
   Place Reach(const std::string& full_name, const std::string& key_name);
   // A full value name split at its last backslash: its key's name, and the value's name ("" for

@@ -90,14 +90,17 @@ TEST(CliUsers, FixBacksUpPerUserValuesUnderTheirSidAndUndoPutsThemBack) {
   EXPECT_TRUE(tool.registry.hives.empty());
 }
 
-// Offline the changes reach the disk only when each hive is written at the end: a hive that could
-// not be written makes every change in it a failure, in the report, the JSON and the log, and
-// leaves the other hives' changes done.
+// Offline the changes reach the disk only when each hive is written: a hive that could not be
+// written makes every change in it a failure, in the report, the JSON and the log, and leaves the
+// other hives' changes done. The commit is asked again as each user is done, and says a hive it
+// could not write once, as the offline registry does.
 TEST(CliUsers, ChangesInAHiveThatCouldNotBeWrittenAreNeverCalledDone) {
   const std::string refusal =
       "Cannot write the hive /mnt/Users/bob/NTUSER.DAT: Read-only file system. The hive is as it "
       "was.";
-  const auto bob_unwritten = [&refusal](RegistryAccess&) {
+  const auto bob_unwritten = [&refusal, said = false](RegistryAccess&) mutable {
+    if (said) return std::vector<RegistryError>{};
+    said = true;
     return std::vector<RegistryError>{
         RegistryError("HKEY_USERS\\Quillmar-S-1-5-21-10-20-30-1002", 30, refusal)};
   };
