@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <vector>
 
+#include "platform/hive/hive_bytes.h"
 #include "platform/hive/hive_errors.h"
 #include "platform/hive/hive_names.h"
 #include "platform/std_files.h"
@@ -33,9 +34,7 @@ constexpr const char* kWhatToDo =
     " Start Windows and shut it down fully (turn Fast Startup off, or run shutdown /s /t 0), "
     "then try again.";
 
-uint32_t Get32(const std::vector<uint8_t>& b, size_t at) {
-  return b[at] | (b[at + 1] << 8) | (b[at + 2] << 16) | (static_cast<uint32_t>(b[at + 3]) << 24);
-}
+uint32_t Get32(const std::vector<uint8_t>& b, size_t at) { return Le32(b.data() + at); }
 
 bool ChecksumIsRight(const std::vector<uint8_t>& b) {
   uint32_t sum = 0;

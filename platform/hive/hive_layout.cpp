@@ -11,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include "platform/hive/hive_bytes.h"
 #include "platform/posix_fd.h"
 
 namespace qm::hive {
@@ -24,29 +25,10 @@ constexpr uint64_t kBinUnit = 0x1000;  // a bin's size is a multiple of this
 // Read at a time: the bins' headers within it are checked from one read.
 constexpr size_t kChunk = size_t{1} << 20;
 
-uint32_t Get32(const uint8_t* b) {
-  return b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<uint32_t>(b[3]) << 24);
-}
-
 std::string Hex(uint64_t n) {
   char text[24];
   std::snprintf(text, sizeof text, "0x%llx", static_cast<unsigned long long>(n));
   return text;
-}
-
-// Reads [at, at + n) whole; false with errno set when it cannot.
-bool ReadAt(int fd, uint64_t at, size_t n, uint8_t* out) {
-  size_t got = 0;
-  while (got < n) {
-    const ssize_t r = ::pread(fd, out + got, n - got, static_cast<off_t>(at + got));
-    if (r < 0 && errno == EINTR) continue;
-    if (r <= 0) {
-      if (r == 0) errno = EIO;
-      return false;
-    }
-    got += static_cast<size_t>(r);
-  }
-  return true;
 }
 
 }  // namespace
@@ -58,8 +40,8 @@ std::optional<std::string> CheckHiveLayout(const std::string& path) {
   uint8_t base[kBaseBlock];
   if (::pread(fd.get(), base, sizeof base, 0) != static_cast<ssize_t>(sizeof base))
     return std::string("its base block cannot be read whole");
-  const uint64_t end = kBaseBlock + Get32(base + kBinsSize);
-  const uint64_t root = kBaseBlock + Get32(base + kRootCell);
+  const uint64_t end = kBaseBlock + Le32(base + kBinsSize);
+  const uint64_t root = kBaseBlock + Le32(base + kRootCell);
   if (static_cast<uint64_t>(info.st_size) != end)
     return "it is " + std::to_string(info.st_size) + " bytes long, and its base block describes " +
            std::to_string(end);
@@ -72,22 +54,22 @@ std::optional<std::string> CheckHiveLayout(const std::string& path) {
     if (at < chunk_at || at + kBinHeader > chunk_end) {
       const size_t n = static_cast<size_t>(std::min<uint64_t>(kChunk, end - at));
       if (n < kBinHeader) return "the bin at " + Hex(at) + " is cut short";
-      if (!ReadAt(fd.get(), at, n, chunk.data()))
+      if (!ReadWhole(fd.get(), at, n, chunk.data()))
         return "it cannot be read at " + Hex(at) + " (" + std::strerror(errno) + ")";
       chunk_at = at;
       chunk_end = at + n;
     }
     const uint8_t* bin = chunk.data() + (at - chunk_at);
-    const uint64_t size = Get32(bin + 8);
-    if (std::memcmp(bin, "hbin", 4) != 0 || Get32(bin + 4) != at - kBaseBlock)
+    const uint64_t size = Le32(bin + 8);
+    if (std::memcmp(bin, "hbin", 4) != 0 || Le32(bin + 4) != at - kBaseBlock)
       return "no bin begins at " + Hex(at) + " where the one before it ends";
     if (size < kBinUnit || size % kBinUnit != 0 || at + size > end)
       return "the bin at " + Hex(at) + " has a wrong size (" + Hex(size) + ")";
     if (root >= at + kBinHeader && root + 8 <= at + size) {
       uint8_t cell[8];
-      if (!ReadAt(fd.get(), root, sizeof cell, cell))
+      if (!ReadWhole(fd.get(), root, sizeof cell, cell))
         return "it cannot be read at " + Hex(root) + " (" + std::strerror(errno) + ")";
-      if (static_cast<int32_t>(Get32(cell)) >= 0 || std::memcmp(cell + 4, "nk", 2) != 0)
+      if (static_cast<int32_t>(Le32(cell)) >= 0 || std::memcmp(cell + 4, "nk", 2) != 0)
         return std::string("its root key is not a key");
       root_seen = true;
     }

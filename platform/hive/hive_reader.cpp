@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <cstring>
 
+#include "platform/hive/hive_bytes.h"
+
 namespace qm::hive {
 namespace {
 
@@ -20,11 +22,6 @@ constexpr size_t kValueRecord = 20;
 constexpr size_t kSegment = 16344;
 constexpr uint16_t kKeyNameIsLatin1 = 0x0020;
 constexpr uint16_t kValueNameIsLatin1 = 0x0001;
-
-uint16_t Get16(const uint8_t* b) { return static_cast<uint16_t>(b[0] | (b[1] << 8)); }
-uint32_t Get32(const uint8_t* b) {
-  return b[0] | (b[1] << 8) | (b[2] << 16) | (static_cast<uint32_t>(b[3]) << 24);
-}
 
 bool Fail(int code) {
   errno = code;
@@ -58,11 +55,11 @@ bool NameText(const uint8_t* bytes, size_t n, bool latin1, std::string* out) {
   } else {
     if (n % 2 != 0) return Fail(EILSEQ);
     for (size_t i = 0; i < n; i += 2) {
-      char32_t c = Get16(bytes + i);
+      char32_t c = Le16(bytes + i);
       if (c >= 0xDC00 && c < 0xE000) return Fail(EILSEQ);
       if (c >= 0xD800 && c < 0xDC00) {
         if (i + 4 > n) return Fail(EILSEQ);
-        const char32_t low = Get16(bytes + i + 2);
+        const char32_t low = Le16(bytes + i + 2);
         if (low < 0xDC00 || low >= 0xE000) return Fail(EILSEQ);
         c = 0x10000 + ((c - 0xD800) << 10) + (low - 0xDC00);
         i += 2;
@@ -92,12 +89,12 @@ std::unique_ptr<HiveReader> HiveReader::Open(const std::string& path, int* error
     *error = errno;
     return nullptr;
   }
-  if (const uint32_t major = Get32(base + 0x14); major != 1) {
+  if (const uint32_t major = Le32(base + 0x14); major != 1) {
     *why = "its format version is " + std::to_string(major) + "." +
-           std::to_string(Get32(base + 0x18)) + ", not 1.x";
+           std::to_string(Le32(base + 0x18)) + ", not 1.x";
     return nullptr;
   }
-  reader->root_ = FromBins(Get32(base + 0x24));
+  reader->root_ = FromBins(Le32(base + 0x24));
   if (reader->root_ + 4 + kKeyRecord > reader->size_) {
     *why = "its root key lies outside the file";
     return nullptr;
@@ -115,15 +112,8 @@ bool HiveReader::Read(uint64_t at, size_t n, uint8_t* out) {
     if (page == pages_.end()) {
       const size_t want = static_cast<size_t>(std::min(kPage, size_ - first));
       auto bytes = std::make_unique_for_overwrite<uint8_t[]>(kPage);
-      size_t got = 0;
-      while (got < want) {
-        const ssize_t r = ::pread(fd_, bytes.get() + got, want - got, static_cast<off_t>(first + got));
-        if (r < 0 && errno == EINTR) continue;
-        if (r < 0) return false;
-        // Shorter than when it was opened: someone else cut it.
-        if (r == 0) return Fail(EIO);
-        got += static_cast<size_t>(r);
-      }
+      // Shorter than when it was opened (someone else cut it): EIO.
+      if (!ReadWhole(fd_, first, want, bytes.get())) return false;
       page = pages_.emplace(first, std::move(bytes)).first;
     }
     const size_t in = static_cast<size_t>(at - first);
@@ -139,7 +129,7 @@ bool HiveReader::Read(uint64_t at, size_t n, uint8_t* out) {
 bool HiveReader::Cell(uint64_t at, const char* id, size_t least, std::vector<uint8_t>* payload) {
   uint8_t head[4];
   if (at < kBaseBlock || at % 4 != 0 || !Read(at, sizeof head, head)) return Fail(EFAULT);
-  const int32_t size = static_cast<int32_t>(Get32(head));
+  const int32_t size = static_cast<int32_t>(Le32(head));
   // In use: its size is negative. INT32_MIN has no positive twin.
   if (size >= 0 || size == INT32_MIN) return Fail(EFAULT);
   const size_t length = static_cast<size_t>(-static_cast<int64_t>(size));
@@ -159,7 +149,7 @@ size_t HiveReader::Root() {
 bool HiveReader::SubkeyList(uint64_t at, bool inner, std::vector<size_t>* keys) {
   std::vector<uint8_t> list;
   if (!Cell(at, nullptr, 4, &list)) return false;
-  const uint16_t count = Get16(list.data() + 2);
+  const uint16_t count = Le16(list.data() + 2);
   const bool hashed = std::memcmp(list.data(), "lf", 2) == 0 || std::memcmp(list.data(), "lh", 2) == 0;
   const bool lists = std::memcmp(list.data(), "ri", 2) == 0;
   if (!hashed && !lists && std::memcmp(list.data(), "li", 2) != 0) return Fail(EFAULT);
@@ -169,7 +159,7 @@ bool HiveReader::SubkeyList(uint64_t at, bool inner, std::vector<size_t>* keys) 
   if (4 + size_t{count} * step > list.size()) return Fail(EFAULT);
   std::vector<uint8_t> key;
   for (size_t i = 0; i < count; ++i) {
-    const uint64_t item = FromBins(Get32(list.data() + 4 + i * step));
+    const uint64_t item = FromBins(Le32(list.data() + 4 + i * step));
     if (lists) {
       if (!SubkeyList(item, /*inner=*/true, keys)) return false;
       continue;
@@ -184,9 +174,9 @@ bool HiveReader::Children(size_t key, std::vector<size_t>* keys) {
   keys->clear();
   std::vector<uint8_t> nk;
   if (!Cell(key, "nk", kKeyRecord, &nk)) return false;
-  const uint32_t count = Get32(nk.data() + 20);
+  const uint32_t count = Le32(nk.data() + 20);
   if (count == 0) return true;
-  if (!SubkeyList(FromBins(Get32(nk.data() + 28)), /*inner=*/false, keys)) return false;
+  if (!SubkeyList(FromBins(Le32(nk.data() + 28)), /*inner=*/false, keys)) return false;
   // The key counts its subkeys too: lists that disagree with it are damage.
   if (keys->size() != count) {
     keys->clear();
@@ -199,14 +189,14 @@ bool HiveReader::Values(size_t key, std::vector<size_t>* values) {
   values->clear();
   std::vector<uint8_t> nk;
   if (!Cell(key, "nk", kKeyRecord, &nk)) return false;
-  const uint32_t count = Get32(nk.data() + 36);
+  const uint32_t count = Le32(nk.data() + 36);
   if (count == 0) return true;
   std::vector<uint8_t> list;
-  if (!Cell(FromBins(Get32(nk.data() + 40)), nullptr, 0, &list)) return false;
+  if (!Cell(FromBins(Le32(nk.data() + 40)), nullptr, 0, &list)) return false;
   if (size_t{count} > list.size() / 4) return Fail(EFAULT);
   std::vector<uint8_t> vk;
   for (size_t i = 0; i < count; ++i) {
-    const uint64_t item = FromBins(Get32(list.data() + i * 4));
+    const uint64_t item = FromBins(Le32(list.data() + i * 4));
     if (!Cell(item, "vk", kValueRecord, &vk)) {
       values->clear();
       return false;
@@ -219,27 +209,27 @@ bool HiveReader::Values(size_t key, std::vector<size_t>* values) {
 bool HiveReader::KeyName(size_t key, std::string* name) {
   std::vector<uint8_t> nk;
   if (!Cell(key, "nk", kKeyRecord, &nk)) return false;
-  const size_t length = Get16(nk.data() + 72);
+  const size_t length = Le16(nk.data() + 72);
   if (kKeyRecord + length > nk.size()) return Fail(EFAULT);
-  return NameText(nk.data() + kKeyRecord, length, (Get16(nk.data() + 2) & kKeyNameIsLatin1) != 0,
+  return NameText(nk.data() + kKeyRecord, length, (Le16(nk.data() + 2) & kKeyNameIsLatin1) != 0,
                   name);
 }
 
 bool HiveReader::ValueName(size_t value, std::string* name) {
   std::vector<uint8_t> vk;
   if (!Cell(value, "vk", kValueRecord, &vk)) return false;
-  const size_t length = Get16(vk.data() + 2);
+  const size_t length = Le16(vk.data() + 2);
   if (kValueRecord + length > vk.size()) return Fail(EFAULT);
   return NameText(vk.data() + kValueRecord, length,
-                  (Get16(vk.data() + 16) & kValueNameIsLatin1) != 0, name);
+                  (Le16(vk.data() + 16) & kValueNameIsLatin1) != 0, name);
 }
 
 bool HiveReader::ValueData(size_t value, uint32_t* type, std::vector<uint8_t>* data) {
   data->clear();
   std::vector<uint8_t> vk;
   if (!Cell(value, "vk", kValueRecord, &vk)) return false;
-  *type = Get32(vk.data() + 12);
-  uint32_t length = Get32(vk.data() + 4);
+  *type = Le32(vk.data() + 12);
+  uint32_t length = Le32(vk.data() + 4);
   // Four bytes or fewer may be kept in the record itself, where the data's offset would be.
   if (length & 0x80000000u) {
     length &= 0x7FFFFFFFu;
@@ -249,20 +239,20 @@ bool HiveReader::ValueData(size_t value, uint32_t* type, std::vector<uint8_t>* d
   }
   if (length == 0) return true;
   std::vector<uint8_t> cell;
-  if (!Cell(FromBins(Get32(vk.data() + 8)), nullptr, 0, &cell)) return false;
+  if (!Cell(FromBins(Le32(vk.data() + 8)), nullptr, 0, &cell)) return false;
   if (length <= cell.size()) {
     data->assign(cell.begin(), cell.begin() + length);
     return true;
   }
   // Longer than its cell: the data lies in segments that a "db" cell lists.
   if (cell.size() < 8 || std::memcmp(cell.data(), "db", 2) != 0) return Fail(EFAULT);
-  const uint16_t segments = Get16(cell.data() + 2);
+  const uint16_t segments = Le16(cell.data() + 2);
   std::vector<uint8_t> list, segment;
-  if (!Cell(FromBins(Get32(cell.data() + 4)), nullptr, 0, &list)) return false;
+  if (!Cell(FromBins(Le32(cell.data() + 4)), nullptr, 0, &list)) return false;
   if (size_t{segments} > list.size() / 4) return Fail(EFAULT);
   data->reserve(length);
   for (size_t i = 0; i < segments && data->size() < length; ++i) {
-    if (!Cell(FromBins(Get32(list.data() + i * 4)), nullptr, 0, &segment)) return false;
+    if (!Cell(FromBins(Le32(list.data() + i * 4)), nullptr, 0, &segment)) return false;
     // Every segment but the last holds this much; its cell may be longer, rounded to 8 bytes.
     const size_t take = std::min({segment.size(), kSegment, length - data->size()});
     data->insert(data->end(), segment.begin(), segment.begin() + take);
