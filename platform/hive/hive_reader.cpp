@@ -133,7 +133,8 @@ bool HiveReader::Cell(uint64_t at, const char* id, size_t least, std::vector<uin
   // In use: its size is negative. INT32_MIN has no positive twin.
   if (size >= 0 || size == INT32_MIN) return Fail(EFAULT);
   const size_t length = static_cast<size_t>(-static_cast<int64_t>(size));
-  if (length < 4 + least) return Fail(EFAULT);
+  // Within the file, before anything is made of its size.
+  if (length < 4 + least || length > size_ - at) return Fail(EFAULT);
   payload->resize(length - 4);
   if (!Read(at + 4, payload->size(), payload->data())) return Fail(EFAULT);
   if (id && (payload->size() < 2 || std::memcmp(payload->data(), id, 2) != 0)) return Fail(EFAULT);
@@ -250,6 +251,8 @@ bool HiveReader::ValueData(size_t value, uint32_t* type, std::vector<uint8_t>* d
   std::vector<uint8_t> list, segment;
   if (!Cell(FromBins(Le32(cell.data() + 4)), nullptr, 0, &list)) return false;
   if (size_t{segments} > list.size() / 4) return Fail(EFAULT);
+  // No more than the file could hold, before anything is made of the length.
+  if (length > size_) return Fail(EFAULT);
   data->reserve(length);
   for (size_t i = 0; i < segments && data->size() < length; ++i) {
     if (!Cell(FromBins(Le32(list.data() + i * 4)), nullptr, 0, &segment)) return false;

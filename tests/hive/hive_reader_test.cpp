@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 #include <hivex.h>
+#include <sys/resource.h>
 
 #include <cerrno>
 #include <cstdlib>
@@ -267,6 +268,36 @@ TEST(HiveReader, DamageIsSaidAndNotFollowed) {
     errno = 0;
     EXPECT_FALSE(c.read(*reader));
     EXPECT_EQ(errno, c.error);
+  }
+}
+
+// A size or length read from the file is not believed past the file's end: nothing is made of
+// it. Run where memory is scarce (2 GiB would not be given), it must not fail for want of it.
+TEST(HiveReader, SizesPastTheFileAreNotBelieved) {
+  const ShapedHive shaped = test_hive::WindowsShapedHive();
+  test_hive::TempFolder dir;
+  const std::string cell_path = dir / "cell";
+  Bytes bytes = shaped.bytes;
+  Put32(bytes, shaped.big_cell, 0x80000008);  // a cell of almost 2 GiB, in use
+  test_hive::WriteBytes(cell_path, bytes);
+  const std::string value_path = dir / "value";
+  bytes = shaped.bytes;
+  Put32(bytes, shaped.big_value + 4 + 4, 0x7FFFFFF0);  // a value of almost 2 GiB in segments
+  test_hive::WriteBytes(value_path, bytes);
+  const auto read_where_memory_is_scarce = [&](const std::string& path) {
+    const rlimit scarce{512u << 20, 512u << 20};
+    ::setrlimit(RLIMIT_AS, &scarce);
+    int error = 0;
+    std::string why;
+    auto reader = HiveReader::Open(path, &error, &why);
+    uint32_t type = 0;
+    Bytes data;
+    const bool read = reader && reader->ValueData(shaped.big_value, &type, &data);
+    std::_Exit(!read && errno == EFAULT ? 0 : 1);
+  };
+  for (const std::string& path : {cell_path, value_path}) {
+    SCOPED_TRACE(path);
+    EXPECT_EXIT(read_where_memory_is_scarce(path), ::testing::ExitedWithCode(0), "");
   }
 }
 
