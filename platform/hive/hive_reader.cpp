@@ -151,7 +151,8 @@ bool HiveReader::SubkeyList(uint64_t at, bool inner, std::vector<size_t>* keys) 
   std::vector<uint8_t> list;
   if (!Cell(at, nullptr, 4, &list)) return false;
   const uint16_t count = Le16(list.data() + 2);
-  const bool hashed = std::memcmp(list.data(), "lf", 2) == 0 || std::memcmp(list.data(), "lh", 2) == 0;
+  const bool hashed =
+      std::memcmp(list.data(), "lf", 2) == 0 || std::memcmp(list.data(), "lh", 2) == 0;
   const bool lists = std::memcmp(list.data(), "ri", 2) == 0;
   if (!hashed && !lists && std::memcmp(list.data(), "li", 2) != 0) return Fail(EFAULT);
   // Lists inside a list ("ri") go one level deep in Windows' hives; deeper is damage.

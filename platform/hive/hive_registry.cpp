@@ -43,7 +43,7 @@ struct HiveRegistry::Hive {
   std::optional<HiveProblem> unwritable;  // why hivex could not take it in to change it
   bool changed = false;
   bool commit_failed = false;  // CommitEach could not write it
-  SubkeyIndex subkeys;  // by the keys' offsets, which hivex's copy and the file share
+  SubkeyIndex subkeys;         // by the keys' offsets, which hivex's copy and the file share
 };
 
 // A key as a hive and the names of the keys from its root down to it.
@@ -340,10 +340,10 @@ namespace {
 
 // A hive that hivex would not read: what is wrong is said in our words or the system's.
 HiveProblem Unreadable(const std::string& path, const std::string& why) {
-  return {kHiveDamaged,
-          "The hive " + path + " is damaged: hivex cannot read it (" + why +
-              "). It is left as it is.",
-          HiveTrouble::kUnreadable, path, why};
+  return {
+      kHiveDamaged,
+      "The hive " + path + " is damaged: hivex cannot read it (" + why + "). It is left as it is.",
+      HiveTrouble::kUnreadable, path, why};
 }
 
 // The system's cached pages of a file we hold elsewhere: given back, so that the next hive's
@@ -380,7 +380,8 @@ void HiveRegistry::Open(Hive& hive, const std::string& full_name) {
       int code = 0;
       std::string why;
       hive.reader = HiveReader::Open(hive.path, &code, &why);
-      if (!hive.reader) hive.refused = code != 0 ? CannotOpen(hive.path, code) : Unreadable(hive.path, why);
+      if (!hive.reader)
+        hive.refused = code != 0 ? CannotOpen(hive.path, code) : Unreadable(hive.path, why);
     }
   }
   if (hive.refused) throw HiveError(full_name, *hive.refused);

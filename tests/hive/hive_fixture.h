@@ -125,7 +125,6 @@ inline Bytes EmptyHive(std::string_view root_name = "ROOT", uint32_t sequence = 
   return b;
 }
 
-
 // A hive laid out as Windows lays out what hivex never writes itself: a root whose subkeys are in
 // two lists inside a list ("ri" holding an "li" and an "lh"), names stored in Latin-1 and in
 // UTF-16LE, a value's data kept in its own record (four bytes or fewer), a default value, and a
@@ -243,8 +242,8 @@ inline ShapedHive WindowsShapedHive() {
   Put32(db, 4, listed);
   const uint32_t big =
       value(plain("Big"), true, 3, ShapedHive::kBigSize, cell(db, &h.big_cell), &h.big_value);
-  const uint32_t named16 = value(utf16(u"Gr\u00FC\u00DFe\u20AC"), false, 4, 0x80000004, 0x01020304,
-                                 &h.utf16_value);
+  const uint32_t named16 =
+      value(utf16(u"Gr\u00FC\u00DFe\u20AC"), false, 4, 0x80000004, 0x01020304, &h.utf16_value);
   Bytes values(16);
   Put32(values, 0, default_value);
   Put32(values, 4, in_record);

@@ -115,15 +115,15 @@ TEST(HiveReader, ReadsWhatHivexReadsInTheLayoutsWindowsWrites) {
   EXPECT_EQ(ours.subkeys[2].name, "Plain");
   const auto& values = ours.subkeys[0].values;
   ASSERT_EQ(values.size(), 4u);
-  EXPECT_EQ(values[0], std::make_tuple(std::get<0>(values[0]), std::string(), 1u,
-                                       Bytes{'x', 0, 0, 0}));
-  EXPECT_EQ(values[1], std::make_tuple(shaped.inline_value, std::string("InRecord"), 4u,
-                                       Bytes{7, 0, 0, 0}));
+  EXPECT_EQ(values[0],
+            std::make_tuple(std::get<0>(values[0]), std::string(), 1u, Bytes{'x', 0, 0, 0}));
+  EXPECT_EQ(values[1],
+            std::make_tuple(shaped.inline_value, std::string("InRecord"), 4u, Bytes{7, 0, 0, 0}));
   Bytes big(ShapedHive::kBigSize);
   for (size_t i = 0; i < big.size(); ++i) big[i] = static_cast<uint8_t>(i * 7);
   EXPECT_EQ(values[2], std::make_tuple(shaped.big_value, std::string("Big"), 3u, big));
-  EXPECT_EQ(values[3], std::make_tuple(shaped.utf16_value, std::string("Gr\u00FC\u00DFe\u20AC"),
-                                       4u, Bytes{4, 3, 2, 1}));
+  EXPECT_EQ(values[3], std::make_tuple(shaped.utf16_value, std::string("Gr\u00FC\u00DFe\u20AC"), 4u,
+                                       Bytes{4, 3, 2, 1}));
 
   // And what hivex reads, handle for handle.
   EXPECT_EQ(ours, AllThroughHivex(path));
@@ -132,16 +132,18 @@ TEST(HiveReader, ReadsWhatHivexReadsInTheLayoutsWindowsWrites) {
   const std::string planted = dir / "SOFTWARE";
   test_hive::WriteBytes(planted, test_hive::EmptyHive("CMI-CreateHive{SOFTWARE}"));
   std::string error;
-  ASSERT_TRUE(test_hive::Plant(planted,
-                               {{"Policies\\Microsoft\\Windows\\System", "DisableCMD", kRegDword,
-                                 {2, 0, 0, 0}},
-                                {"Policies\\Microsoft\\Windows\\System", "", kRegSz, {}},
-                                {"Policies\\Explorer", "NoRun", kRegDword, {1, 0, 0, 0}},
-                                {"Classes\\.exe", "", kRegSz, {'e', 0, 'x', 0, 0, 0}},
-                                {"Classes\\exefile\\shell\\open\\command", "", kRegExpandSz,
-                                 {'"', 0, '%', 0, '1', 0, '"', 0, 0, 0}},
-                                {"Big", "Blob", kRegBinary, Bytes(20000, 0xA5)}},
-                               &error))
+  ASSERT_TRUE(test_hive::Plant(
+      planted,
+      {{"Policies\\Microsoft\\Windows\\System", "DisableCMD", kRegDword, {2, 0, 0, 0}},
+       {"Policies\\Microsoft\\Windows\\System", "", kRegSz, {}},
+       {"Policies\\Explorer", "NoRun", kRegDword, {1, 0, 0, 0}},
+       {"Classes\\.exe", "", kRegSz, {'e', 0, 'x', 0, 0, 0}},
+       {"Classes\\exefile\\shell\\open\\command",
+        "",
+        kRegExpandSz,
+        {'"', 0, '%', 0, '1', 0, '"', 0, 0, 0}},
+       {"Big", "Blob", kRegBinary, Bytes(20000, 0xA5)}},
+      &error))
       << error;
   auto again = OpenReader(planted);
   ASSERT_NE(again, nullptr);
@@ -158,8 +160,7 @@ TEST(HiveReader, DamageIsSaidAndNotFollowed) {
     std::function<bool(HiveReader&)> read;
     int error;
   } cases[] = {
-      {"a subkey's cell is free",
-       [&](Bytes& b) { Put32(b, shaped.ano, 0x100); },
+      {"a subkey's cell is free", [&](Bytes& b) { Put32(b, shaped.ano, 0x100); },
        [&](HiveReader& r) {
          std::vector<size_t> keys;
          return r.Children(shaped.root, &keys);
@@ -179,8 +180,7 @@ TEST(HiveReader, DamageIsSaidAndNotFollowed) {
          return r.Children(shaped.root, &keys);
        },
        EFAULT},
-      {"lists inside a list inside a list",
-       [&](Bytes& b) { b[shaped.inner_li + 4] = 'r'; },
+      {"lists inside a list inside a list", [&](Bytes& b) { b[shaped.inner_li + 4] = 'r'; },
        [&](HiveReader& r) {
          std::vector<size_t> keys;
          return r.Children(shaped.root, &keys);
@@ -193,8 +193,7 @@ TEST(HiveReader, DamageIsSaidAndNotFollowed) {
          return r.Children(shaped.root, &keys);
        },
        EFAULT},
-      {"a name longer than its cell",
-       [&](Bytes& b) { Put16(b, shaped.ano + 4 + 72, 0xFFFF); },
+      {"a name longer than its cell", [&](Bytes& b) { Put16(b, shaped.ano + 4 + 72, 0xFFFF); },
        [&](HiveReader& r) {
          std::string name;
          return r.KeyName(shaped.ano, &name);
