@@ -120,7 +120,7 @@ class Walker {
 
   std::vector<hive_node_h> Children(hive_node_h node) const {
     errno = 0;
-    if (!h_) return FromReader(reader_->Children(node, &list_), "the subkeys of a key");
+    if (!h_) return FromReader(&HiveReader::Children, node, "the subkeys of a key");
     return TakeList(hivex_node_children(h_, node), "the subkeys of a key");
   }
 
@@ -163,7 +163,7 @@ class Walker {
 
   std::vector<hive_value_h> Values(hive_node_h node) const {
     errno = 0;
-    if (!h_) return FromReader(reader_->Values(node, &list_), "the values of a key");
+    if (!h_) return FromReader(&HiveReader::Values, node, "the values of a key");
     return TakeList(hivex_node_values(h_, node), "the values of a key");
   }
 
@@ -249,10 +249,12 @@ class Walker {
     return items;
   }
 
-  // The list the reader made, or why it could not.
-  std::vector<size_t> FromReader(bool ok, const char* what) const {
-    if (!ok) Damaged(full_, path_, what);
-    return std::move(list_);
+  // A list the reader makes (Children, Values), or why it could not.
+  std::vector<size_t> FromReader(bool (HiveReader::*list)(size_t, std::vector<size_t>*),
+                                 size_t node, const char* what) const {
+    std::vector<size_t> items;
+    if (!(reader_->*list)(node, &items)) Damaged(full_, path_, what);
+    return items;
   }
 
   hive_node_h Root() const {
@@ -264,7 +266,6 @@ class Walker {
 
   hive_h* h_;
   HiveReader* reader_;
-  mutable std::vector<size_t> list_;  // the reader's last list
   const std::string& full_;
   const std::string& path_;
   SubkeyIndex* index_;
@@ -520,16 +521,12 @@ void HiveRegistry::DeleteValueIn(const std::string& key_name, const std::string&
   const std::string full_name = FullValueName(key_name, value_name);
   const Place place = Reach(full_name, key_name);
   Hive& hive = *place.hive;
-  {
-    const Walker look(hive, full_name);
-    const hive_node_h key = look.Find(place.path);
-    std::string stored;
-    if (key == 0 || look.FindValue(key, value_name, &stored) == 0) return;
-  }
+  // Found before hivex takes the hive in: its keys keep their offsets there.
+  const hive_node_h node = Walker(hive, full_name).Find(place.path);
+  std::string stored;
+  if (node == 0 || Walker(hive, full_name).FindValue(node, value_name, &stored) == 0) return;
   Writable(hive, full_name);
   const Walker walk(hive, full_name);
-  const hive_node_h node = walk.Find(place.path);
-  if (node == 0) return;
   // hivex replaces a key's values as a whole: the others are written back as they were.
   std::vector<std::string> names;
   std::vector<RegValue> kept;
@@ -581,15 +578,11 @@ bool HiveRegistry::DeleteKeyIfEmpty(const std::string& full_key_name) {
   const Place place = Reach(full_key_name, full_key_name);
   if (place.path.empty()) return false;
   Hive& hive = *place.hive;
-  {
-    const Walker look(hive, full_key_name);
-    const hive_node_h key = look.Find(place.path);
-    if (key == 0 || !look.Children(key).empty() || !look.Values(key).empty()) return false;
-  }
+  // Found before hivex takes the hive in: its keys keep their offsets there.
+  const Walker look(hive, full_key_name);
+  const hive_node_h node = look.Find(place.path);
+  if (node == 0 || !look.Children(node).empty() || !look.Values(node).empty()) return false;
   Writable(hive, full_key_name);
-  const Walker walk(hive, full_key_name);
-  const hive_node_h node = walk.Find(place.path);
-  if (node == 0) return false;
   errno = 0;
   if (hivex_node_delete_child(hive.handle, node) != 0)
     CannotChange(full_key_name, hive.path, "the key " + place.path.back());
