@@ -1,5 +1,6 @@
 #include "app/win32/after_run_dialog.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -73,8 +74,66 @@ std::wstring WithCrLf(const std::string& text) {
   return out;
 }
 
+// The list's lines, '\n' between them.
+std::vector<std::wstring> ListLines(const std::string& list) {
+  std::vector<std::wstring> lines;
+  const std::wstring all = Wide(list);
+  for (size_t at = 0;;) {
+    const size_t end = all.find(L'\n', at);
+    lines.push_back(all.substr(at, end - at));
+    if (end == std::wstring::npos) return lines;
+    at = end + 1;
+  }
+}
+
+// A long list goes into a list box, which lays out only the lines it shows: an edit control
+// lays out every line before the dialog appears, under Wine some 15 ms for 170 lines.
+void FillListBox(HWND box, const std::vector<std::wstring>& lines) {
+  size_t chars = 0;
+  for (const std::wstring& l : lines) chars += l.size() + 1;
+  SendMessageW(box, LB_INITSTORAGE, lines.size(), chars * sizeof(wchar_t));
+  HDC dc = GetDC(box);
+  const HGDIOBJ font =
+      SelectObject(dc, reinterpret_cast<HGDIOBJ>(SendMessageW(box, WM_GETFONT, 0, 0)));
+  LONG widest = 0;
+  for (const std::wstring& l : lines) {
+    SendMessageW(box, LB_ADDSTRING, 0, reinterpret_cast<LPARAM>(l.c_str()));
+    SIZE size{};
+    if (GetTextExtentPoint32W(dc, l.c_str(), static_cast<int>(l.size()), &size))
+      widest = std::max(widest, size.cx);
+  }
+  SelectObject(dc, font);
+  ReleaseDC(box, dc);
+  // The list box scrolls sideways only as far as it is told: the widest line and a little room.
+  SendMessageW(box, LB_SETHORIZONTALEXTENT, widest + 4, 0);
+}
+
+// The whole list on the clipboard as text, a line per item.
+void CopyList(HWND dialog, const std::vector<std::wstring>& lines) {
+  std::wstring text;
+  for (const std::wstring& l : lines) text += (text.empty() ? L"" : L"\r\n") + l;
+  HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(wchar_t));
+  if (!memory) return;
+  if (void* at = GlobalLock(memory)) {
+    std::copy(text.c_str(), text.c_str() + text.size() + 1, static_cast<wchar_t*>(at));
+    GlobalUnlock(memory);
+    if (OpenClipboard(dialog)) {
+      EmptyClipboard();
+      // The clipboard owns the memory once it takes it.
+      if (SetClipboardData(CF_UNICODETEXT, memory)) memory = nullptr;
+      CloseClipboard();
+    }
+  }
+  if (memory) GlobalFree(memory);
+}
+
+// A list of more than this many bytes goes into a list box instead of an edit control that
+// wraps its lines: some twenty-five items.
+constexpr size_t kWrappedUpTo = 4096;
+
 struct DialogState {
   const AfterRunDialogContent* content;
+  bool in_list_box = false;
   HICON shield = nullptr;
 };
 
@@ -84,7 +143,10 @@ INT_PTR CALLBACK Proc(HWND dialog, UINT msg, WPARAM wp, LPARAM lp) {
       auto* state = reinterpret_cast<DialogState*>(lp);
       SetWindowLongPtrW(dialog, DWLP_USER, lp);
       const AfterRunDialogContent& c = *state->content;
-      SetDlgItemTextW(dialog, kListId, WithCrLf(c.list).c_str());
+      if (state->in_list_box)
+        FillListBox(GetDlgItem(dialog, kListId), ListLines(c.list));
+      else
+        SetDlgItemTextW(dialog, kListId, WithCrLf(c.list).c_str());
       if (c.shield) {
         state->shield = static_cast<HICON>(
             LoadImageW(nullptr, MAKEINTRESOURCEW(kShieldIcon), IMAGE_ICON, 16, 16, LR_SHARED));
@@ -97,6 +159,15 @@ INT_PTR CALLBACK Proc(HWND dialog, UINT msg, WPARAM wp, LPARAM lp) {
       SetFocus(GetDlgItem(dialog, default_id));
       return FALSE;  // the focus is set
     }
+    case WM_VKEYTOITEM:
+      // Ctrl+C in the list box copies the whole list, as a selection in the edit control would;
+      // every other key does what a list box does with it.
+      if (LOWORD(wp) == 'C' && GetKeyState(VK_CONTROL) < 0) {
+        auto* state = reinterpret_cast<DialogState*>(GetWindowLongPtrW(dialog, DWLP_USER));
+        if (state) CopyList(dialog, ListLines(state->content->list));
+        return -2;
+      }
+      return -1;
     case WM_COMMAND:
       if (LOWORD(wp) == IDOK || LOWORD(wp) == IDCANCEL) {
         auto* state = reinterpret_cast<DialogState*>(GetWindowLongPtrW(dialog, DWLP_USER));
@@ -118,15 +189,21 @@ int ShowAfterRunDialog(HWND owner, const AfterRunDialogContent& content) {
   const short inner = kWidth - 2 * kMargin;
   t.Item(L"STATIC", Wide(content.heading), kHeadingId, SS_LEFT | SS_NOPREFIX, kMargin, kMargin,
          inner, 18);
-  // A short list wraps its lines to the box. A long one has one line per item, scrolled
-  // sideways where a place is long (the plain words lead each line): wrapping costs the edit
-  // control a layout of every line before the dialog shows, under Wine some 60 ms for a list
-  // of 170 items.
-  constexpr size_t kWrappedUpTo = 4096;  // bytes of list, some twenty-five items
-  const DWORD lines = content.list.size() <= kWrappedUpTo ? 0 : WS_HSCROLL | ES_AUTOHSCROLL;
-  t.Item(L"EDIT", L"", kListId,
-         WS_BORDER | WS_VSCROLL | WS_TABSTOP | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL | lines,
-         kMargin, 28, inner, 104);
+  // A short list wraps its lines to the box, in a read-only edit control whose places can be
+  // selected and copied. A long one has one line per item in a list box, scrolled sideways where
+  // a place is long (the plain words lead each line), with nothing to select: Ctrl+C copies it
+  // all. Laying out every line, as the edit control does before the dialog shows, would cost
+  // under Wine some 60 ms for a list of 170 items wrapped, 15 ms unwrapped.
+  DialogState state{&content, content.list.size() > kWrappedUpTo};
+  if (state.in_list_box)
+    t.Item(L"LISTBOX", L"", kListId,
+           WS_BORDER | WS_VSCROLL | WS_HSCROLL | WS_TABSTOP | LBS_NOSEL | LBS_NOINTEGRALHEIGHT |
+               LBS_WANTKEYBOARDINPUT,
+           kMargin, 28, inner, 104);
+  else
+    t.Item(L"EDIT", L"", kListId,
+           WS_BORDER | WS_VSCROLL | WS_TABSTOP | ES_MULTILINE | ES_READONLY | ES_AUTOVSCROLL,
+           kMargin, 28, inner, 104);
   t.Item(L"STATIC", Wide(content.note), kNoteId, SS_LEFT | SS_NOPREFIX, kMargin, 136, inner, 18);
   const short button_y = kHeight - kMargin - 14;
   const short close_x = kWidth - kMargin - 60;
@@ -140,7 +217,6 @@ int ShowAfterRunDialog(HWND owner, const AfterRunDialogContent& content) {
   t.Item(L"BUTTON", Wide(content.close_caption), IDCANCEL,
          (content.fix_caption.empty() ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON) | WS_TABSTOP, close_x,
          button_y, 60, 14);
-  DialogState state{&content};
   const INT_PTR chosen = DialogBoxIndirectParamW(GetModuleHandleW(nullptr), t.get(), owner, &Proc,
                                                  reinterpret_cast<LPARAM>(&state));
   return chosen == IDOK ? IDOK : IDCANCEL;

@@ -1,6 +1,6 @@
-// The after-run dialog as a Win32 modal dialog: a heading, the list (read-only, scrolled, its
-// places can be copied), a note, and the buttons. It decides nothing: app/after_run says what it
-// shows.
+// The after-run dialog as a Win32 modal dialog: a heading, the list (read-only, scrolled; its
+// places can be copied, a long list's as a whole with Ctrl+C), a note, and the buttons. It
+// decides nothing: app/after_run says what it shows.
 #pragma once
 #include <string>
 

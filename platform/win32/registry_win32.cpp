@@ -143,6 +143,8 @@ class Win32Registry : public RegistryAccess {
     return hive;
   }
 
+  static constexpr DWORD kFirstReadBytes = 512;
+
   struct Target {
     HKEY root;
     std::wstring key;
@@ -166,19 +168,20 @@ class Win32Registry : public RegistryAccess {
     if (rc != ERROR_SUCCESS) throw RegistryError(full, rc, SystemMessage(rc));
     RegValue value;
     DWORD type = 0;
-    DWORD size = 0;
-    rc = RegQueryValueExW(key.get(), t.value.c_str(), nullptr, &type, nullptr, &size);
-    // The value may grow between the two calls: ask again with the size it reports then.
-    for (int attempt = 0; rc == ERROR_SUCCESS || rc == ERROR_MORE_DATA; ++attempt) {
+    // Most values fit a small buffer, read in one call; a larger one reports its size, and may
+    // grow before the next call: then it is asked for again with the size it reports then.
+    value.data.resize(kFirstReadBytes);
+    DWORD size = kFirstReadBytes;
+    rc = RegQueryValueExW(key.get(), t.value.c_str(), nullptr, &type, value.data.data(), &size);
+    for (int attempt = 0; rc == ERROR_MORE_DATA && attempt < 8; ++attempt) {
       value.data.resize(size);
       rc = RegQueryValueExW(key.get(), t.value.c_str(), nullptr, &type,
                             value.data.empty() ? nullptr : value.data.data(), &size);
-      if (rc == ERROR_SUCCESS) {
-        value.data.resize(size);
-        value.type = type;
-        return value;
-      }
-      if (attempt == 8) break;
+    }
+    if (rc == ERROR_SUCCESS) {
+      value.data.resize(size);
+      value.type = type;
+      return value;
     }
     if (rc == ERROR_FILE_NOT_FOUND) return std::nullopt;
     throw RegistryError(full, rc, SystemMessage(rc));

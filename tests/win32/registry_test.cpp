@@ -114,6 +114,36 @@ TEST(Win32Registry, AMalformedNameIsReportedWithTheName) {
   }
 }
 
+TEST(Win32Registry, ReadsEveryValueByteForByteWhateverItsSize) {
+  const std::string key = "HKEY_CURRENT_USER\\Software\\QuillmarTest\\Sizes";
+  auto registry = OpenWin32Registry();
+  auto bytes = [](size_t n) {
+    std::vector<uint8_t> b(n);
+    for (size_t i = 0; i < n; ++i) b[i] = static_cast<uint8_t>(i * 7 + 1);
+    return b;
+  };
+  const struct {
+    const char* name;
+    DWORD type;
+    std::vector<uint8_t> data;
+  } cases[] = {
+      {"empty", REG_BINARY, {}},          {"unterminated", REG_SZ, {'a', 0, 'b', 0}},
+      {"odd", REG_SZ, {'a', 0, 'b'}},     {"terminated", REG_SZ, {'a', 0, 0, 0}},
+      {"dword", REG_DWORD, {1, 0, 0, 0}}, {"511", REG_BINARY, bytes(511)},
+      {"512", REG_BINARY, bytes(512)},    {"513", REG_BINARY, bytes(513)},
+      {"long text", REG_SZ, bytes(3000)}, {"70000", REG_BINARY, bytes(70000)},
+  };
+  for (const auto& c : cases) registry->WriteValue(key + "\\" + c.name, RegValue{c.type, c.data});
+  for (const auto& c : cases) {
+    const std::optional<RegValue> read = registry->ReadValue(key + "\\" + c.name);
+    ASSERT_TRUE(read) << c.name;
+    EXPECT_EQ(read->type, c.type) << c.name;
+    EXPECT_EQ(read->data, c.data) << c.name;
+  }
+  EXPECT_EQ(registry->ReadValue(key + "\\missing"), std::nullopt);
+  RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\QuillmarTest\\Sizes");
+}
+
 TEST(Win32Registry, ListsAKeysSubkeysAndValuesDefaultIncluded) {
   const std::string key = "HKEY_CURRENT_USER\\Software\\QuillmarTest\\Listing";
   auto registry = OpenWin32Registry();
