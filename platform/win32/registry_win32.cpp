@@ -1,5 +1,6 @@
 #include "platform/win32/registry_win32.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -19,9 +20,75 @@ bool IsWow64Process32() {
   return IsWow64Process(GetCurrentProcess(), &wow64) && wow64;
 }
 
+// Keys opened for reading, kept open for the next read of the same key: the checks read several
+// values of one key in turn, and each open and close is a call into the kernel (under Wine, a
+// round trip to its server). A handle sees what is written after it was opened, so what is kept
+// is only ever the key itself; a key deleted since is opened again, and every change made through
+// the registry object lets all of them go. Keys below HKEY_USERS are never kept: a hive one of
+// whose keys is open cannot be unloaded.
+class KeptKeys {
+ public:
+  KeptKeys() = default;
+  KeptKeys(const KeptKeys&) = delete;
+  KeptKeys& operator=(const KeptKeys&) = delete;
+  ~KeptKeys() { Clear(); }
+
+  // Opens `path` below `root` with `access`, or finds it kept. On ERROR_SUCCESS *key is open
+  // until the next call of this object or until `own` is destroyed, whichever holds it.
+  LONG Open(HKEY root, const std::wstring& path, REGSAM access, KeyHandle* own, HKEY* key) {
+    if (root == HKEY_USERS) {
+      const LONG rc = RegOpenKeyExW(root, path.c_str(), 0, access, own->out());
+      *key = own->get();
+      return rc;
+    }
+    for (size_t i = 0; i < kept_.size(); ++i)
+      if (kept_[i].root == root && kept_[i].access == access && kept_[i].path == path) {
+        std::rotate(kept_.begin(), kept_.begin() + i, kept_.begin() + i + 1);
+        *key = kept_.front().key;
+        return ERROR_SUCCESS;
+      }
+    HKEY opened = nullptr;
+    const LONG rc = RegOpenKeyExW(root, path.c_str(), 0, access, &opened);
+    if (rc != ERROR_SUCCESS) return rc;
+    if (kept_.size() == kMost) {
+      RegCloseKey(kept_.back().key);
+      kept_.pop_back();
+    }
+    kept_.insert(kept_.begin(), {root, access, path, opened});
+    *key = opened;
+    return ERROR_SUCCESS;
+  }
+
+  // Closes a kept key whose key was deleted since: the next Open opens the key there now.
+  void Forget(HKEY key) {
+    for (auto it = kept_.begin(); it != kept_.end(); ++it)
+      if (it->key == key) {
+        RegCloseKey(key);
+        kept_.erase(it);
+        return;
+      }
+  }
+
+  void Clear() {
+    for (const Kept& k : kept_) RegCloseKey(k.key);
+    kept_.clear();
+  }
+
+ private:
+  static constexpr size_t kMost = 8;
+  struct Kept {
+    HKEY root;
+    REGSAM access;
+    std::wstring path;
+    HKEY key;
+  };
+  std::vector<Kept> kept_;  // the most recently used first
+};
+
 class Win32Registry : public RegistryAccess {
  public:
   void WriteString(const std::string& full, const std::string& data) override {
+    kept_.Clear();
     Target t = Resolve(full);
     KeyHandle key;
     LONG rc = RegCreateKeyExW(t.root, t.key.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
@@ -71,6 +138,7 @@ class Win32Registry : public RegistryAccess {
     const Target t = Resolve(full + "\\");
     // A hive's own top key below HKEY_USERS is unloaded, never deleted.
     if (t.root == HKEY_USERS && t.key.find(L'\\') == std::wstring::npos) return false;
+    kept_.Clear();
     {
       KeyHandle key;
       LONG rc = RegOpenKeyExW(t.root, t.key.c_str(), 0, KEY_QUERY_VALUE | t.view, key.out());
@@ -92,6 +160,7 @@ class Win32Registry : public RegistryAccess {
 
   void LoadHive(const std::string& name, const std::string& file) override {
     const std::string hive = HivePrivileges(name);
+    kept_.Clear();
     const std::wstring path = Wide(file);
     // RegLoadKey would make a new, empty hive of a missing file: in a profile folder that is a
     // broken NTUSER.DAT.
@@ -108,6 +177,7 @@ class Win32Registry : public RegistryAccess {
 
   void UnloadHive(const std::string& name) override {
     const std::string hive = HivePrivileges(name);
+    kept_.Clear();
     LONG rc = ERROR_SUCCESS;
     // A handle to one of the hive's keys may still be closing (a virus scanner's, the registry
     // editor's): five tries over a second.
@@ -153,6 +223,7 @@ class Win32Registry : public RegistryAccess {
   };
 
   void Delete(const Target& t, const std::string& full) {
+    kept_.Clear();
     KeyHandle key;
     LONG rc = RegOpenKeyExW(t.root, t.key.c_str(), 0, KEY_SET_VALUE | t.view, key.out());
     if (rc == ERROR_SUCCESS) rc = RegDeleteValueW(key.get(), t.value.c_str());
@@ -162,32 +233,40 @@ class Win32Registry : public RegistryAccess {
   }
 
   std::optional<RegValue> Read(const Target& t, const std::string& full) {
-    KeyHandle key;
-    LONG rc = RegOpenKeyExW(t.root, t.key.c_str(), 0, KEY_QUERY_VALUE | t.view, key.out());
-    if (rc == ERROR_FILE_NOT_FOUND || rc == ERROR_PATH_NOT_FOUND) return std::nullopt;
-    if (rc != ERROR_SUCCESS) throw RegistryError(full, rc, SystemMessage(rc));
-    RegValue value;
-    DWORD type = 0;
-    // Most values fit a small buffer, read in one call; a larger one reports its size, and may
-    // grow before the next call: then it is asked for again with the size it reports then.
-    value.data.resize(kFirstReadBytes);
-    DWORD size = kFirstReadBytes;
-    rc = RegQueryValueExW(key.get(), t.value.c_str(), nullptr, &type, value.data.data(), &size);
-    for (int attempt = 0; rc == ERROR_MORE_DATA && attempt < 8; ++attempt) {
-      value.data.resize(size);
-      rc = RegQueryValueExW(key.get(), t.value.c_str(), nullptr, &type,
-                            value.data.empty() ? nullptr : value.data.data(), &size);
+    for (int fresh = 0;; ++fresh) {
+      KeyHandle own;
+      HKEY key = nullptr;
+      LONG rc = kept_.Open(t.root, t.key, KEY_QUERY_VALUE | t.view, &own, &key);
+      if (rc == ERROR_FILE_NOT_FOUND || rc == ERROR_PATH_NOT_FOUND) return std::nullopt;
+      if (rc != ERROR_SUCCESS) throw RegistryError(full, rc, SystemMessage(rc));
+      RegValue value;
+      DWORD type = 0;
+      // Most values fit a small buffer, read in one call; a larger one reports its size, and
+      // may grow before the next call: then it is asked for again with the size it reports then.
+      value.data.resize(kFirstReadBytes);
+      DWORD size = kFirstReadBytes;
+      rc = RegQueryValueExW(key, t.value.c_str(), nullptr, &type, value.data.data(), &size);
+      for (int attempt = 0; rc == ERROR_MORE_DATA && attempt < 8; ++attempt) {
+        value.data.resize(size);
+        rc = RegQueryValueExW(key, t.value.c_str(), nullptr, &type,
+                              value.data.empty() ? nullptr : value.data.data(), &size);
+      }
+      if (rc == ERROR_SUCCESS) {
+        value.data.resize(size);
+        value.type = type;
+        return value;
+      }
+      if (rc == ERROR_KEY_DELETED && fresh == 0) {
+        kept_.Forget(key);
+        continue;
+      }
+      if (rc == ERROR_FILE_NOT_FOUND || rc == ERROR_KEY_DELETED) return std::nullopt;
+      throw RegistryError(full, rc, SystemMessage(rc));
     }
-    if (rc == ERROR_SUCCESS) {
-      value.data.resize(size);
-      value.type = type;
-      return value;
-    }
-    if (rc == ERROR_FILE_NOT_FOUND) return std::nullopt;
-    throw RegistryError(full, rc, SystemMessage(rc));
   }
 
   void Write(const Target& t, const std::string& full, const RegValue& value) {
+    kept_.Clear();
     KeyHandle key;
     LONG rc = RegCreateKeyExW(t.root, t.key.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
                               KEY_SET_VALUE | t.view, nullptr, key.out(), nullptr);
@@ -202,28 +281,36 @@ class Win32Registry : public RegistryAccess {
     if (rc != ERROR_SUCCESS) throw RegistryError(full, rc, SystemMessage(rc));
   }
 
-  std::vector<std::string> Names(const std::string& full, bool subkeys) const {
+  std::vector<std::string> Names(const std::string& full, bool subkeys) {
     // A key's name resolves as a value's name whose key is the whole path; a root alone
     // ("HKEY_USERS", to list the hives) as one with an empty path, which opens the root itself.
     Target t = full.find('\\') == std::string::npos ? Root(full, full) : Resolve(full + "\\");
-    KeyHandle key;
-    LONG rc =
-        RegOpenKeyExW(t.root, t.key.c_str(), 0,
-                      (subkeys ? KEY_ENUMERATE_SUB_KEYS : KEY_QUERY_VALUE) | t.view, key.out());
-    if (rc == ERROR_FILE_NOT_FOUND || rc == ERROR_PATH_NOT_FOUND) return {};
-    if (rc != ERROR_SUCCESS) throw RegistryError(full, rc, SystemMessage(rc));
-    std::vector<std::string> names;
-    // Key names are at most 255 characters, value names 16383.
-    std::vector<wchar_t> name(16384);
-    for (DWORD index = 0;; ++index) {
-      DWORD size = static_cast<DWORD>(name.size());
-      rc = subkeys ? RegEnumKeyExW(key.get(), index, name.data(), &size, nullptr, nullptr, nullptr,
-                                   nullptr)
-                   : RegEnumValueW(key.get(), index, name.data(), &size, nullptr, nullptr, nullptr,
-                                   nullptr);
-      if (rc == ERROR_NO_MORE_ITEMS) return names;
+    for (int fresh = 0;; ++fresh) {
+      KeyHandle own;
+      HKEY key = nullptr;
+      LONG rc = kept_.Open(
+          t.root, t.key, (subkeys ? KEY_ENUMERATE_SUB_KEYS : KEY_QUERY_VALUE) | t.view, &own, &key);
+      if (rc == ERROR_FILE_NOT_FOUND || rc == ERROR_PATH_NOT_FOUND) return {};
       if (rc != ERROR_SUCCESS) throw RegistryError(full, rc, SystemMessage(rc));
-      names.push_back(win32::Narrow(std::wstring(name.data(), size)));
+      std::vector<std::string> names;
+      // Key names are at most 255 characters, value names 16383.
+      std::vector<wchar_t> name(16384);
+      for (DWORD index = 0;; ++index) {
+        DWORD size = static_cast<DWORD>(name.size());
+        rc =
+            subkeys
+                ? RegEnumKeyExW(key, index, name.data(), &size, nullptr, nullptr, nullptr, nullptr)
+                : RegEnumValueW(key, index, name.data(), &size, nullptr, nullptr, nullptr, nullptr);
+        if (rc != ERROR_SUCCESS) break;
+        names.push_back(win32::Narrow(std::wstring(name.data(), size)));
+      }
+      if (rc == ERROR_NO_MORE_ITEMS) return names;
+      if (rc == ERROR_KEY_DELETED && fresh == 0) {
+        kept_.Forget(key);
+        continue;
+      }
+      if (rc == ERROR_KEY_DELETED) return {};
+      throw RegistryError(full, rc, SystemMessage(rc));
     }
   }
 
@@ -262,6 +349,7 @@ class Win32Registry : public RegistryAccess {
 
   bool wow64_ = IsWow64Process32();
   bool privileges_enabled_ = false;
+  KeptKeys kept_;
 };
 
 }  // namespace

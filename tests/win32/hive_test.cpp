@@ -84,6 +84,10 @@ TEST_F(SavedHive, IsLoadedReadWrittenAndUnloaded) {
   EXPECT_EQ(registry_->ReadValue(hive + "\\Control Panel\\Desktop\\Wallpaper"), Text("C:\\b.bmp"));
   registry_->WriteString(hive + "\\" EXPLORER "\\NoRun", "0");
   EXPECT_EQ(registry_->ReadValue(hive + "\\" EXPLORER "\\NoRun"), Text("0"));
+  // Read through another registry object too, which then keeps nothing of the hive open.
+  EXPECT_EQ(OpenWin32Registry()->ReadValue(hive + "\\" EXPLORER "\\NoRun"), Text("0"));
+  std::unique_ptr<RegistryAccess> reader = OpenWin32Registry();
+  EXPECT_EQ(reader->ValueNames(hive + "\\" EXPLORER), std::vector<std::string>{"NoRun"});
   registry_->UnloadHive("QuillmarTest-Hive");
   EXPECT_FALSE(Listed(*registry_, "QuillmarTest-Hive"));
   EXPECT_EQ(registry_->ReadValue(hive + "\\" EXPLORER "\\NoRun"), std::nullopt);

@@ -144,6 +144,34 @@ TEST(Win32Registry, ReadsEveryValueByteForByteWhateverItsSize) {
   RegDeleteTreeW(HKEY_CURRENT_USER, L"Software\\QuillmarTest\\Sizes");
 }
 
+TEST(Win32Registry, AKeyDeletedAndMadeAgainBehindItsBackIsReadAfresh) {
+  const std::string key = "HKEY_CURRENT_USER\\Software\\QuillmarTest\\Remade";
+  const wchar_t path[] = L"Software\\QuillmarTest\\Remade";
+  auto registry = OpenWin32Registry();
+  auto set = [&](const wchar_t* name, DWORD data) {
+    ASSERT_EQ(RegSetKeyValueW(HKEY_CURRENT_USER, path, name, REG_DWORD, &data, sizeof data),
+              ERROR_SUCCESS);
+  };
+  set(L"a", 1);
+  EXPECT_EQ(registry->ReadValue(key + "\\a"), (RegValue{REG_DWORD, {1, 0, 0, 0}}));
+  EXPECT_EQ(registry->ValueNames(key), std::vector<std::string>{"a"});
+  RegDeleteTreeW(HKEY_CURRENT_USER, path);
+  RegDeleteKeyW(HKEY_CURRENT_USER, path);
+  EXPECT_EQ(registry->ReadValue(key + "\\a"), std::nullopt);
+  EXPECT_TRUE(registry->ValueNames(key).empty());
+  set(L"b", 2);
+  set(L"a", 3);
+  EXPECT_EQ(registry->ReadValue(key + "\\a"), (RegValue{REG_DWORD, {3, 0, 0, 0}}));
+  std::vector<std::string> names = registry->ValueNames(key);
+  std::sort(names.begin(), names.end());
+  EXPECT_EQ(names, (std::vector<std::string>{"a", "b"}));
+  // Written through another handle while this one reads: seen at once.
+  set(L"a", 4);
+  EXPECT_EQ(registry->ReadValue(key + "\\a"), (RegValue{REG_DWORD, {4, 0, 0, 0}}));
+  RegDeleteTreeW(HKEY_CURRENT_USER, path);
+  RegDeleteKeyW(HKEY_CURRENT_USER, path);
+}
+
 TEST(Win32Registry, ListsAKeysSubkeysAndValuesDefaultIncluded) {
   const std::string key = "HKEY_CURRENT_USER\\Software\\QuillmarTest\\Listing";
   auto registry = OpenWin32Registry();
