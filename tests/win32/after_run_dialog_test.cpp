@@ -54,23 +54,24 @@ void ShowWith(const std::vector<std::string>& lines, const std::function<void(HW
   EXPECT_TRUE(looked) << "the dialog never waited for the person";
 }
 
+struct ClassSearch {
+  const wchar_t* wanted;
+  HWND found;
+};
+
+BOOL CALLBACK MatchClass(HWND child, LPARAM lp) {
+  auto* s = reinterpret_cast<ClassSearch*>(lp);
+  wchar_t name[64] = {};
+  GetClassNameW(child, name, 64);
+  if (lstrcmpiW(name, s->wanted) != 0) return TRUE;
+  s->found = child;
+  return FALSE;
+}
+
 // The dialog's child of this class, or nullptr.
 HWND ChildOfClass(HWND dialog, const wchar_t* wanted) {
-  struct Search {
-    const wchar_t* wanted;
-    HWND found;
-  } search{wanted, nullptr};
-  EnumChildWindows(
-      dialog,
-      [](HWND child, LPARAM lp) -> BOOL {
-        auto* s = reinterpret_cast<Search*>(lp);
-        wchar_t name[64] = {};
-        GetClassNameW(child, name, 64);
-        if (lstrcmpiW(name, s->wanted) != 0) return TRUE;
-        s->found = child;
-        return FALSE;
-      },
-      reinterpret_cast<LPARAM>(&search));
+  ClassSearch search{wanted, nullptr};
+  EnumChildWindows(dialog, MatchClass, reinterpret_cast<LPARAM>(&search));
   return search.found;
 }
 
@@ -185,6 +186,9 @@ TEST(AfterRunDialog, CtrlCInALongListCopiesEveryLine) {
   ShowWith(lines, [&](HWND dialog) {
     const HWND box = ChildOfClass(dialog, L"ListBox");
     ASSERT_NE(box, nullptr);
+    // Keys other than Ctrl+C do what they do in any list box: Down, held, scrolls.
+    for (int i = 0; i < 20; ++i) Key(box, VK_DOWN, false);
+    EXPECT_GT(SendMessageW(box, LB_GETTOPINDEX, 0, 0), 0);
     PutOnClipboard(dialog, L"before");
     Key(box, 'C', false);  // C alone copies nothing
     EXPECT_EQ(ClipboardText(dialog), L"before");
