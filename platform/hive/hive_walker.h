@@ -108,15 +108,7 @@ class Walker {
   }
 
   std::string NodeName(hive_node_h node) const {
-    errno = 0;
-    if (!h_) {
-      std::string name;
-      if (!reader_->KeyName(node, &name)) Damaged(full_, path_, "the name of a key");
-      return name;
-    }
-    Owned<char> name(hivex_node_name(h_, node));
-    if (!name) Damaged(full_, path_, "the name of a key");
-    return name.get();
+    return Name(node, &HiveReader::KeyName, hivex_node_name, "the name of a key");
   }
 
   std::vector<hive_value_h> Values(hive_node_h node) const {
@@ -126,15 +118,7 @@ class Walker {
   }
 
   std::string ValueName(hive_value_h value) const {
-    errno = 0;
-    if (!h_) {
-      std::string name;
-      if (!reader_->ValueName(value, &name)) Damaged(full_, path_, "the name of a value");
-      return name;
-    }
-    Owned<char> name(hivex_value_key(h_, value));
-    if (!name) Damaged(full_, path_, "the name of a value");
-    return name.get();
+    return Name(value, &HiveReader::ValueName, hivex_value_key, "the name of a value");
   }
 
   // The value of `node` named `name` to Windows and the name it has there; 0 when none.
@@ -213,6 +197,20 @@ class Walker {
     std::vector<size_t> items;
     if (!(reader_->*list)(node, &items)) Damaged(full_, path_, what);
     return items;
+  }
+
+  // The name of a key or value, from the reader or from hivex's copy, or why it could not.
+  std::string Name(size_t handle, bool (HiveReader::*read)(size_t, std::string*),
+                   char* (*from_hivex)(hive_h*, size_t), const char* what) const {
+    errno = 0;
+    if (!h_) {
+      std::string name;
+      if (!(reader_->*read)(handle, &name)) Damaged(full_, path_, what);
+      return name;
+    }
+    Owned<char> name(from_hivex(h_, handle));
+    if (!name) Damaged(full_, path_, what);
+    return name.get();
   }
 
   hive_node_h Root() const {

@@ -315,6 +315,26 @@ TEST(HiveReader, OnlyHivesOfFormatOneAreRead) {
   EXPECT_EQ(error, ENOENT);
 }
 
+// Through the registry: a key's name that is not text (half a surrogate pair) is damage, as it is
+// to hivex, and a look-up that must pass it says so instead of passing it by.
+TEST(HiveReader, ANameThatIsNotTextIsDamageToALookUpThatPassesIt) {
+  test_hive::TempFolder dir;
+  const std::string path = dir / "NTUSER.DAT";
+  ShapedHive shaped = test_hive::WindowsShapedHive();
+  Put16(shaped.bytes, shaped.nandu + 4 + 76, 0xD800);
+  test_hive::WriteBytes(path, shaped.bytes);
+  const std::string sid = "S-1-5-21-1-2-3-1001";
+  HiveRegistry registry;
+  registry.AddUserHive(sid, path);
+  try {
+    registry.ReadValue("HKEY_USERS\\" + sid + "\\Plain\\Missing");
+    ADD_FAILURE() << "the damaged name was passed by";
+  } catch (const RegistryError& e) {
+    EXPECT_NE(e.reason().find("is damaged: hivex cannot read the name of a key"), std::string::npos)
+        << e.reason();
+  }
+}
+
 // Through the registry: a hive is read in place until it changes, taken into hivex's copy for
 // the change, and read from its new file once written, by the same offsets.
 TEST(HiveReader, AHiveWrittenIsReadFromItsNewFileAndCanChangeAgain) {
