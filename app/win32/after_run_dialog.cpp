@@ -108,10 +108,8 @@ void FillListBox(HWND box, const std::vector<std::wstring>& lines) {
   SendMessageW(box, LB_SETHORIZONTALEXTENT, widest + 4, 0);
 }
 
-// The whole list on the clipboard as text, a line per item.
-void CopyList(HWND dialog, const std::vector<std::wstring>& lines) {
-  std::wstring text;
-  for (const std::wstring& l : lines) text += (text.empty() ? L"" : L"\r\n") + l;
+// Text on the clipboard.
+void Copy(HWND dialog, const std::wstring& text) {
   HGLOBAL memory = GlobalAlloc(GMEM_MOVEABLE, (text.size() + 1) * sizeof(wchar_t));
   if (!memory) return;
   if (void* at = GlobalLock(memory)) {
@@ -160,11 +158,11 @@ INT_PTR CALLBACK Proc(HWND dialog, UINT msg, WPARAM wp, LPARAM lp) {
       return FALSE;  // the focus is set
     }
     case WM_VKEYTOITEM:
-      // Ctrl+C in the list box copies the whole list, as a selection in the edit control would;
-      // every other key does what a list box does with it.
+      // Ctrl+C in the list box copies the whole list, a line per item, as a selection in the
+      // edit control would; every other key does what a list box does with it.
       if (LOWORD(wp) == 'C' && GetKeyState(VK_CONTROL) < 0) {
         auto* state = reinterpret_cast<DialogState*>(GetWindowLongPtrW(dialog, DWLP_USER));
-        if (state) CopyList(dialog, ListLines(state->content->list));
+        if (state) Copy(dialog, WithCrLf(state->content->list));
         return -2;
       }
       return -1;
