@@ -232,37 +232,53 @@ class Win32Registry : public RegistryAccess {
       throw RegistryError(full, rc, SystemMessage(rc));
   }
 
-  std::optional<RegValue> Read(const Target& t, const std::string& full) {
+  // Calls `use` with t's key opened for `access` (or kept open from before), which fills *out
+  // and returns the system's code. A missing key gives `missing`; a key deleted since it was
+  // kept is opened afresh once, and one deleted while it is used gives `missing` too.
+  template <typename T, typename Use>
+  T InOpenKey(const Target& t, REGSAM access, const std::string& full, T missing, Use use) {
     for (int fresh = 0;; ++fresh) {
       KeyHandle own;
       HKEY key = nullptr;
-      LONG rc = kept_.Open(t.root, t.key, KEY_QUERY_VALUE | t.view, &own, &key);
-      if (rc == ERROR_FILE_NOT_FOUND || rc == ERROR_PATH_NOT_FOUND) return std::nullopt;
+      LONG rc = kept_.Open(t.root, t.key, access | t.view, &own, &key);
+      if (rc == ERROR_FILE_NOT_FOUND || rc == ERROR_PATH_NOT_FOUND) return missing;
       if (rc != ERROR_SUCCESS) throw RegistryError(full, rc, SystemMessage(rc));
-      RegValue value;
-      DWORD type = 0;
-      // Most values fit a small buffer, read in one call; a larger one reports its size, and
-      // may grow before the next call: then it is asked for again with the size it reports then.
-      value.data.resize(kFirstReadBytes);
-      DWORD size = kFirstReadBytes;
-      rc = RegQueryValueExW(key, t.value.c_str(), nullptr, &type, value.data.data(), &size);
-      for (int attempt = 0; rc == ERROR_MORE_DATA && attempt < 8; ++attempt) {
-        value.data.resize(size);
-        rc = RegQueryValueExW(key, t.value.c_str(), nullptr, &type,
-                              value.data.empty() ? nullptr : value.data.data(), &size);
-      }
-      if (rc == ERROR_SUCCESS) {
-        value.data.resize(size);
-        value.type = type;
-        return value;
-      }
+      T out{};
+      rc = use(key, &out);
+      if (rc == ERROR_SUCCESS) return out;
       if (rc == ERROR_KEY_DELETED && fresh == 0) {
         kept_.Forget(key);
         continue;
       }
-      if (rc == ERROR_FILE_NOT_FOUND || rc == ERROR_KEY_DELETED) return std::nullopt;
+      if (rc == ERROR_KEY_DELETED) return missing;
       throw RegistryError(full, rc, SystemMessage(rc));
     }
+  }
+
+  std::optional<RegValue> Read(const Target& t, const std::string& full) {
+    return InOpenKey<std::optional<RegValue>>(
+        t, KEY_QUERY_VALUE, full, std::nullopt, [&](HKEY key, std::optional<RegValue>* out) {
+          RegValue value;
+          DWORD type = 0;
+          // Most values fit a small buffer, read in one call; a larger one reports its size, and
+          // may grow before the next call: then it is asked for again with the size it reports
+          // then.
+          value.data.resize(kFirstReadBytes);
+          DWORD size = kFirstReadBytes;
+          LONG rc =
+              RegQueryValueExW(key, t.value.c_str(), nullptr, &type, value.data.data(), &size);
+          for (int attempt = 0; rc == ERROR_MORE_DATA && attempt < 8; ++attempt) {
+            value.data.resize(size);
+            rc = RegQueryValueExW(key, t.value.c_str(), nullptr, &type,
+                                  value.data.empty() ? nullptr : value.data.data(), &size);
+          }
+          if (rc == ERROR_FILE_NOT_FOUND) return ERROR_SUCCESS;  // no such value: nullopt
+          if (rc != ERROR_SUCCESS) return rc;
+          value.data.resize(size);
+          value.type = type;
+          *out = std::move(value);
+          return ERROR_SUCCESS;
+        });
   }
 
   void Write(const Target& t, const std::string& full, const RegValue& value) {
@@ -285,33 +301,23 @@ class Win32Registry : public RegistryAccess {
     // A key's name resolves as a value's name whose key is the whole path; a root alone
     // ("HKEY_USERS", to list the hives) as one with an empty path, which opens the root itself.
     Target t = full.find('\\') == std::string::npos ? Root(full, full) : Resolve(full + "\\");
-    for (int fresh = 0;; ++fresh) {
-      KeyHandle own;
-      HKEY key = nullptr;
-      LONG rc = kept_.Open(
-          t.root, t.key, (subkeys ? KEY_ENUMERATE_SUB_KEYS : KEY_QUERY_VALUE) | t.view, &own, &key);
-      if (rc == ERROR_FILE_NOT_FOUND || rc == ERROR_PATH_NOT_FOUND) return {};
-      if (rc != ERROR_SUCCESS) throw RegistryError(full, rc, SystemMessage(rc));
-      std::vector<std::string> names;
-      // Key names are at most 255 characters, value names 16383.
-      std::vector<wchar_t> name(16384);
-      for (DWORD index = 0;; ++index) {
-        DWORD size = static_cast<DWORD>(name.size());
-        rc =
-            subkeys
-                ? RegEnumKeyExW(key, index, name.data(), &size, nullptr, nullptr, nullptr, nullptr)
-                : RegEnumValueW(key, index, name.data(), &size, nullptr, nullptr, nullptr, nullptr);
-        if (rc != ERROR_SUCCESS) break;
-        names.push_back(win32::Narrow(std::wstring(name.data(), size)));
-      }
-      if (rc == ERROR_NO_MORE_ITEMS) return names;
-      if (rc == ERROR_KEY_DELETED && fresh == 0) {
-        kept_.Forget(key);
-        continue;
-      }
-      if (rc == ERROR_KEY_DELETED) return {};
-      throw RegistryError(full, rc, SystemMessage(rc));
-    }
+    using Names = std::vector<std::string>;
+    return InOpenKey<Names>(t, subkeys ? KEY_ENUMERATE_SUB_KEYS : KEY_QUERY_VALUE, full, {},
+                            [&](HKEY key, Names* names) {
+                              // Key names are at most 255 characters, value names 16383.
+                              std::vector<wchar_t> name(16384);
+                              for (DWORD index = 0;; ++index) {
+                                DWORD size = static_cast<DWORD>(name.size());
+                                const LONG rc =
+                                    subkeys ? RegEnumKeyExW(key, index, name.data(), &size, nullptr,
+                                                            nullptr, nullptr, nullptr)
+                                            : RegEnumValueW(key, index, name.data(), &size, nullptr,
+                                                            nullptr, nullptr, nullptr);
+                                if (rc == ERROR_NO_MORE_ITEMS) return ERROR_SUCCESS;
+                                if (rc != ERROR_SUCCESS) return rc;
+                                names->push_back(win32::Narrow(std::wstring(name.data(), size)));
+                              }
+                            });
   }
 
   Target Resolve(const std::string& full) const {
